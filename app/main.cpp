@@ -1,0 +1,22 @@
+// Orvanta: designs animated curve figures for laser projectors and saves them as ILDA files.
+
+#include <QApplication>
+
+#include "window/app_icon.h"
+#include "window/platform.h"
+#include "window/vortel_form.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    QApplication::setWindowIcon(orvanta::window::appIcon());
+
+    orvanta::window::DesktopPlatform platform;
+    orvanta::window::VortelForm form(platform);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,126 @@
+#include "engine/settings_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace orvanta::engine {
+
+namespace {
+
+constexpr off_t kStepOffset = 0;
+constexpr off_t kFlagOffset = 2;
+constexpr mode_t kNewFileMode = 0644;
+
+// Owns a file descriptor for the length of one read or write of the settings file.
+class FileHandle {
+public:
+    explicit FileHandle(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode))
+    {
+    }
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Closes now and reports whether the close succeeded (a delayed write error shows here).
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Reads up to buffer.size() bytes at offset; what lies past the end of the file stays 0.
+template <std::size_t N>
+bool readAt(int fd, off_t offset, std::array<unsigned char, N>& buffer)
+{
+    buffer.fill(0);
+    std::size_t done = 0;
+    while (done < N) {
+        const ssize_t got = ::pread(fd, buffer.data() + done, N - done, offset + off_t(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break; // end of file
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+// Writes all of buffer at offset, going on after interrupted and partial writes.
+template <std::size_t N>
+bool writeAt(int fd, off_t offset, const std::array<unsigned char, N>& buffer)
+{
+    std::size_t done = 0;
+    while (done < N) {
+        const ssize_t put = ::pwrite(fd, buffer.data() + done, N - done, offset + off_t(done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0)
+            return false;
+        done += std::size_t(put);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<StoredSettings> readSettingsFile(const std::string& path)
+{
+    FileHandle file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+
+    std::array<unsigned char, 2> step{};
+    std::array<unsigned char, 1> flag{};
+    if (!readAt(file.fd(), kStepOffset, step) || !readAt(file.fd(), kFlagOffset, flag))
+        return std::nullopt;
+
+    StoredSettings settings;
+    settings.step = std::int16_t(std::uint16_t(step[0] | (step[1] << 8)));
+    settings.flag = flag[0];
+    return settings;
+}
+
+bool writeSettingsFile(const std::string& path, std::int32_t sliderValue, std::uint8_t flag)
+{
+    FileHandle file(path);
+    if (!file.isOpen())
+        return false;
+
+    const auto value = std::uint32_t(sliderValue);
+    const std::array<unsigned char, 4> step{
+        (unsigned char)(value & 0xffu),
+        (unsigned char)((value >> 8) & 0xffu),
+        (unsigned char)((value >> 16) & 0xffu),
+        (unsigned char)((value >> 24) & 0xffu),
+    };
+    const std::array<unsigned char, 1> flagByte{flag};
+    if (!writeAt(file.fd(), kStepOffset, step) || !writeAt(file.fd(), kFlagOffset, flagByte))
+        return false;
+    return file.close();
+}
+
+} // namespace orvanta::engine

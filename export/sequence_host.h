@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvanta::sequence {
+
+// The output file of one save. Nothing reaches the chosen path until commit() succeeds;
+// a sink destroyed without a commit leaves no file behind and any older file untouched.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    // Appends bytes; false when they could not be written.
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+    // Makes the written bytes the file at the path; false when that failed.
+    virtual bool commit() = 0;
+    // Why the last open, write or commit failed, for the user.
+    virtual std::string errorString() const = 0;
+};
+
+// What playback and saving need from the window around them.
+class SequenceHost {
+public:
+    virtual ~SequenceHost() = default;
+
+    // The window's lock-out procedures.
+    virtual void DisableControlsForPreview() = 0;
+    virtual void DisableControlsForSaving() = 0;
+    virtual void EnableControls() = 0;
+
+    // Handles the pending window events; other handlers, a Stop click among them, run here.
+    virtual void pumpEvents() = 0;
+    // True once the user has asked to close the window; running loops end after their frame.
+    virtual bool closeRequested() const = 0;
+
+    // The save dialog (one type ".ild", "*.ild"); nothing when the user cancels.
+    virtual std::optional<std::string> askSavePath() = 0;
+    // Opens the output for the path; null with `error` set when it cannot be opened.
+    virtual std::unique_ptr<OutputFile> openOutput(const std::string& path, std::string& error) = 0;
+    // Tells the user that a save failed.
+    virtual void showSaveFailure(const std::string& message) = 0;
+};
+
+} // namespace orvanta::sequence

@@ -1,0 +1,371 @@
+#include "engine/frame_curve.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/color.h"
+#include "engine/colors.h"
+#include "engine/pattern_state.h"
+#include "tests/support/fakes.h"
+
+namespace orvanta::engine {
+namespace {
+
+using testing::RecordingCaptions;
+using testing::RecordingSurface;
+using testing::SurfaceOp;
+
+constexpr std::uint8_t kUntouchedStatus = 77;
+constexpr std::array<Rgb, 6> kCycle{kRed, kGreen, kBlue, kWhite, kYellow, kMagenta};
+
+// A point-list state with the start-up parameters, a preview and the captions.
+class FrameCurveTest : public ::testing::Test {
+protected:
+    void SetUp() override { state->PointStatus[0] = kUntouchedStatus; }
+
+    void draw(float amplitude, float complexity, std::uint8_t step)
+    {
+        ClickVortelDraw(*state, preview, captions, amplitude, complexity, step);
+    }
+    std::vector<SurfaceOp> lines() const { return preview.opsOf(SurfaceOp::LineWithColor); }
+
+    std::unique_ptr<PatternState> state = std::make_unique<PatternState>();
+    RecordingSurface preview{261, 261};
+    RecordingCaptions captions;
+};
+
+void expectLineBetween(const SurfaceOp& op, const PatternState& s, int from, int to)
+{
+    EXPECT_EQ(op.x1, s.PointX[from]);
+    EXPECT_EQ(op.y1, s.PointY[from]);
+    EXPECT_EQ(op.x2, s.PointX[to]);
+    EXPECT_EQ(op.y2, s.PointY[to]);
+}
+
+TEST_F(FrameCurveTest, StartUpFrameWithTheFloatAlgorithm)
+{
+    state->AlgMode = kAlgFloat;
+    draw(52, 26, 15);
+
+    ASSERT_EQ(state->PointCount, 633);
+    EXPECT_EQ(captions.text(Caption::Label9), "633");
+    EXPECT_EQ(captions.count(Caption::Label9), 1);
+
+    EXPECT_NEAR(state->PointX[0], 242.4545, 1e-4);
+    EXPECT_EQ(state->PointY[0], 127.0f);
+    EXPECT_NEAR(state->PointX[1], 242.447, 5e-4);
+    EXPECT_NEAR(state->PointY[1], 127.871, 5e-4);
+    EXPECT_NEAR(state->PointX[2], 240.619, 5e-4);
+    EXPECT_NEAR(state->PointY[2], 140.762, 5e-4);
+    EXPECT_NEAR(state->PointX[624], 241.188, 5e-4);
+    EXPECT_NEAR(state->PointY[624], 116.221, 5e-4);
+    EXPECT_NEAR(state->PointX[633], state->PointX[1], 1e-4);
+    EXPECT_NEAR(state->PointY[633], state->PointY[1], 1e-4);
+
+    EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
+    for (int i = 1; i <= 633; ++i) {
+        const std::uint8_t expected = i < 624 ? kStatusLit : i < 633 ? kStatusBlanked : kStatusLast;
+        ASSERT_EQ(state->PointStatus[i], expected) << "index " << i;
+    }
+
+    ASSERT_FALSE(preview.ops.empty());
+    EXPECT_EQ(preview.ops.front().kind, SurfaceOp::Clear);
+    EXPECT_EQ(preview.opsOf(SurfaceOp::Clear).size(), 1u);
+    // The return path is not drawn: one line per curve point, each from the point before.
+    const auto drawn = lines();
+    ASSERT_EQ(drawn.size(), 624u);
+    for (int k = 1; k < 624; ++k) {
+        SCOPED_TRACE(k);
+        expectLineBetween(drawn[k - 1], *state, k - 1, k);
+        EXPECT_EQ(drawn[k - 1].color, kRed);
+        EXPECT_EQ(drawn[k - 1].width, 1);
+    }
+    // Index 624 now holds the first return point, not the last curve point the line went to.
+    EXPECT_EQ(drawn[623].x1, state->PointX[623]);
+    EXPECT_GT(std::abs(drawn[623].x2 - state->PointX[624]) + std::abs(drawn[623].y2 - state->PointY[624]), 0.01f);
+}
+
+TEST_F(FrameCurveTest, StartUpFrameWithTheIntegerAlgorithmClosesOnPointOne)
+{
+    state->AlgMode = kAlgInteger;
+    draw(52, 26, 15);
+
+    ASSERT_EQ(state->PointCount, 626);
+    EXPECT_EQ(captions.text(Caption::Label9), "626");
+    for (int i : {625, 626}) {
+        EXPECT_EQ(state->PointX[i], state->PointX[1]);
+        EXPECT_EQ(state->PointY[i], state->PointY[1]);
+    }
+    for (int i = 1; i <= 625; ++i)
+        ASSERT_EQ(state->PointStatus[i], kStatusLit) << "index " << i;
+    EXPECT_EQ(state->PointStatus[626], kStatusLast);
+    EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
+
+    const auto drawn = lines();
+    ASSERT_EQ(drawn.size(), 625u);
+    for (int k = 1; k <= 624; ++k)
+        expectLineBetween(drawn[k - 1], *state, k - 1, k);
+    expectLineBetween(drawn[624], *state, 624, 1);
+}
+
+struct CountCase {
+    const char* name;
+    std::uint8_t alg;
+    float complexity;
+    std::uint8_t step;
+    int curvePoints; // n
+};
+
+class FramePointCount : public FrameCurveTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(FramePointCount, GivesTheCurvePointsAndTheClosing)
+{
+    const CountCase& c = GetParam();
+    state->AlgMode = c.alg;
+    draw(52, c.complexity, c.step);
+
+    const int closing = c.alg == kAlgInteger ? 2 : 9;
+    const int count = c.curvePoints + closing;
+    ASSERT_EQ(state->PointCount, count);
+    EXPECT_EQ(captions.text(Caption::Label9), std::to_string(count));
+    EXPECT_EQ(state->PointStatus[count], kStatusLast);
+    EXPECT_EQ(lines().size(), std::size_t(c.curvePoints + (c.alg == kAlgInteger ? 1 : 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FramePointCount,
+    ::testing::Values(CountCase{"StartUpFloat", kAlgFloat, 26, 15, 624},
+                      CountCase{"StartUpInteger", kAlgInteger, 26, 15, 624},
+                      CountCase{"StartUpStep5", kAlgFloat, 26, 5, 1872},
+                      CountCase{"IntegerTruncatesOneAndAHalf", kAlgInteger, 1.5f, 1, 360},
+                      CountCase{"CoarsestInteger", kAlgInteger, 1, 30, 12},
+                      CountCase{"CoarsestIntegerBelowTwo", kAlgInteger, 1.99f, 30, 12},
+                      CountCase{"CoarsestFloat", kAlgFloat, 1, 30, 12},
+                      // 26.7f lies just above 26.7; the exact product rounds to 9612.
+                      CountCase{"ComplexityJustAbove26_7", kAlgFloat, 26.7f, 1, 9612},
+                      CountCase{"HalfDegreeProductIsExact", kAlgFloat, 26.5f, 1, 9540},
+                      CountCase{"LargestFloatThatFits", kAlgFloat, 27.75f, 1, 9990},
+                      CountCase{"IntegerTruncates27_75", kAlgInteger, 27.75f, 1, 9720},
+                      // Under one degree there are no curve points, only the return path.
+                      CountCase{"NoCurvePoints", kAlgFloat, 0.001f, 1, 0},
+                      CountCase{"ThinnedFloat", kAlgFloat, 52, 1, 9360},
+                      CountCase{"ThinnedInteger", kAlgInteger, 52, 1, 9360}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::uint8_t alg;
+    float complexity;
+};
+
+class RefusedFrame : public FrameCurveTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFrame, ChangesNothing)
+{
+    state->AlgMode = kAlgFloat;
+    state->ColorSel = kColorMixed;
+    draw(52, 26, 15);
+    state->AlgMode = GetParam().alg;
+    state->CurColor = 3;
+    const PatternState before = *state;
+    preview.ops.clear();
+
+    draw(40, GetParam().complexity, 7);
+
+    EXPECT_EQ(state->PointCount, before.PointCount);
+    EXPECT_EQ(state->PointX, before.PointX);
+    EXPECT_EQ(state->PointY, before.PointY);
+    EXPECT_EQ(state->PointStatus, before.PointStatus);
+    EXPECT_EQ(state->CurColor, before.CurColor);
+    EXPECT_EQ(state->DrawColor, before.DrawColor);
+    EXPECT_TRUE(preview.ops.empty());
+    EXPECT_EQ(captions.count(Caption::Label9), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RefusedFrame,
+                         ::testing::Values(RefusedCase{"FloatZero", kAlgFloat, 0.0f},
+                                           RefusedCase{"FloatNegativeZero", kAlgFloat, -0.0f},
+                                           RefusedCase{"IntegerHalf", kAlgInteger, 0.5f},
+                                           RefusedCase{"IntegerJustBelowOne", kAlgInteger, 0.99f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameCurveTest, MixedColoursRestartAtRedForEveryFrame)
+{
+    state->ColorSel = kColorMixed;
+    state->CurColor = 3;
+    draw(52, 26, 15);
+
+    const auto drawn = lines();
+    ASSERT_EQ(drawn.size(), 624u);
+    for (std::size_t k = 1; k <= drawn.size(); ++k)
+        ASSERT_EQ(drawn[k - 1].color, kCycle[(k - 1) % 6]) << "line " << k;
+}
+
+TEST_F(FrameCurveTest, IntegerClosingLineRepeatsTheLastColour)
+{
+    state->AlgMode = kAlgInteger;
+    state->ColorSel = kColorMixed;
+    draw(52, 1, 7); // 52 curve points: the last line is the 52nd colour of the cycle, white
+
+    const auto drawn = lines();
+    ASSERT_EQ(drawn.size(), 53u);
+    EXPECT_EQ(drawn[51].color, kWhite);
+    EXPECT_EQ(drawn[52].color, kWhite);
+    EXPECT_EQ(state->CurColor, 4);
+}
+
+TEST_F(FrameCurveTest, FixedColourDrawsEveryLineInIt)
+{
+    state->AlgMode = kAlgInteger;
+    state->ColorSel = 2;
+    draw(52, 2, 10);
+    for (const auto& op : lines())
+        ASSERT_EQ(op.color, kBlue);
+    EXPECT_EQ(state->DrawColor, kBlue);
+}
+
+TEST_F(FrameCurveTest, HiddenPointsLeaveForeColourAndWidthAlone)
+{
+    state->ShowPoints = kFalse;
+    draw(52, 26, 15);
+    EXPECT_TRUE(preview.opsOf(SurfaceOp::ForeColor).empty());
+    EXPECT_TRUE(preview.opsOf(SurfaceOp::Point).empty());
+    for (const auto& op : preview.opsOf(SurfaceOp::DrawWidth))
+        ASSERT_EQ(op.width, 1);
+}
+
+TEST_F(FrameCurveTest, ShownPointsPutAWhiteDotUnderEachLine)
+{
+    for (std::int16_t shown : {kTrue, std::int16_t(1)}) {
+        SCOPED_TRACE(shown);
+        preview.ops.clear();
+        state->ShowPoints = shown;
+        state->AlgMode = kAlgInteger;
+        draw(52, 1, 30);
+
+        const auto& ops = preview.ops;
+        ASSERT_EQ(ops.size(), 1u + 12u * 5u + 1u);
+        EXPECT_EQ(ops[0].kind, SurfaceOp::Clear);
+        for (int k = 1; k <= 12; ++k) {
+            SCOPED_TRACE(k);
+            const std::size_t at = 1 + std::size_t(k - 1) * 5;
+            EXPECT_EQ(ops[at].kind, SurfaceOp::ForeColor);
+            EXPECT_EQ(ops[at].color, kWhite);
+            EXPECT_EQ(ops[at + 1].kind, SurfaceOp::DrawWidth);
+            EXPECT_EQ(ops[at + 1].width, 3);
+            EXPECT_EQ(ops[at + 2].kind, SurfaceOp::Point);
+            EXPECT_EQ(ops[at + 2].x1, state->PointX[k]);
+            EXPECT_EQ(ops[at + 2].y1, state->PointY[k]);
+            EXPECT_EQ(ops[at + 3].kind, SurfaceOp::DrawWidth);
+            EXPECT_EQ(ops[at + 3].width, 1);
+            EXPECT_EQ(ops[at + 4].kind, SurfaceOp::LineWithColor);
+            expectLineBetween(ops[at + 4], *state, k - 1, k);
+        }
+        EXPECT_EQ(ops.back().kind, SurfaceOp::LineWithColor);
+        EXPECT_EQ(ops.back().width, 1);
+        expectLineBetween(ops.back(), *state, 12, 1);
+    }
+}
+
+// The curve worked out independently: the first term's angle is divided by C before its
+// factor, and the factors cross between x and y.
+TEST_F(FrameCurveTest, FactorsCrossBetweenTheTerms)
+{
+    const float A = 30;
+    const float C = 3.5f;
+    const std::uint8_t s = 7;
+    state->Factor1 = 0.62;
+    state->Factor2 = 1.84;
+    draw(A, C, s);
+
+    const double R = 127.0f - A;
+    const int n = int(std::lround(C * 360 - 1)) / s + 1;
+    ASSERT_EQ(state->PointCount, n + 9);
+    for (int k = 1; k < n; ++k) {
+        const double t = (1 + (k - 1) * s) * 0.0174533;
+        const double x = (R * std::cos(t / C * 0.62) + A * std::cos(t * 1.84)) / 1.1 + 127;
+        const double y = (R * std::sin(t / C * 1.84) + A * std::sin(t * 0.62)) / 1.1 + 127;
+        ASSERT_EQ(state->PointX[k], float(x)) << k;
+        ASSERT_EQ(state->PointY[k], float(y)) << k;
+    }
+}
+
+// Brute force: the smallest step from `step` on at which n plus the closing fits 1..10000.
+std::int32_t smallestFittingStep(std::int32_t L, std::int32_t step, std::uint8_t alg)
+{
+    const std::int32_t closing = alg == kAlgInteger ? 2 : 9;
+    for (std::int32_t s = step;; ++s) {
+        const std::int32_t n = L >= 1 ? (L - 1) / s + 1 : 0;
+        if (n + closing <= kMaxPoint)
+            return s;
+    }
+}
+
+TEST(FittingStep, IsTheSmallestStepAtWhichTheFrameFits)
+{
+    struct Case {
+        std::int32_t L, step;
+        std::uint8_t alg;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {9991, 1, kAlgFloat, 1},     {9992, 1, kAlgFloat, 2},  {9998, 1, kAlgInteger, 1},
+        {9999, 1, kAlgInteger, 2},   {18720, 1, kAlgFloat, 2}, {18720, 1, kAlgInteger, 2},
+        {18720, 3, kAlgFloat, 3},    {0, 5, kAlgFloat, 5},     {-720, 1, kAlgInteger, 1},
+        {19983, 1, kAlgFloat, 3},    {19982, 1, kAlgFloat, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittingStep(c.L, c.step, c.alg), c.expected) << c.L << " " << c.step << " " << int(c.alg);
+
+    for (std::uint8_t alg : {kAlgFloat, kAlgInteger})
+        for (std::int32_t L = -1; L <= 52 * 360 + 400; ++L)
+            for (std::int32_t step = 1; step <= 30; ++step)
+                ASSERT_EQ(fittingStep(L, step, alg), smallestFittingStep(L, step, alg))
+                    << L << " " << step << " " << int(alg);
+}
+
+TEST_F(FrameCurveTest, OversizedFramesAreThinnedToTheFittingStep)
+{
+    for (std::uint8_t alg : {kAlgFloat, kAlgInteger}) {
+        for (float complexity : {27.8f, 28.0f, 40.5f, 52.0f}) {
+            SCOPED_TRACE(std::to_string(complexity) + " alg " + std::to_string(alg));
+            state->AlgMode = alg;
+            state->PointStatus[0] = kUntouchedStatus;
+            draw(52, complexity, 1);
+
+            const std::int32_t L = std::int32_t(std::nearbyint(double(complexity) * 360));
+            const std::int32_t step = fittingStep(L, 1, alg);
+            ASSERT_GT(step, 1);
+            ASSERT_EQ(step, smallestFittingStep(L, 1, alg));
+            const int closing = alg == kAlgInteger ? 2 : 9;
+            ASSERT_EQ(state->PointCount, (L - 1) / step + 1 + closing);
+            ASSERT_LE(state->PointCount, kMaxPoint);
+            EXPECT_EQ(state->PointStatus[state->PointCount], kStatusLast);
+            // Nothing spilled into the entries that follow the arrays' last index.
+            EXPECT_EQ(state->PointY[0], 127.0f);
+            EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
+            EXPECT_EQ(state->ShowPoints, kFalse);
+
+            // The thinned frame is the frame drawn at the fitting step.
+            PatternState direct;
+            direct.AlgMode = alg;
+            RecordingSurface otherPreview;
+            RecordingCaptions otherCaptions;
+            ClickVortelDraw(direct, otherPreview, otherCaptions, 52, complexity, std::uint8_t(step));
+            ASSERT_EQ(direct.PointCount, state->PointCount);
+            for (int i = 0; i <= state->PointCount; ++i) {
+                ASSERT_EQ(direct.PointX[i], state->PointX[i]) << i;
+                ASSERT_EQ(direct.PointY[i], state->PointY[i]) << i;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace orvanta::engine

@@ -1,0 +1,116 @@
+#include "engine/settings_file.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace orvanta::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+// A fresh directory for each test, removed afterwards.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvanta-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_path = (m_dir / kSettingsFileName).string();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    void writeBytes(const Bytes& bytes) const
+    {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    Bytes readBytes() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path m_dir;
+    std::string m_path;
+};
+
+struct RoundTrip {
+    const char* name;
+    std::optional<Bytes> before; // nothing: no file at all
+    std::int16_t step;
+    std::uint8_t flag;
+    std::int32_t sliderValue;
+    std::uint8_t writtenFlag;
+    Bytes after;
+};
+
+TEST_F(SettingsFileTest, ReadsAndWritesTheLayout)
+{
+    const std::vector<RoundTrip> cases = {
+        {"no file", std::nullopt, 0, 0, 15, 0, {15, 0, 0, 0}},
+        {"step 5 shown", Bytes{5, 0, 1, 0}, 5, 1, 5, 1, {5, 0, 1, 0}},
+        {"step out of range", Bytes{31, 0, 1, 0}, 31, 1, 15, 1, {15, 0, 1, 0}},
+        {"three bytes", Bytes{7, 0, 1}, 7, 1, 7, 1, {7, 0, 1, 0}},
+        {"two bytes", Bytes{7, 0}, 7, 0, 7, 0, {7, 0, 0, 0}},
+        {"flag two", Bytes{9, 0, 2, 0}, 9, 2, 9, 1, {9, 0, 1, 0}},
+        {"negative step", Bytes{0xfe, 0xff, 0, 0}, -2, 0, 1, 0, {1, 0, 0, 0}},
+        {"ten bytes keep their tail", Bytes{3, 0, 0, 0, 11, 12, 13, 14, 15, 16}, 3, 0, 30, 1,
+         {30, 0, 1, 0, 11, 12, 13, 14, 15, 16}},
+        {"flag replaces bits 16..23", Bytes{}, 0, 0, 0x01020304, 9, {4, 3, 9, 1}},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_path);
+        if (c.before)
+            writeBytes(*c.before);
+
+        const std::optional<StoredSettings> read = readSettingsFile(m_path);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->step, c.step);
+        EXPECT_EQ(read->flag, c.flag);
+        EXPECT_EQ(readBytes(), c.before.value_or(Bytes{})) << "reading must not change the file";
+
+        EXPECT_TRUE(writeSettingsFile(m_path, c.sliderValue, c.writtenFlag));
+        EXPECT_EQ(readBytes(), c.after);
+    }
+}
+
+TEST_F(SettingsFileTest, AbsentFileIsCreatedEmptyByReading)
+{
+    ASSERT_FALSE(fs::exists(m_path));
+    ASSERT_TRUE(readSettingsFile(m_path).has_value());
+    ASSERT_TRUE(fs::is_regular_file(m_path));
+    EXPECT_EQ(fs::file_size(m_path), 0u);
+}
+
+TEST_F(SettingsFileTest, DirectoryInThePlaceOfTheFileFails)
+{
+    fs::create_directory(m_path);
+    EXPECT_FALSE(readSettingsFile(m_path).has_value());
+    EXPECT_FALSE(writeSettingsFile(m_path, 15, 1));
+    EXPECT_TRUE(fs::is_directory(m_path));
+}
+
+TEST_F(SettingsFileTest, MissingFolderFails)
+{
+    const std::string path = (m_dir / "absent" / kSettingsFileName).string();
+    EXPECT_FALSE(readSettingsFile(path).has_value());
+    EXPECT_FALSE(writeSettingsFile(path, 15, 1));
+}
+
+} // namespace
+} // namespace orvanta::engine

@@ -1,0 +1,109 @@
+#pragma once
+
+// Test doubles for the surfaces and captions the program logic draws on and writes to.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/captions.h"
+#include "engine/form_view.h"
+#include "engine/surface.h"
+
+namespace orvanta::testing {
+
+// One drawing operation as a surface received it.
+struct SurfaceOp {
+    enum Kind { Clear, ForeColor, DrawWidth, Line, LineWithColor, Point, KeepBackground, SetPointer, SetEnabled };
+    Kind kind;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    engine::Rgb color = 0; // the colour the operation draws in (fore colour for Line and Point)
+    int width = 0;         // the drawing width in effect
+    int value = 0;         // pointer code, enabled flag
+};
+
+// A surface that records every operation, tracking fore colour and width as a real one would.
+class RecordingSurface : public engine::Surface {
+public:
+    explicit RecordingSurface(float width = 495, float height = 103) : m_width(width), m_height(height) {}
+
+    float clientWidth() const override { return m_width; }
+    float clientHeight() const override { return m_height; }
+    void clear() override { ops.push_back({SurfaceOp::Clear}); }
+    void setForeColor(engine::Rgb c) override { fore = c; ops.push_back({SurfaceOp::ForeColor, 0, 0, 0, 0, c, drawWidth}); }
+    void setDrawWidth(int w) override { drawWidth = w; ops.push_back({SurfaceOp::DrawWidth, 0, 0, 0, 0, fore, w}); }
+    void line(float x1, float y1, float x2, float y2) override { ops.push_back({SurfaceOp::Line, x1, y1, x2, y2, fore, drawWidth}); }
+    void lineWithColor(float x1, float y1, float x2, float y2, engine::Rgb c) override
+    {
+        ops.push_back({SurfaceOp::LineWithColor, x1, y1, x2, y2, c, drawWidth});
+    }
+    void point(float x, float y) override { ops.push_back({SurfaceOp::Point, x, y, x, y, fore, drawWidth}); }
+    void keepImageAsBackground() override { ops.push_back({SurfaceOp::KeepBackground}); }
+    void setPointer(engine::Pointer p) override
+    {
+        pointer = p;
+        ops.push_back({SurfaceOp::SetPointer, 0, 0, 0, 0, 0, 0, int(p)});
+    }
+    void setEnabled(bool e) override
+    {
+        enabled = e;
+        ops.push_back({SurfaceOp::SetEnabled, 0, 0, 0, 0, 0, 0, e ? 1 : 0});
+    }
+    bool isEnabled() const override { return enabled; }
+
+    // The operations of the given kind, in order.
+    std::vector<SurfaceOp> opsOf(SurfaceOp::Kind kind) const
+    {
+        std::vector<SurfaceOp> r;
+        for (const auto& op : ops)
+            if (op.kind == kind)
+                r.push_back(op);
+        return r;
+    }
+
+    std::vector<SurfaceOp> ops;
+    engine::Rgb fore = 0;
+    int drawWidth = 1;
+    engine::Pointer pointer = engine::Pointer::Arrow;
+    bool enabled = true;
+
+private:
+    float m_width;
+    float m_height;
+};
+
+// Captions kept in a map, with a count of how often each was set.
+class RecordingCaptions : public engine::Captions {
+public:
+    void setCaption(engine::Caption control, std::string_view text) override
+    {
+        text_[control] = std::string(text);
+        ++count_[control];
+    }
+    std::string text(engine::Caption c) const
+    {
+        auto it = text_.find(c);
+        return it == text_.end() ? std::string() : it->second;
+    }
+    int count(engine::Caption c) const
+    {
+        auto it = count_.find(c);
+        return it == count_.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<engine::Caption, std::string> text_;
+    std::map<engine::Caption, int> count_;
+};
+
+// A preview and two panels of the window's sizes, with recorded captions.
+struct FakeForm {
+    RecordingSurface preview{261, 261};
+    RecordingSurface amplitude{495, 103};
+    RecordingSurface complex{495, 103};
+    RecordingCaptions captions;
+    engine::FormView view{preview, amplitude, complex, captions};
+};
+
+} // namespace orvanta::testing

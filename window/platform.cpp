@@ -1,0 +1,66 @@
+#include "window/platform.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace orvanta::window {
+
+void DesktopPlatform::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+std::optional<QString> DesktopPlatform::askSavePath(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral(".ild (*.ild)"));
+    dialog.setDefaultSuffix(QStringLiteral("ild"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)
+{
+    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+}
+
+void DesktopPlatform::showAbout(QWidget* parent, const QString& text)
+{
+    // No caption of its own: the box carries the application's title.
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+SaveFileOutput::SaveFileOutput(const QString& path)
+    : m_file(path)
+{
+}
+
+bool SaveFileOutput::open()
+{
+    return m_file.open(QIODevice::WriteOnly);
+}
+
+bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
+{
+    const auto n = m_file.write(reinterpret_cast<const char*>(data), qint64(size));
+    return n == qint64(size);
+}
+
+bool SaveFileOutput::commit()
+{
+    return m_file.commit();
+}
+
+std::string SaveFileOutput::errorString() const
+{
+    return m_file.errorString().toStdString();
+}
+
+} // namespace orvanta::window

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QSaveFile>
+#include <QString>
+
+#include "export/sequence_host.h"
+
+class QWidget;
+
+namespace orvanta::window {
+
+// The modal and event-loop services the window takes from the desktop; tests replace them.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Handles pending window events once.
+    virtual void pumpEvents() = 0;
+    // The save-file dialog for ".ild" files; nothing when cancelled.
+    virtual std::optional<QString> askSavePath(QWidget* parent) = 0;
+    // A modal message that a save failed.
+    virtual void showSaveFailure(QWidget* parent, const QString& text) = 0;
+    // The modal About message, OK button only, no icon.
+    virtual void showAbout(QWidget* parent, const QString& text) = 0;
+};
+
+// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox.
+class DesktopPlatform : public Platform {
+public:
+    void pumpEvents() override;
+    std::optional<QString> askSavePath(QWidget* parent) override;
+    void showSaveFailure(QWidget* parent, const QString& text) override;
+    void showAbout(QWidget* parent, const QString& text) override;
+};
+
+// An output file written through QSaveFile: the path is replaced only by a successful commit,
+// and an output dropped without a commit leaves no temporary file behind.
+class SaveFileOutput : public sequence::OutputFile {
+public:
+    explicit SaveFileOutput(const QString& path);
+    // Opens the temporary file next to the path; false with errorString() set on failure.
+    bool open();
+    bool write(const std::uint8_t* data, std::size_t size) override;
+    bool commit() override;
+    std::string errorString() const override;
+
+private:
+    QSaveFile m_file;
+};
+
+} // namespace orvanta::window

@@ -1,0 +1,360 @@
+#include "window/surface_widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace orvanta::window {
+
+namespace {
+
+// Repaints follow changes at most this often, about the rate of a display.
+constexpr qint64 kRepaintIntervalMs = 16;
+
+// Recorded operations beyond this many are rasterised at once, so a surface that is drawn on
+// for a long time without a clear or a look at its image does not grow without bound.
+constexpr std::size_t kMaxPending = 1 << 16;
+
+// Lines reaching further than this beyond the client area are cut back to it before they go
+// to the painter, so coordinates of any size are harmless; nearer lines are drawn as given.
+constexpr float kFarMargin = 1024.0f;
+
+QRgb toQRgb(engine::Rgb c)
+{
+    return qRgb(engine::redOf(c), engine::greenOf(c), engine::blueOf(c));
+}
+
+bool isFinite(float a, float b, float c, float d)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// Cuts the segment to the rectangle [x0, x1] x [y0, y1] (Liang-Barsky); false when nothing is left.
+bool clipSegment(float& ax, float& ay, float& bx, float& by, float x0, float y0, float x1, float y1)
+{
+    const double dx = double(bx) - ax;
+    const double dy = double(by) - ay;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(ax) - x0, x1 - double(ax), double(ay) - y0, y1 - double(ay)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double sx = ax;
+    const double sy = ay;
+    ax = float(sx + t0 * dx);
+    ay = float(sy + t0 * dy);
+    bx = float(sx + t1 * dx);
+    by = float(sy + t1 * dy);
+    return true;
+}
+
+} // namespace
+
+SurfaceWidget::SurfaceWidget(QSize clientSize, QColor background, Border border, QWidget* parent)
+    : QFrame(parent)
+    , m_image(clientSize, QImage::Format_RGB32)
+    , m_backColor(background)
+{
+    if (border == Border::Sunken) {
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    } else {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(1);
+        setMidLineWidth(0);
+    }
+    const int frame = frameWidth();
+    setFixedSize(clientSize.width() + 2 * frame, clientSize.height() + 2 * frame);
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_image.fill(m_backColor);
+
+    m_repaintTimer.setSingleShot(true);
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(contentsRect()); });
+}
+
+float SurfaceWidget::clientWidth() const
+{
+    return float(m_image.width());
+}
+
+float SurfaceWidget::clientHeight() const
+{
+    return float(m_image.height());
+}
+
+void SurfaceWidget::clear()
+{
+    m_pending.clear();
+    m_clearPending = true;
+    scheduleRepaint();
+}
+
+void SurfaceWidget::setForeColor(engine::Rgb color)
+{
+    m_fore = color & 0xffffffu;
+}
+
+void SurfaceWidget::setDrawWidth(int width)
+{
+    // Recorded widths are bytes; wider pens than that have no use on surfaces of this size.
+    m_width = std::clamp(width, 1, 255);
+}
+
+void SurfaceWidget::line(float x1, float y1, float x2, float y2)
+{
+    lineWithColor(x1, y1, x2, y2, m_fore);
+}
+
+void SurfaceWidget::lineWithColor(float x1, float y1, float x2, float y2, engine::Rgb color)
+{
+    if (!isFinite(x1, y1, x2, y2))
+        return;
+    record({Op::Line, std::uint8_t(m_width), color & 0xffffffu, x1, y1, x2, y2});
+}
+
+void SurfaceWidget::point(float x, float y)
+{
+    if (!isFinite(x, y, x, y))
+        return;
+    record({Op::Dot, std::uint8_t(m_width), m_fore, x, y, x, y});
+}
+
+void SurfaceWidget::keepImageAsBackground()
+{
+    rasterise();
+    m_background = m_image;
+}
+
+void SurfaceWidget::setPointer(engine::Pointer shape)
+{
+    m_pointer = shape;
+    setCursor(shape == engine::Pointer::Cross ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void SurfaceWidget::setEnabled(bool enabled)
+{
+    QWidget::setEnabled(enabled);
+}
+
+bool SurfaceWidget::isEnabled() const
+{
+    return QWidget::isEnabled();
+}
+
+const QImage& SurfaceWidget::image()
+{
+    rasterise();
+    return m_image;
+}
+
+void SurfaceWidget::record(const Op& op)
+{
+    m_pending.push_back(op);
+    if (m_pending.size() >= kMaxPending)
+        rasterise();
+    scheduleRepaint();
+}
+
+void SurfaceWidget::scheduleRepaint()
+{
+    if (m_repaintTimer.isActive() || !isVisible())
+        return;
+    const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : kRepaintIntervalMs;
+    m_repaintTimer.start(int(std::max<qint64>(0, kRepaintIntervalMs - since)));
+}
+
+// Pixel rule: a point (x, y) lies on the pixel (floor(x), floor(y)), the same pixel that a line
+// through it covers. A dot of width w takes the pixels whose offset (i, j) from that centre pixel
+// lies in the circle of diameter w: (2i - e)^2 + (2j - e)^2 <= w^2, with e = 0 for odd widths
+// and e = 1 for even ones (their centre sits on the corner below and right of the centre pixel).
+// Width 1 is the one pixel, 3 the 3x3 block, 5 the 5x5 block without its corners.
+const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(int width)
+{
+    if (width == m_dotRunsWidth)
+        return m_dotRuns;
+    m_dotRuns.clear();
+    const int e = (width % 2 == 0) ? 1 : 0;
+    const int reach = width / 2;
+    for (int j = -reach + e; j <= reach; ++j) {
+        const int v = 2 * j - e;
+        int lo = 1;
+        int hi = 0;
+        for (int i = -reach + e; i <= reach; ++i) {
+            const int u = 2 * i - e;
+            if (u * u + v * v <= width * width) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+        }
+        if (lo <= hi)
+            m_dotRuns.push_back({j, lo, hi});
+    }
+    m_dotRunsWidth = width;
+    return m_dotRuns;
+}
+
+void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
+{
+    const int w = m_image.width();
+    const int h = m_image.height();
+    // Far-off dots are dropped before their centre becomes an int.
+    if (!(x > -float(width) - 1.0f && x < float(w + width) + 1.0f && y > -float(width) - 1.0f
+          && y < float(h + width) + 1.0f))
+        return;
+    const int cx = int(std::floor(x));
+    const int cy = int(std::floor(y));
+    for (const DotRun& run : dotRuns(width)) {
+        const int py = cy + run.dy;
+        if (py < 0 || py >= h)
+            continue;
+        const int x0 = std::max(cx + run.dx0, 0);
+        const int x1 = std::min(cx + run.dx1, w - 1);
+        if (x0 > x1)
+            continue;
+        auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(py));
+        std::fill(row + x0, row + x1 + 1, color);
+    }
+}
+
+// Lines go to one QPainter per pass, without antialiasing. A width-1 line covers both of its end
+// pixels (Qt's thin-line rule with a round cap: (10, 10) to (20, 10) is columns 10 to 20 of
+// row 10). A wider line is its flat-ended body with a dot of its width on each end. Consecutive
+// lines of one colour and width are handed over together.
+void SurfaceWidget::rasterise()
+{
+    if (m_clearPending) {
+        if (m_background.isNull())
+            m_image.fill(m_backColor);
+        else
+            m_image = m_background;
+        m_clearPending = false;
+    }
+    if (m_pending.empty())
+        return;
+
+    QPainter painter;
+    std::vector<QLineF> batch;
+    batch.reserve(256);
+    engine::Rgb penColor = 0;
+    int penWidth = 0; // 0: no pen set yet
+    const auto flush = [&] {
+        if (!batch.empty()) {
+            painter.drawLines(batch.data(), int(batch.size()));
+            batch.clear();
+        }
+    };
+
+    const float farX0 = -kFarMargin;
+    const float farY0 = -kFarMargin;
+    const float farX1 = float(m_image.width()) + kFarMargin;
+    const float farY1 = float(m_image.height()) + kFarMargin;
+
+    for (const Op& op : m_pending) {
+        if (op.kind == Op::Dot) {
+            flush();
+            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
+            continue;
+        }
+        float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
+        const bool far = std::min({ax, bx}) < farX0 || std::max({ax, bx}) > farX1 || std::min({ay, by}) < farY0
+                         || std::max({ay, by}) > farY1;
+        if (far && !clipSegment(ax, ay, bx, by, farX0, farY0, farX1, farY1))
+            continue;
+        if (!painter.isActive()) {
+            painter.begin(&m_image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+        if (op.color != penColor || op.width != penWidth) {
+            flush();
+            penColor = op.color;
+            penWidth = op.width;
+            const Qt::PenCapStyle cap = penWidth == 1 ? Qt::RoundCap : Qt::FlatCap;
+            painter.setPen(QPen(QColor::fromRgb(toQRgb(penColor)), penWidth, Qt::SolidLine, cap, Qt::RoundJoin));
+        }
+        batch.emplace_back(ax, ay, bx, by);
+        if (op.width > 1) {
+            flush();
+            const QRgb c = toQRgb(op.color);
+            fillDot(op.x1, op.y1, op.width, c);
+            fillDot(op.x2, op.y2, op.width, c);
+        }
+    }
+    flush();
+    if (painter.isActive())
+        painter.end();
+    m_pending.clear();
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    rasterise();
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect client = contentsRect();
+    const QRect dirty = event->rect() & client;
+    if (!dirty.isEmpty())
+        painter.drawImage(dirty, m_image, dirty.translated(-client.topLeft()));
+    m_sinceRepaint.start();
+    ++m_paintCount;
+}
+
+namespace {
+
+std::int16_t buttonCode(Qt::MouseButtons buttons)
+{
+    std::int16_t code = 0;
+    if (buttons & Qt::LeftButton)
+        code |= 1;
+    if (buttons & Qt::RightButton)
+        code |= 2;
+    if (buttons & Qt::MiddleButton)
+        code |= 4;
+    return code;
+}
+
+std::int16_t shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    std::int16_t code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 1;
+    if (modifiers & Qt::ControlModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+} // namespace
+
+void SurfaceWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position() - QPointF(contentsRect().topLeft());
+    emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(std::floor(p.x())),
+                   float(std::floor(p.y())));
+}
+
+void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position() - QPointF(contentsRect().topLeft());
+    emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(std::floor(p.x())),
+                   float(std::floor(p.y())));
+}
+
+} // namespace orvanta::window

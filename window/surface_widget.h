@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QTimer>
+
+#include "engine/surface.h"
+
+namespace orvanta::window {
+
+// A drawing surface on a persistent QImage, shown in a framed widget that repaints itself.
+//
+// Drawing operations are recorded and rasterised only when the image is looked at: when the
+// widget paints (at most at the display's rate) or when image() is called. A clear drops
+// everything recorded before it, so a loop that draws thousands of frames pays only for the
+// frames that reach the screen, while image() always equals what drawing every operation
+// eagerly would give.
+class SurfaceWidget : public QFrame, public engine::Surface {
+    Q_OBJECT
+
+public:
+    enum class Border { Flat, Sunken };
+
+    SurfaceWidget(QSize clientSize, QColor background, Border border, QWidget* parent = nullptr);
+
+    float clientWidth() const override;
+    float clientHeight() const override;
+    void clear() override;
+    void setForeColor(engine::Rgb color) override;
+    void setDrawWidth(int width) override;
+    void line(float x1, float y1, float x2, float y2) override;
+    void lineWithColor(float x1, float y1, float x2, float y2, engine::Rgb color) override;
+    void point(float x, float y) override;
+    void keepImageAsBackground() override;
+    void setPointer(engine::Pointer shape) override;
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+
+    // The client image with everything drawn so far.
+    const QImage& image();
+    engine::Pointer pointer() const { return m_pointer; }
+    engine::Rgb foreColor() const { return m_fore; }
+    int drawWidth() const { return m_width; }
+    // How often the widget has painted itself; repaints follow changes at most at the display's rate.
+    int paintCount() const { return m_paintCount; }
+
+signals:
+    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes.
+    void mouseDown(std::int16_t button, std::int16_t shift, float x, float y);
+    void mouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    struct Op {
+        enum Kind : std::uint8_t { Line, Dot } kind;
+        std::uint8_t width;
+        engine::Rgb color;
+        float x1, y1, x2, y2;
+    };
+
+    // A dot is a set of horizontal runs around its centre pixel, one per row.
+    struct DotRun {
+        int dy, dx0, dx1;
+    };
+
+    void record(const Op& op);
+    void rasterise();
+    void scheduleRepaint();
+    void fillDot(float x, float y, int width, QRgb color);
+    const std::vector<DotRun>& dotRuns(int width);
+
+    QImage m_image;
+    QImage m_background; // kept background picture, null when none
+    QColor m_backColor;
+    std::vector<Op> m_pending;
+    bool m_clearPending = false;
+    engine::Rgb m_fore = 0;
+    int m_width = 1;
+    engine::Pointer m_pointer = engine::Pointer::Arrow;
+    QTimer m_repaintTimer;
+    QElapsedTimer m_sinceRepaint;
+    int m_paintCount = 0;
+    int m_dotRunsWidth = 0; // width m_dotRuns was built for, 0 before the first dot
+    std::vector<DotRun> m_dotRuns;
+};
+
+} // namespace orvanta::window

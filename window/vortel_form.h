@@ -1,0 +1,154 @@
+#pragma once
+
+// How Orvanta hangs together
+//
+//   VortelForm (this file)  the one window: owns the PatternState, the controls and the three
+//                           drawing surfaces, and wires every event to its handler.
+//   SurfaceWidget           a drawing surface on a QImage (preview and the two envelope panels).
+//   envelope/               the two envelopes: presses edit breakpoints, MakeArrays samples them
+//                           per column, DrawAmplitude/DrawComplex show them.
+//   engine/                 the PatternState, ClickVortelDraw (one frame's points, drawn on the
+//                           preview), ILDACOLOR and the settings file.
+//   export/                 the frame rule, preview playback and the ILDA save; they reach the
+//                           window only through SequenceHost.
+//
+// Data flows one way: an event changes the PatternState, then ClickVortelDraw recomputes the
+// current frame from it and draws it. Playback and saving are loops on the same thread that
+// pump events once per frame, so the controls left unlocked act on the frames that follow.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "engine/captions.h"
+#include "engine/form_view.h"
+#include "engine/pattern_state.h"
+#include "export/sequence_host.h"
+#include "window/platform.h"
+#include "window/surface_widget.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+
+namespace orvanta::window {
+
+// A label that reports mouse clicks.
+class ClickableLabel;
+
+// The main window.
+class VortelForm : public QWidget, public engine::Captions, public sequence::SequenceHost {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs the start-up; settingsPath is the settings file to use.
+    explicit VortelForm(Platform& platform, QString settingsPath = QString::fromLatin1(engine::kSettingsFileName),
+                        QWidget* parent = nullptr);
+    ~VortelForm() override;
+
+    engine::PatternState& state() { return m_state; }
+    const engine::PatternState& state() const { return m_state; }
+
+    // The lock-out procedures.
+    void DisableControlsForPreview() override;
+    void DisableControlsForSaving() override;
+    void EnableControls() override;
+
+    // Handlers of the controls, also called directly by the presets and by tests.
+    void Check1Click();
+    void Combo1Click(int index);
+    void Combo2Click(int index);
+    void Combo3Click(int index);
+    void Command1Click(int index);
+    void Command2Click();
+    void cmdResetClick();
+    void HScroll1Change();
+    void HScroll2Change();
+    void Slider1Click();
+    void Label19Click();
+    void cmdPreviewClick();
+    void cmdSaveClick();
+
+    // True while a playback or a save runs.
+    bool isBusy() const { return m_busy > 0; }
+
+    // The controls, by their window names.
+    SurfaceWidget* picPreview = nullptr;
+    SurfaceWidget* picAmplitude = nullptr;
+    SurfaceWidget* picComplex = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    std::array<QLabel*, 2> Label5{};
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLabel* Label19 = nullptr;
+    QSlider* Slider1 = nullptr;
+    QPushButton* cmdReset = nullptr;
+    QPushButton* cmdPreview = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* Command2 = nullptr;
+    std::array<QPushButton*, 2> Command1{};
+    QCheckBox* Check1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* HScroll2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QComboBox* Combo3 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // engine::Captions
+    void setCaption(engine::Caption control, std::string_view text) override;
+    // sequence::SequenceHost
+    void pumpEvents() override;
+    bool closeRequested() const override { return m_closeRequested; }
+    std::optional<std::string> askSavePath() override;
+    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
+    void showSaveFailure(const std::string& message) override;
+
+    void createControls();
+    void connectControls();
+    void setTabOrder();
+    void Form_Load();
+    void Form_Unload();
+    void redraw();
+    void setSliderFromProgram(int value);
+    // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
+    template <typename Loop>
+    void runLoop(Loop loop);
+
+    Platform& m_platform;
+    QString m_settingsPath;
+    engine::PatternState m_state;
+    std::unique_ptr<engine::FormView> m_view;
+    int m_busy = 0;
+    bool m_closeRequested = false;
+    bool m_sliderSetByProgram = false;
+    bool m_waitPointer = false;
+};
+
+} // namespace orvanta::window

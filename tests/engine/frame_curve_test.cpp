@@ -150,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 26.7f lies just above 26.7; the exact product rounds to 9612.
                       CountCase{"ComplexityJustAbove26_7", kAlgFloat, 26.7f, 1, 9612},
                       CountCase{"HalfDegreeProductIsExact", kAlgFloat, 26.5f, 1, 9540},
+                      // 1.00138891f x 360 is just above 360.5; rounded to float first it would tie to 360.
+                      CountCase{"ProductFormedInDouble", kAlgFloat, 1.00138891f, 1, 361},
+                      CountCase{"HalfDegreeTiesDown", kAlgFloat, 1.0625f, 1, 382},
+                      CountCase{"HalfDegreeTiesUp", kAlgFloat, 1.1875f, 1, 428},
                       CountCase{"LargestFloatThatFits", kAlgFloat, 27.75f, 1, 9990},
                       CountCase{"IntegerTruncates27_75", kAlgInteger, 27.75f, 1, 9720},
                       // Under one degree there are no curve points, only the return path.
@@ -332,37 +336,42 @@ TEST(FittingStep, IsTheSmallestStepAtWhichTheFrameFits)
 
 TEST_F(FrameCurveTest, OversizedFramesAreThinnedToTheFittingStep)
 {
-    for (std::uint8_t alg : {kAlgFloat, kAlgInteger}) {
-        for (float complexity : {27.8f, 28.0f, 40.5f, 52.0f}) {
-            SCOPED_TRACE(std::to_string(complexity) + " alg " + std::to_string(alg));
-            state->AlgMode = alg;
-            state->PointStatus[0] = kUntouchedStatus;
-            draw(52, complexity, 1);
+    struct Case {
+        std::uint8_t alg;
+        float complexity;
+    };
+    const Case cases[] = {{kAlgFloat, 27.8f}, {kAlgFloat, 28}, {kAlgFloat, 40.5f}, {kAlgFloat, 52},
+                          {kAlgInteger, 28.9f}, {kAlgInteger, 40}, {kAlgInteger, 52}};
+    for (const auto [alg, complexity] : cases) {
+        SCOPED_TRACE(std::to_string(complexity) + " alg " + std::to_string(alg));
+        state->AlgMode = alg;
+        state->PointStatus[0] = kUntouchedStatus;
+        draw(52, complexity, 1);
 
-            const std::int32_t L = std::int32_t(std::nearbyint(double(complexity) * 360));
-            const std::int32_t step = fittingStep(L, 1, alg);
-            ASSERT_GT(step, 1);
-            ASSERT_EQ(step, smallestFittingStep(L, 1, alg));
-            const int closing = alg == kAlgInteger ? 2 : 9;
-            ASSERT_EQ(state->PointCount, (L - 1) / step + 1 + closing);
-            ASSERT_LE(state->PointCount, kMaxPoint);
-            EXPECT_EQ(state->PointStatus[state->PointCount], kStatusLast);
-            // Nothing spilled into the entries that follow the arrays' last index.
-            EXPECT_EQ(state->PointY[0], 127.0f);
-            EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
-            EXPECT_EQ(state->ShowPoints, kFalse);
+        const double C = alg == kAlgInteger ? std::floor(complexity) : complexity;
+        const std::int32_t L = std::int32_t(std::nearbyint(C * 360));
+        const std::int32_t step = fittingStep(L, 1, alg);
+        ASSERT_GT(step, 1);
+        ASSERT_EQ(step, smallestFittingStep(L, 1, alg));
+        const int closing = alg == kAlgInteger ? 2 : 9;
+        ASSERT_EQ(state->PointCount, (L - 1) / step + 1 + closing);
+        ASSERT_LE(state->PointCount, kMaxPoint);
+        EXPECT_EQ(state->PointStatus[state->PointCount], kStatusLast);
+        // Nothing spilled into the entries that follow the arrays' last index.
+        EXPECT_EQ(state->PointY[0], 127.0f);
+        EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
+        EXPECT_EQ(state->ShowPoints, kFalse);
 
-            // The thinned frame is the frame drawn at the fitting step.
-            PatternState direct;
-            direct.AlgMode = alg;
-            RecordingSurface otherPreview;
-            RecordingCaptions otherCaptions;
-            ClickVortelDraw(direct, otherPreview, otherCaptions, 52, complexity, std::uint8_t(step));
-            ASSERT_EQ(direct.PointCount, state->PointCount);
-            for (int i = 0; i <= state->PointCount; ++i) {
-                ASSERT_EQ(direct.PointX[i], state->PointX[i]) << i;
-                ASSERT_EQ(direct.PointY[i], state->PointY[i]) << i;
-            }
+        // The thinned frame is the frame drawn at the fitting step.
+        PatternState direct;
+        direct.AlgMode = alg;
+        RecordingSurface otherPreview;
+        RecordingCaptions otherCaptions;
+        ClickVortelDraw(direct, otherPreview, otherCaptions, 52, complexity, std::uint8_t(step));
+        ASSERT_EQ(direct.PointCount, state->PointCount);
+        for (int i = 0; i <= state->PointCount; ++i) {
+            ASSERT_EQ(direct.PointX[i], state->PointX[i]) << i;
+            ASSERT_EQ(direct.PointY[i], state->PointY[i]) << i;
         }
     }
 }

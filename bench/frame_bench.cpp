@@ -1,1 +1,109 @@
-// placeholder
+// Cost of one frame: computed alone, and computed and drawn on the preview surface up to a
+// finished image. Arguments: dense (0: the start-up frame A 52, C 26, step 15, 633 points;
+// 1: C 27.75, step 1, 9999 points), dots (ShowPoints) and mixed (mixed colours, ColorSel 6).
+//
+// Goals: the start-up frame computed and drawn in under 0.5 ms, the 9999-point frame with dots
+// and mixed colours in under 8 ms.
+
+#include <string_view>
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include "engine/captions.h"
+#include "engine/colors.h"
+#include "engine/frame_curve.h"
+#include "engine/pattern_state.h"
+#include "engine/surface.h"
+#include "window/surface_widget.h"
+
+namespace {
+
+using namespace orvanta;
+
+class NullSurface : public engine::Surface {
+public:
+    float clientWidth() const override { return 261; }
+    float clientHeight() const override { return 261; }
+    void clear() override {}
+    void setForeColor(engine::Rgb) override {}
+    void setDrawWidth(int) override {}
+    void line(float, float, float, float) override {}
+    void lineWithColor(float, float, float, float, engine::Rgb) override {}
+    void point(float, float) override {}
+    void keepImageAsBackground() override {}
+    void setPointer(engine::Pointer) override {}
+    void setEnabled(bool) override {}
+    bool isEnabled() const override { return true; }
+};
+
+class NullCaptions : public engine::Captions {
+public:
+    void setCaption(engine::Caption, std::string_view) override {}
+};
+
+struct Frame {
+    float amplitude, complexity;
+    std::uint8_t step;
+};
+
+constexpr Frame kStartUpFrame{52.0f, 26.0f, 15};
+constexpr Frame kDenseFrame{52.0f, 27.75f, 1};
+
+engine::PatternState stateFor(const benchmark::State& bench)
+{
+    engine::PatternState state;
+    state.AlgMode = engine::kAlgFloat;
+    state.Factor1 = 1.0;
+    state.Factor2 = 1.0;
+    state.ShowPoints = bench.range(1) != 0 ? engine::kTrue : engine::kFalse;
+    state.ColorSel = bench.range(2) != 0 ? engine::kColorMixed : 0;
+    return state;
+}
+
+void drawFrames(benchmark::State& bench, engine::Surface& surface, window::SurfaceWidget* widget)
+{
+    engine::PatternState state = stateFor(bench);
+    NullCaptions captions;
+    const Frame frame = bench.range(0) != 0 ? kDenseFrame : kStartUpFrame;
+    for (auto _ : bench) {
+        engine::ClickVortelDraw(state, surface, captions, frame.amplitude, frame.complexity, frame.step);
+        if (widget)
+            benchmark::DoNotOptimize(widget->image().constBits());
+        benchmark::DoNotOptimize(state.PointX.data());
+        benchmark::ClobberMemory();
+    }
+    bench.counters["points"] = state.PointCount;
+}
+
+void BM_ComputeFrame(benchmark::State& bench)
+{
+    NullSurface surface;
+    drawFrames(bench, surface, nullptr);
+}
+
+void BM_ComputeAndDrawFrame(benchmark::State& bench)
+{
+    window::SurfaceWidget preview(QSize(261, 261), Qt::black, window::SurfaceWidget::Border::Sunken);
+    drawFrames(bench, preview, &preview);
+}
+
+BENCHMARK(BM_ComputeFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeAndDrawFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

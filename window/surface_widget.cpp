@@ -32,36 +32,45 @@ bool isFinite(float a, float b, float c, float d)
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-// Cuts the segment to the rectangle [x0, x1] x [y0, y1] (Liang-Barsky); false when nothing is left.
-bool clipSegment(float& ax, float& ay, float& bx, float& by, float x0, float y0, float x1, float y1)
+// Cuts the segment to the rectangle [x0, x1] x [y0, y1] (Cohen-Sutherland); false when nothing
+// is left. A cut end is interpolated from the other end, so a line from inside to a point far away
+// keeps its direction exactly and an upright or level line keeps its column or row.
+bool clipSegment(float& ax, float& ay, float& bx, float& by, double x0, double y0, double x1, double y1)
 {
-    const double dx = double(bx) - ax;
-    const double dy = double(by) - ay;
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {double(ax) - x0, x1 - double(ax), double(ay) - y0, y1 - double(ay)};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
+    double a[2] = {ax, ay};
+    double b[2] = {bx, by};
+    const auto outcode = [&](const double* p) {
+        return (p[0] < x0 ? 1 : 0) | (p[0] > x1 ? 2 : 0) | (p[1] < y0 ? 4 : 0) | (p[1] > y1 ? 8 : 0);
+    };
+    int codeA = outcode(a);
+    int codeB = outcode(b);
+    for (int round = 0; round < 8; ++round) {
+        if ((codeA | codeB) == 0) {
+            ax = float(a[0]);
+            ay = float(a[1]);
+            bx = float(b[0]);
+            by = float(b[1]);
+            return true;
         }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
+        if ((codeA & codeB) != 0)
             return false;
+        const bool cutA = codeA != 0;
+        double* p = cutA ? a : b;
+        const double* q = cutA ? b : a;
+        const int code = cutA ? codeA : codeB;
+        // q lies on the inner side of the edge p is beyond, so the divisor is never zero
+        if (code & (4 | 8)) {
+            const double edge = (code & 4) ? y0 : y1;
+            p[0] = q[0] + (p[0] - q[0]) * ((edge - q[1]) / (p[1] - q[1]));
+            p[1] = edge;
+        } else {
+            const double edge = (code & 1) ? x0 : x1;
+            p[1] = q[1] + (p[1] - q[1]) * ((edge - q[0]) / (p[0] - q[0]));
+            p[0] = edge;
+        }
+        (cutA ? codeA : codeB) = outcode(p);
     }
-    const double sx = ax;
-    const double sy = ay;
-    ax = float(sx + t0 * dx);
-    ay = float(sy + t0 * dy);
-    bx = float(sx + t1 * dx);
-    by = float(sy + t1 * dy);
-    return true;
+    return false;
 }
 
 } // namespace
@@ -180,8 +189,8 @@ void SurfaceWidget::scheduleRepaint()
     m_repaintTimer.start(int(std::max<qint64>(0, kRepaintIntervalMs - since)));
 }
 
-// Pixel rule: a point (x, y) lies on the pixel (floor(x), floor(y)), the same pixel that a line
-// through it covers. A dot of width w takes the pixels whose offset (i, j) from that centre pixel
+// Pixel rule: a point (x, y) lies on the pixel (floor(x), floor(y)), whose square
+// [x, x + 1) x [y, y + 1) contains it; at whole numbers that is the pixel a line end covers. A dot of width w takes the pixels whose offset (i, j) from that centre pixel
 // lies in the circle of diameter w: (2i - e)^2 + (2j - e)^2 <= w^2, with e = 0 for odd widths
 // and e = 1 for even ones (their centre sits on the corner below and right of the centre pixel).
 // Width 1 is the one pixel, 3 the 3x3 block, 5 the 5x5 block without its corners.
@@ -252,6 +261,13 @@ void SurfaceWidget::rasterise()
     QPainter painter;
     std::vector<QLineF> batch;
     batch.reserve(256);
+    // Pens of this pass by colour and width: the mixed colours switch the pen on every line.
+    struct CachedPen {
+        engine::Rgb color;
+        int width;
+        QPen pen;
+    };
+    std::vector<CachedPen> pens;
     engine::Rgb penColor = 0;
     int penWidth = 0; // 0: no pen set yet
     const auto flush = [&] {
@@ -259,6 +275,16 @@ void SurfaceWidget::rasterise()
             painter.drawLines(batch.data(), int(batch.size()));
             batch.clear();
         }
+    };
+    const auto penFor = [&](engine::Rgb color, int width) -> const QPen& {
+        for (const CachedPen& p : pens)
+            if (p.color == color && p.width == width)
+                return p.pen;
+        if (pens.size() >= 16)
+            pens.erase(pens.begin());
+        const Qt::PenCapStyle cap = width == 1 ? Qt::RoundCap : Qt::FlatCap;
+        pens.push_back({color, width, QPen(QColor::fromRgb(toQRgb(color)), width, Qt::SolidLine, cap, Qt::RoundJoin)});
+        return pens.back().pen;
     };
 
     const float farX0 = -kFarMargin;
@@ -280,13 +306,15 @@ void SurfaceWidget::rasterise()
         if (!painter.isActive()) {
             painter.begin(&m_image);
             painter.setRenderHint(QPainter::Antialiasing, false);
+            // The same pixels as without a clip, but with an explicit rectangle Qt's raster
+            // engine draws thin solid lines straight into the image, several times faster.
+            painter.setClipRect(m_image.rect());
         }
         if (op.color != penColor || op.width != penWidth) {
             flush();
             penColor = op.color;
             penWidth = op.width;
-            const Qt::PenCapStyle cap = penWidth == 1 ? Qt::RoundCap : Qt::FlatCap;
-            painter.setPen(QPen(QColor::fromRgb(toQRgb(penColor)), penWidth, Qt::SolidLine, cap, Qt::RoundJoin));
+            painter.setPen(penFor(penColor, penWidth));
         }
         batch.emplace_back(ax, ay, bx, by);
         if (op.width > 1) {

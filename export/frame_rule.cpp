@@ -1,1 +1,28 @@
-// placeholder
+#include "export/frame_rule.h"
+
+#include "engine/numeric.h"
+
+namespace orvanta::sequence {
+
+std::int32_t frameColumn(std::int32_t i, float frameCount)
+{
+    // The quotient is rounded to double before it is multiplied by i, and the product is rounded
+    // again before its integer part is taken. Those two roundings decide the column at exact
+    // multiples: for 30 frames, frame 15 gives 244.99999999999997 and reads column 246, where
+    // 490 * i / N would give 247. Keep the two steps as they are.
+    const double perFrame = 490.0 / double(frameCount);
+    const double position = perFrame * double(i);
+    return engine::integerPart<std::int32_t>(position) + 2;
+}
+
+FrameArgs frameRule(const engine::PatternState& state, std::int32_t i)
+{
+    FrameArgs args;
+    args.column = frameColumn(i, state.FrameCount);
+    const auto at = std::size_t(args.column);
+    args.amplitude = float(104.0 - double(state.AmpSamples.at(at)));
+    args.complexity = float((104.0 - double(state.CmpSamples.at(at))) / 2.0);
+    return args;
+}
+
+} // namespace orvanta::sequence

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/form_view.h"
 #include "engine/pattern_state.h"
 #include "export/sequence_host.h"

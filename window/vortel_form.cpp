@@ -138,6 +138,7 @@ void VortelForm::createControls()
         s->setValue(50);
         s->setSingleStep(1);
         s->setPageStep(1);
+        s->setFocusPolicy(Qt::StrongFocus);
         s->setGeometry(x, y, 137, 17);
         return s;
     };
@@ -500,7 +501,10 @@ void VortelForm::setCaption(Caption control, std::string_view text)
     switch (control) {
     case Caption::Label3: Label3->setText(s); break;
     case Caption::Label4: Label4->setText(s); break;
-    case Caption::Label9: Label9->setText(s); break;
+    case Caption::Label9:
+        Label9->setText(s);
+        ++m_framesShown;
+        break;
     case Caption::Label10: Label10->setText(s); break;
     case Caption::Label13: Label13->setText(s); break;
     case Caption::Label14: Label14->setText(s); break;

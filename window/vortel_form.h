@@ -25,6 +25,7 @@
 #include "engine/captions.h"
 #include "engine/form_view.h"
 #include "engine/pattern_state.h"
+#include "engine/settings_file.h"
 #include "export/sequence_host.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -78,6 +79,8 @@ public:
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
+    // How many frames have been computed and shown with their point count so far.
+    int framesShown() const { return m_framesShown; }
 
     // The controls, by their window names.
     SurfaceWidget* picPreview = nullptr;
@@ -149,6 +152,7 @@ private:
     bool m_closeRequested = false;
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
+    int m_framesShown = 0;
 };
 
 } // namespace orvanta::window

@@ -1,0 +1,94 @@
+#include "export/frame_rule.h"
+
+#include <array>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "engine/pattern_state.h"
+#include "tests/export/sequence_states.h"
+#include "tests/support/fakes.h"
+
+namespace orvanta::sequence {
+namespace {
+
+TEST(FrameRule, ColumnsOfFirstSecondMiddleAndLastFrames)
+{
+    struct Row {
+        float frames;
+        std::array<std::int32_t, 5> columns; // i = 1, 2, N/2, N-1, N
+    };
+    constexpr std::array<Row, 5> kTable{{
+        {10, {51, 100, 247, 443, 492}},
+        {30, {18, 34, 246, 475, 491}},
+        {100, {6, 11, 247, 487, 492}},
+        {1000, {2, 2, 247, 491, 492}},
+        {32000, {2, 2, 247, 491, 492}},
+    }};
+    for (const Row& row : kTable) {
+        const auto n = std::int32_t(row.frames);
+        const std::array<std::int32_t, 5> frames{1, 2, n / 2, n - 1, n};
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "N " << n << " frame " << frames[k]);
+            EXPECT_EQ(frameColumn(frames[k], row.frames), row.columns[k]);
+        }
+    }
+    // The double-precision product falls just below the multiple at these.
+    EXPECT_EQ(frameColumn(15, 30.0f), 246);
+    EXPECT_EQ(frameColumn(998, 1000.0f), 491);
+    EXPECT_EQ(frameColumn(999, 1000.0f), 491);
+}
+
+TEST(FrameRule, EveryFrameOfEveryFrameCountReadsTheSampledColumns)
+{
+    for (int n = 10; n <= 32000; n += n < 100 ? 10 : 100) {
+        for (int i = 1; i <= n; ++i) {
+            const auto column = frameColumn(i, float(n));
+            ASSERT_GE(column, 2) << n << " " << i;
+            ASSERT_LE(column, 492) << n << " " << i;
+        }
+    }
+}
+
+TEST(FrameRule, AmplitudeAndComplexityComeFromTheSamplesAtTheColumn)
+{
+    engine::PatternState state;
+    state.FrameCount = 10;
+    state.AmpSamples.fill(999.0f); // any other column would give nonsense
+    state.CmpSamples.fill(999.0f);
+    state.AmpSamples[247] = 30.5f;
+    state.CmpSamples[247] = 51.0f;
+    state.AmpSamples[492] = 0.0f;
+    state.CmpSamples[492] = 102.0f;
+
+    const FrameArgs middle = frameRule(state, 5);
+    EXPECT_EQ(middle.column, 247);
+    EXPECT_EQ(middle.amplitude, 73.5f);
+    EXPECT_EQ(middle.complexity, 26.5f);
+
+    const FrameArgs last = frameRule(state, 10);
+    EXPECT_EQ(last.column, 492);
+    EXPECT_EQ(last.amplitude, 104.0f);
+    EXPECT_EQ(last.complexity, 1.0f);
+
+    // The rule reads the state as it stands when the frame is computed.
+    state.CmpSamples[247] = 0.0f;
+    EXPECT_EQ(frameRule(state, 5).complexity, 52.0f);
+}
+
+TEST(FrameRule, FlatStartUpEnvelopesGiveTheStartUpFrameEverywhere)
+{
+    testing::FakeForm form;
+    auto state = testing::flatState(form.view);
+    for (float n : {10.0f, 30.0f, 700.0f, 32000.0f}) {
+        state->FrameCount = n;
+        for (int i = 1; i <= int(n); ++i) {
+            const FrameArgs args = frameRule(*state, i);
+            ASSERT_EQ(args.amplitude, 52.0f) << n << " " << i;
+            ASSERT_EQ(args.complexity, 26.0f) << n << " " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvanta::sequence

@@ -1,0 +1,72 @@
+// Checks the screenshots taken in a real X window: the panels' grid and end dots, and the
+// preview's figure in its colour, after start-up and after each preset.
+
+#include <cstdlib>
+
+#include <QImage>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Shot {
+    const char* file;
+    int ampRow; // row of the first amplitude breakpoint
+    int cmpRow; // row of the first complexity breakpoint
+};
+
+class LookTest : public ::testing::TestWithParam<Shot> {};
+
+// Client origins of the two panels and the preview inside the window.
+constexpr int kPanelX = 273;
+constexpr int kAmplitudeY = 17;
+constexpr int kComplexityY = 137;
+constexpr int kPreview = 2;
+
+TEST_P(LookTest, PanelsAndPreviewLookRight)
+{
+    const char* dir = std::getenv("ORVANTA_SHOTS");
+    ASSERT_NE(dir, nullptr);
+    const QImage shot(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(GetParam().file));
+    ASSERT_FALSE(shot.isNull()) << GetParam().file;
+    ASSERT_EQ(shot.size(), QSize(771, 360));
+
+    const QColor grid(200, 200, 255);
+    for (int top : {kAmplitudeY, kComplexityY}) {
+        EXPECT_EQ(shot.pixelColor(kPanelX + 40, top + 11), grid);  // vertical grid line
+        EXPECT_EQ(shot.pixelColor(kPanelX + 455, top + 81), grid); // horizontal grid line
+        EXPECT_EQ(shot.pixelColor(kPanelX + 492, top + 52), QColor(Qt::red));
+    }
+    // The green dot of the first breakpoint, just above the line that starts there.
+    EXPECT_EQ(shot.pixelColor(kPanelX + 2, kAmplitudeY + GetParam().ampRow - 1), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(kPanelX + 2, kComplexityY + GetParam().cmpRow - 1), QColor(Qt::green));
+
+    int red = 0;
+    int other = 0;
+    for (int y = kPreview; y < kPreview + 261; ++y)
+        for (int x = kPreview; x < kPreview + 261; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c == QColor(Qt::red))
+                ++red;
+            else if (c != QColor(Qt::black))
+                ++other;
+        }
+    EXPECT_GT(red, 200) << "the figure is drawn in red";
+    EXPECT_EQ(other, 0) << "nothing but the figure on the black preview";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, LookTest,
+                         ::testing::Values(Shot{"window-startup.png", 52, 52}, Shot{"window-preset-0.png", 52, 52},
+                                           Shot{"window-preset-1.png", 52, 101}, Shot{"window-preset-2.png", 52, 99},
+                                           Shot{"window-preset-3.png", 52, 99}, Shot{"window-preset-4.png", 90, 98},
+                                           Shot{"window-preset-5.png", 39, 39}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(7, name.size() - 11); // "window-" ... ".png"
+                             for (auto& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+// A platform for window tests: events pumped for real, the dialogs answered by the test.
+
+#include <functional>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "window/platform.h"
+
+namespace orvanta::testing {
+
+class FakePlatform : public window::Platform {
+public:
+    void pumpEvents() override
+    {
+        ++pumps;
+        QCoreApplication::processEvents();
+        if (onPump)
+            onPump(pumps);
+    }
+    std::optional<QString> askSavePath(QWidget*) override
+    {
+        ++dialogs;
+        return savePath;
+    }
+    void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
+    void showAbout(QWidget*, const QString& text) override
+    {
+        abouts << text;
+        if (onAbout)
+            onAbout();
+    }
+
+    std::function<void(int)> onPump; // called after each pump with the pump's number
+    std::function<void()> onAbout;    // called while the About box would be open
+    std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    int pumps = 0;
+    int dialogs = 0;
+    QStringList failures;
+    QStringList abouts;
+};
+
+} // namespace orvanta::testing

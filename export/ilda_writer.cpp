@@ -101,7 +101,9 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     append(out, h);
 }
 
-void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
+// Flattened so that the two coordinate conversions of every record are inlined: this loop
+// runs once per point of every saved frame.
+[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
 {
     const std::size_t start = out.size();
     const int count = state.PointCount;

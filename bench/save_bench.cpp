@@ -4,8 +4,13 @@
 //   BM_SaveToMemorySink: the headless save (compute, serialise, one write per frame) into an
 //     output that only counts the bytes.
 //   BM_SaveToDevNull: the same save with one write(2) per frame to /dev/null.
+//   BM_SaveToFile: the headless save into a real file through QSaveFile, as the window saves.
+//   BM_SaveThroughWindow: a click on Save in the shown window: the dialog answered at once, then
+//     every frame drawn on the preview with the events pumped between frames, into the same file.
 //
-// Goal: the headless save takes at most 1.3 x the time of computing the frames alone.
+// Goals: the headless save takes at most 1.3 x the time of computing the frames alone, and the
+// save through the window at most 1.5 x the headless save to a file. max_rss_mb shows that the
+// memory stays flat: the file is streamed, never held.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +20,11 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +37,8 @@
 #include "export/frame_rule.h"
 #include "export/save.h"
 #include "export/sequence_host.h"
+#include "window/platform.h"
+#include "window/vortel_form.h"
 
 namespace {
 
@@ -154,10 +165,77 @@ void BM_Save(benchmark::State& bench)
     bench.counters["file_bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
 }
 
+double maxRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_SaveToFile(benchmark::State& bench)
+{
+    Sequence seq;
+    IdleHost host;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.ild"));
+    for (auto _ : bench) {
+        window::SaveFileOutput out(path);
+        if (!out.open() || !sequence::writeSequence(*seq.state, seq.view, host, out).empty()) {
+            bench.SkipWithError("the save failed");
+            return;
+        }
+    }
+    bench.counters["max_rss_mb"] = maxRssMegabytes();
+}
+
+// Answers the save dialog with a file and pumps events for real.
+class BenchPlatform : public window::Platform {
+public:
+    explicit BenchPlatform(QString path) : m_path(std::move(path)) {}
+    void pumpEvents() override { QCoreApplication::processEvents(); }
+    std::optional<QString> askSavePath(QWidget*) override { return m_path; }
+    void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
+    void showAbout(QWidget*, const QString&) override {}
+    QStringList failures;
+
+private:
+    QString m_path;
+};
+
+void BM_SaveThroughWindow(benchmark::State& bench)
+{
+    QTemporaryDir dir;
+    BenchPlatform platform(dir.filePath(QStringLiteral("bench.ild")));
+    window::VortelForm form(platform, dir.filePath(QStringLiteral("vortel.dat")));
+    form.show();
+    QCoreApplication::processEvents();
+    form.state().FrameCount = 32000;
+    for (auto _ : bench) {
+        form.cmdSaveClick();
+        if (!platform.failures.isEmpty()) {
+            bench.SkipWithError("the save failed");
+            return;
+        }
+    }
+    bench.counters["frames_painted"] = double(form.picPreview->paintCount());
+    bench.counters["max_rss_mb"] = maxRssMegabytes();
+}
+
 BENCHMARK(BM_ComputeFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_Save, CountingOutput)->Name("BM_SaveToMemorySink")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_Save, DevNullOutput)->Name("BM_SaveToDevNull")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,11 +14,15 @@ public:
 
 // The integer nearest to v, halves going to the even neighbour (the default rounding mode).
 // Throws ConversionOverflow when the result does not fit T.
+// (std::llrint rounds like std::nearbyint in the default mode and compiles to one instruction.)
 template <typename T>
 T toNearest(double v)
 {
-    const double r = std::nearbyint(v);
-    if (!(r >= double(std::numeric_limits<T>::min()) && r <= double(std::numeric_limits<T>::max())))
+    static_assert(sizeof(T) <= 4, "for the program's 8-, 16- and 32-bit integers");
+    if (!(v > -4.0e9 && v < 4.0e9)) // also refuses NaN
+        throw ConversionOverflow("value out of range of the integer type");
+    const long long r = std::llrint(v);
+    if (r < std::numeric_limits<T>::min() || r > std::numeric_limits<T>::max())
         throw ConversionOverflow("value out of range of the integer type");
     return static_cast<T>(r);
 }

@@ -205,9 +205,11 @@ void VortelForm::createControls()
     Frame1 = new QGroupBox(QStringLiteral("Info"), this);
     Frame1->setGeometry(8, 296, 129, 57);
     Label6 = label(Frame1, QStringLiteral("Frame"), 8, 16, 65, 17);
-    Label10 = label(Frame1, QStringLiteral("1"), 88, 16, 33, 17);
+    Label10 = new ReadoutLabel(QStringLiteral("1"), Frame1);
+    Label10->setGeometry(88, 16, 33, 17);
     Label8 = label(Frame1, QStringLiteral("Points"), 8, 32, 73, 17);
-    Label9 = label(Frame1, QStringLiteral("Label9"), 88, 32, 33, 17);
+    Label9 = new ReadoutLabel(QStringLiteral("Label9"), Frame1);
+    Label9->setGeometry(88, 32, 33, 17);
 
     Text1 = new QLineEdit(QStringLiteral("100"), this);
     Text1->setGeometry(208, 296, 41, 25);

@@ -28,6 +28,7 @@
 #include "engine/settings_file.h"
 #include "export/sequence_host.h"
 #include "window/platform.h"
+#include "window/readout_label.h"
 #include "window/surface_widget.h"
 
 class QCheckBox;
@@ -94,8 +95,8 @@ public:
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
+    ReadoutLabel* Label9 = nullptr;
+    ReadoutLabel* Label10 = nullptr;
     QLabel* Label11 = nullptr;
     QLabel* Label12 = nullptr;
     QLabel* Label13 = nullptr;

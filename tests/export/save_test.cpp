@@ -40,8 +40,7 @@ Bytes readFile(const std::string& path)
 
 std::string testData(const std::string& name)
 {
-    const char* dir = std::getenv("ORVANTA_TEST_DATA");
-    return std::string(dir && *dir ? dir : ORVANTA_DATA_DIR) + "/" + name;
+    return std::string(ORVANTA_DATA_DIR) + "/" + name;
 }
 
 int nearest(float v)

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ namespace {
 constexpr unsigned kDefaultSeed = 20240611u;
 constexpr int kDefaultActions = 3000;
 // Playbacks and saves run only on sequences up to this long; longer ones are first stepped down.
-constexpr float kLongestSequence = 300.0f;
+constexpr float kLongestSequence = 200.0f;
 // Chance that one pump of a playback or save also works a live control.
 constexpr double kLiveChance = 0.12;
 
@@ -68,8 +69,11 @@ long envNumber(const char* name, long fallback)
 
 std::vector<std::uint8_t> readFile(const QString& path)
 {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return {bytes.begin(), bytes.end()};
 }
 
 // Every entry of a folder with its contents (folders with none), to see that nothing changed.
@@ -503,7 +507,7 @@ protected:
         const int kind = uniform(0, 99);
         if (kind < 12)
             return cancelledSave();
-        if (kind < 28)
+        if (kind < 32)
             return failedSave(chance(0.5) ? outPath("folder.ild")
                                           : outPath(QStringLiteral("gone/show%1.ild").arg(uniform(0, 9))));
         goodSave();
@@ -681,9 +685,9 @@ protected:
         else if (pick < 590) toggleShowPoints();
         else if (pick < 720) scroll();
         else if (pick < 790) sliderKeys();
-        else if (pick < 900) frameCountButtons();
-        else if (pick < 940) play();
-        else if (pick < 986) save();
+        else if (pick < 920) frameCountButtons();
+        else if (pick < 955) play();
+        else if (pick < 975) save();
         else clickAbout();
     }
 

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include "bench/null_view.h"
+
 #include "engine/captions.h"
 #include "engine/colors.h"
 #include "engine/frame_curve.h"
@@ -21,26 +23,8 @@ namespace {
 
 using namespace orvanta;
 
-class NullSurface : public engine::Surface {
-public:
-    float clientWidth() const override { return 261; }
-    float clientHeight() const override { return 261; }
-    void clear() override {}
-    void setForeColor(engine::Rgb) override {}
-    void setDrawWidth(int) override {}
-    void line(float, float, float, float) override {}
-    void lineWithColor(float, float, float, float, engine::Rgb) override {}
-    void point(float, float) override {}
-    void keepImageAsBackground() override {}
-    void setPointer(engine::Pointer) override {}
-    void setEnabled(bool) override {}
-    bool isEnabled() const override { return true; }
-};
-
-class NullCaptions : public engine::Captions {
-public:
-    void setCaption(engine::Caption, std::string_view) override {}
-};
+using bench::NullCaptions;
+using bench::NullSurface;
 
 struct Frame {
     float amplitude, complexity;
@@ -78,7 +62,7 @@ void drawFrames(benchmark::State& bench, engine::Surface& surface, window::Surfa
 
 void BM_ComputeFrame(benchmark::State& bench)
 {
-    NullSurface surface;
+    NullSurface surface{261, 261};
     drawFrames(bench, surface, nullptr);
 }
 

@@ -28,6 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/null_view.h"
+
 #include "engine/captions.h"
 #include "engine/form_view.h"
 #include "engine/frame_curve.h"
@@ -44,31 +46,8 @@ namespace {
 
 using namespace orvanta;
 
-class NullSurface : public engine::Surface {
-public:
-    NullSurface(float width, float height) : m_width(width), m_height(height) {}
-    float clientWidth() const override { return m_width; }
-    float clientHeight() const override { return m_height; }
-    void clear() override {}
-    void setForeColor(engine::Rgb) override {}
-    void setDrawWidth(int) override {}
-    void line(float, float, float, float) override {}
-    void lineWithColor(float, float, float, float, engine::Rgb) override {}
-    void point(float, float) override {}
-    void keepImageAsBackground() override {}
-    void setPointer(engine::Pointer) override {}
-    void setEnabled(bool) override {}
-    bool isEnabled() const override { return true; }
-
-private:
-    float m_width;
-    float m_height;
-};
-
-class NullCaptions : public engine::Captions {
-public:
-    void setCaption(engine::Caption, std::string_view) override {}
-};
+using bench::NullCaptions;
+using bench::NullSurface;
 
 class IdleHost : public sequence::SequenceHost {
 public:

@@ -160,10 +160,15 @@ void MakeArrays(PatternState& state)
     sampleEnvelope(state.CmpX, state.CmpY, state.CmpCount, state.CmpSamples, false);
 }
 
+void setDefaultEnvelopes(PatternState& state, const engine::Surface& picAmplitude, const engine::Surface& picComplex)
+{
+    resetEnvelope({state.AmpCount, state.AmpX, state.AmpY}, picAmplitude);
+    resetEnvelope({state.CmpCount, state.CmpX, state.CmpY}, picComplex);
+}
+
 void ResetDefaults(PatternState& state, FormView& view)
 {
-    resetEnvelope({state.AmpCount, state.AmpX, state.AmpY}, view.picAmplitude);
-    resetEnvelope({state.CmpCount, state.CmpX, state.CmpY}, view.picComplex);
+    setDefaultEnvelopes(state, view.picAmplitude, view.picComplex);
     DrawAmplitude(state, view.picAmplitude);
     DrawComplex(state, view.picComplex);
     // The reset also resamples and shows the counts, so that the preview and every saved frame

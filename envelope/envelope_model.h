@@ -10,6 +10,9 @@ namespace orvanta::envelope {
 using engine::FormView;
 using engine::PatternState;
 
+// Both envelopes to two flat breakpoints at the ends of their panels, without drawing anything.
+void setDefaultEnvelopes(PatternState& state, const engine::Surface& picAmplitude, const engine::Surface& picComplex);
+
 // Both envelopes back to two flat breakpoints, both panels redrawn, both envelopes resampled
 // and both count labels rewritten, so the frames always follow what the panels show.
 void ResetDefaults(PatternState& state, FormView& view);

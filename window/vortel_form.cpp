@@ -16,7 +16,6 @@
 #include <QSlider>
 
 #include "engine/frame_curve.h"
-#include "engine/numeric.h"
 #include "engine/settings_file.h"
 #include "envelope/envelope_model.h"
 #include "envelope/envelope_panels.h"
@@ -291,16 +290,7 @@ void VortelForm::Form_Load()
     }
     m_state.PointStep = static_cast<std::uint8_t>(Slider1->value());
 
-    m_state.AmpCount = 2;
-    m_state.CmpCount = 2;
-    m_state.AmpX[1] = 2;
-    m_state.AmpX[2] = engine::toNearest<std::int16_t>(picAmplitude->clientWidth() - 3.0f);
-    m_state.AmpY[1] = engine::toNearest<std::int16_t>(picAmplitude->clientHeight() / 2.0f);
-    m_state.AmpY[2] = m_state.AmpY[1];
-    m_state.CmpX[1] = 2;
-    m_state.CmpX[2] = engine::toNearest<std::int16_t>(picComplex->clientWidth() - 3.0f);
-    m_state.CmpY[1] = engine::toNearest<std::int16_t>(picComplex->clientHeight() / 2.0f);
-    m_state.CmpY[2] = m_state.CmpY[1];
+    envelope::setDefaultEnvelopes(m_state, *picAmplitude, *picComplex);
 
     m_state.LastAmp = 52;
     m_state.LastCmp = 52;

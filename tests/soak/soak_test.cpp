@@ -186,14 +186,17 @@ protected:
 
     static QPoint onPanel(orvanta::window::SurfaceWidget* panel, QPoint client)
     {
-        return panel->contentsRect().topLeft() + client;
+        const QPoint at = panel->contentsRect().topLeft() + client;
+        // QTest takes the point (0, 0) for "the widget's centre"; its neighbour is as far out.
+        return at.isNull() ? QPoint(0, 1) : at;
     }
 
     void pressPanel()
     {
         const bool amplitude = chance(0.5);
         auto* panel = amplitude ? form().picAmplitude : form().picComplex;
-        const QPoint p = panelPoint();
+        QPoint p = panelPoint();
+        p = onPanel(panel, p) - panel->contentsRect().topLeft();
         auto& s = state();
         const auto& xs = amplitude ? s.AmpX : s.CmpX;
         const auto& ys = amplitude ? s.AmpY : s.CmpY;

@@ -4,6 +4,7 @@
 
 #include "window/app_icon.h"
 #include "window/platform.h"
+#include "window/termination.h"
 #include "window/vortel_form.h"
 
 int main(int argc, char* argv[])
@@ -18,5 +19,7 @@ int main(int argc, char* argv[])
     orvanta::window::DesktopPlatform platform;
     orvanta::window::VortelForm form(platform);
     form.show();
+    // A termination request closes the window as its close button does: settings are kept.
+    orvanta::window::TerminationRequests termination([&form] { form.close(); });
     return app.exec();
 }

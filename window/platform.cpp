@@ -1,5 +1,8 @@
 #include "window/platform.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,8 +52,14 @@ bool SaveFileOutput::open()
 
 bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
 {
-    const auto n = m_file.write(reinterpret_cast<const char*>(data), qint64(size));
-    return n == qint64(size);
+    errno = 0;
+    if (m_file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size))
+        return true;
+    // QSaveFile keeps the reason of a failed write to itself until it gives the file up (a full
+    // disk reads "Unknown error" until then), so take the reason from the system.
+    const int reason = errno;
+    m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
+    return false;
 }
 
 bool SaveFileOutput::commit()
@@ -60,7 +69,7 @@ bool SaveFileOutput::commit()
 
 std::string SaveFileOutput::errorString() const
 {
-    return m_file.errorString().toStdString();
+    return (m_writeError.isEmpty() ? m_file.errorString() : m_writeError).toStdString();
 }
 
 } // namespace orvanta::window

@@ -49,6 +49,7 @@ public:
 
 private:
     QSaveFile m_file;
+    QString m_writeError;
 };
 
 } // namespace orvanta::window

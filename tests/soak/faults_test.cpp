@@ -167,19 +167,19 @@ private:
 // ---- settings file
 
 // Runs the window once on a settings file and closes it.
-struct Run {
+struct Started {
     int slider = 0;
     std::uint8_t pointStep = 0;
     bool checked = false;
     std::int16_t showPoints = 0;
 };
 
-Run startAndClose(const QString& settingsPath)
+Started startAndClose(const QString& settingsPath)
 {
     FakePlatform platform;
     VortelForm form(platform, settingsPath);
     form.show();
-    Run run{form.Slider1->value(), form.state().PointStep, form.Check1->isChecked(), form.state().ShowPoints};
+    Started run{form.Slider1->value(), form.state().PointStep, form.Check1->isChecked(), form.state().ShowPoints};
     expectWorking(form);
     // Back to what start-up gave, so that the close writes the restored settings.
     form.Slider1->setValue(run.slider);
@@ -201,7 +201,7 @@ TEST(SettingsFaultTest, AnyLengthAndContentStartsAndIsWrittenBackInPlace)
     };
     for (int length = 0; length <= 10; ++length)
         for (int k = 0; k < 6; ++k) {
-            Bytes b(std::size_t(length));
+            Bytes b(std::size_t(length), 0);
             for (auto& v : b)
                 v = std::uint8_t(byte(rng));
             // Half of them with a step the slider takes.
@@ -226,7 +226,7 @@ TEST(SettingsFaultTest, AnyLengthAndContentStartsAndIsWrittenBackInPlace)
         const bool flag = at(2) != 0;
         const int expectedStep = step >= 1 && step <= 30 ? step : 15;
 
-        const Run run = startAndClose(path);
+        const Started run = startAndClose(path);
         EXPECT_EQ(run.slider, expectedStep);
         EXPECT_EQ(run.pointStep, expectedStep);
         EXPECT_EQ(run.checked, flag);
@@ -262,7 +262,7 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = startAndClose(c.path);
+        const Started run = startAndClose(c.path);
         EXPECT_EQ(run.slider, 15);
         EXPECT_EQ(run.pointStep, 15);
         // The box shows what the preview does: no dots when nothing could be read.
@@ -283,7 +283,7 @@ TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
     const QString path = dir.filePath(QStringLiteral("vortel.dat"));
     writeFile(path, {5, 0, 1, 0, 42});
     MOUNT_OR_SKIP(ro, Mount::readOnly(dir.path(), error));
-    const Run run = startAndClose(path);
+    const Started run = startAndClose(path);
     EXPECT_EQ(run.slider, 15);
     EXPECT_EQ(readFile(path), (Bytes{5, 0, 1, 0, 42}));
     EXPECT_EQ(snapshot(dir.path()).size(), 1u);
@@ -327,6 +327,9 @@ protected:
     {
         ASSERT_EQ(m_platform.failures.size(), 1);
         EXPECT_TRUE(m_platform.failures[0].contains(path)) << m_platform.failures[0].toStdString();
+        // The user is told why, too: the reason the system gave, not a placeholder.
+        EXPECT_FALSE(m_platform.failures[0].contains(QStringLiteral("Unknown error")))
+            << m_platform.failures[0].toStdString();
         EXPECT_EQ(snapshot(folder), before) << "the folder changed";
         expectUnlocked(form());
     }
@@ -377,8 +380,9 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
              writeFile(sub + QStringLiteral("/show.ild"), text("kept until the folder goes"));
          },
          [&](int k) {
-             if (k == 3)
+             if (k == 3) {
                  ASSERT_TRUE(QDir(sub).removeRecursively());
+             }
          }},
     };
     for (const auto& c : cases) {

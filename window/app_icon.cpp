@@ -19,16 +19,16 @@ QImage appIconImage(int size)
     p.setBrush(QColor(16, 16, 28));
     p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.18, s * 0.18);
 
-    // A five-lobed figure of the program's own kind: a slow term of radius 127 - A whose angle
-    // is divided by the complexity, plus a fast term of radius A.
+    // A four-looped figure of the program's own kind: a slow term of radius 127 - A whose angle
+    // is divided by the complexity, plus a fast term of radius A turning four times as fast.
     const double amplitude = 40.0;
     const double complexity = 5.0 / 4.0;
     QPainterPath path;
     const int steps = 720;
     for (int k = 0; k <= steps; ++k) {
         const double t = 2.0 * M_PI * 4.0 * k / steps;
-        const double x = (127.0 - amplitude) * std::cos(t / complexity) + amplitude * std::cos(t * 4.0 / 5.0 * 5.0);
-        const double y = (127.0 - amplitude) * std::sin(t / complexity) + amplitude * std::sin(t * 4.0 / 5.0 * 5.0);
+        const double x = (127.0 - amplitude) * std::cos(t / complexity) + amplitude * std::cos(t * 4.0);
+        const double y = (127.0 - amplitude) * std::sin(t / complexity) + amplitude * std::sin(t * 4.0);
         const QPointF pt(s / 2 + x / 127.0 * s * 0.42, s / 2 - y / 127.0 * s * 0.42);
         if (k == 0)
             path.moveTo(pt);

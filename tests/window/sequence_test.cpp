@@ -17,8 +17,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "engine/frame_curve.h"
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
+#include "tests/support/fakes.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/vortel_form.h"
@@ -109,11 +111,20 @@ TEST_F(SequenceTest, StopClickedAtFrame40)
     EXPECT_EQ(f.cmdPreview->text(), "Preview");
     EXPECT_EQ(f.state().Playing, 0);
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
-    const auto frame40 = orvanta::sequence::frameRule(f.state(), 40);
-    auto copy = f.state();
-    emit f.picComplex->mouseDown(1, 0, 2, 90); // the same press again redraws the start frame
-    (void)copy;
-    EXPECT_NE(frame40.complexity, orvanta::sequence::frameRule(f.state(), 1).complexity);
+    // The preview was left with frame 40, not with the nested run's frame 1.
+    auto expected = f.state();
+    orvanta::testing::FakeForm fake;
+    for (int frame : {1, 40}) {
+        const auto args = orvanta::sequence::frameRule(expected, frame);
+        orvanta::engine::ClickVortelDraw(expected, fake.preview, fake.captions, args.amplitude, args.complexity,
+                                         expected.PointStep);
+        if (frame == 1) {
+            EXPECT_NE(expected.PointCount, f.state().PointCount);
+        }
+    }
+    EXPECT_EQ(f.state().PointCount, expected.PointCount);
+    EXPECT_EQ(f.state().PointX, expected.PointX);
+    EXPECT_EQ(f.Label9->text(), QString::number(expected.PointCount));
 }
 
 TEST_F(SequenceTest, PresetAndFactorChosenDuringPlaybackTakeEffect)
@@ -205,6 +216,35 @@ TEST_F(SequenceTest, SaveWritesEveryFrameAsThePreviewShowedIt)
     EXPECT_EQ(bytes.size(), 32 * 11 + 8 * points);
     EXPECT_EQ(f.Label10->text(), "10");
     EXPECT_EQ(filesIn(m_out.path()), QStringList{"show.ild"});
+}
+
+TEST_F(SequenceTest, PresetChosenDuringSaveShowsInTheFile)
+{
+    auto& f = form();
+    setFrameCount(10);
+    m_platform.savePath = outPath("preset.ild");
+    m_platform.onPump = [&](int pump) {
+        if (pump == 5)
+            choose(f.Combo3, 4); // Square, chosen with the mouse while frame 5 is due
+    };
+    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+    ASSERT_TRUE(m_platform.failures.isEmpty());
+    const auto file = readIlda(readFile(outPath("preset.ild")));
+    ASSERT_TRUE(file.errors.empty()) << file.errors.front();
+    ASSERT_EQ(file.frames.size(), 10u);
+    for (int i = 1; i <= 10; ++i) {
+        std::size_t expected = 633; // the start-up frame, until the preset
+        if (i >= 5) {
+            auto copy = f.state();
+            orvanta::testing::FakeForm fake;
+            const auto args = orvanta::sequence::frameRule(copy, i);
+            orvanta::engine::ClickVortelDraw(copy, fake.preview, fake.captions, args.amplitude, args.complexity,
+                                             copy.PointStep);
+            expected = std::size_t(copy.PointCount);
+        }
+        EXPECT_EQ(file.frames[std::size_t(i - 1)].records.size(), expected) << "frame " << i;
+    }
+    EXPECT_EQ(f.state().PointStep, 10);
 }
 
 TEST_F(SequenceTest, CancelledDialogChangesNothing)

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "bench/null_view.h"
+#include "bench/bench_support.h"
 
 #include "engine/captions.h"
 #include "engine/colors.h"
@@ -81,13 +81,5 @@ BENCHMARK(BM_ComputeAndDrawFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsPro
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvanta::bench::benchmarkMain(argc, argv);
 }

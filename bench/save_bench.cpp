@@ -28,7 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/null_view.h"
+#include "bench/bench_support.h"
 
 #include "engine/captions.h"
 #include "engine/form_view.h"
@@ -210,11 +210,5 @@ BENCHMARK(BM_SaveThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvanta::bench::benchmarkMain(argc, argv);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
-// A surface and captions that do nothing, for timing the computation alone.
+// What the benchmarks share: a surface and captions that do nothing, for timing the computation
+// alone, and a main that runs the benchmarks inside a QApplication on the offscreen platform.
 
 #include <string_view>
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
 
 #include "engine/captions.h"
 #include "engine/surface.h"
@@ -34,5 +38,18 @@ class NullCaptions : public engine::Captions {
 public:
     void setCaption(engine::Caption, std::string_view) override {}
 };
+
+inline int benchmarkMain(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace orvanta::bench

@@ -112,7 +112,7 @@ VortelForm::~VortelForm() = default;
 
 void VortelForm::createControls()
 {
-    auto label = [this](QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto label = [](QWidget* parent, const QString& text, int x, int y, int w, int h) {
         auto* l = new QLabel(text, parent);
         l->setGeometry(x, y, w, h);
         return l;

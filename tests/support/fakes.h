@@ -9,6 +9,8 @@
 
 #include "engine/captions.h"
 #include "engine/form_view.h"
+#include "engine/frame_curve.h"
+#include "engine/pattern_state.h"
 #include "engine/surface.h"
 
 namespace orvanta::testing {
@@ -105,5 +107,15 @@ struct FakeForm {
     RecordingCaptions captions;
     engine::FormView view{preview, amplitude, complex, captions};
 };
+
+// A copy of the state with one more frame drawn on it: what the window must hold after drawing
+// that frame itself.
+inline engine::PatternState withFrame(engine::PatternState copy, float amplitude, float complexity,
+                                      std::uint8_t step)
+{
+    FakeForm fake;
+    engine::ClickVortelDraw(copy, fake.preview, fake.captions, amplitude, complexity, step);
+    return copy;
+}
 
 } // namespace orvanta::testing

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "engine/frame_curve.h"
 #include "tests/support/fakes.h"
 #include "tests/window/fake_platform.h"
 #include "window/parameters.h"
@@ -79,11 +78,7 @@ protected:
     // What a redraw of the current frame would give, computed on a copy of the state.
     orvanta::engine::PatternState expectedFrame(float amplitude, float complexity, int step)
     {
-        auto copy = form().state();
-        orvanta::testing::FakeForm fake;
-        orvanta::engine::ClickVortelDraw(copy, fake.preview, fake.captions, amplitude, complexity,
-                                         std::uint8_t(step));
-        return copy;
+        return orvanta::testing::withFrame(form().state(), amplitude, complexity, std::uint8_t(step));
     }
 
     QTemporaryDir m_dir;

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "engine/frame_curve.h"
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
 #include "tests/support/fakes.h"
@@ -113,11 +112,9 @@ TEST_F(SequenceTest, StopClickedAtFrame40)
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
     // The preview was left with frame 40, not with the nested run's frame 1.
     auto expected = f.state();
-    orvanta::testing::FakeForm fake;
     for (int frame : {1, 40}) {
         const auto args = orvanta::sequence::frameRule(expected, frame);
-        orvanta::engine::ClickVortelDraw(expected, fake.preview, fake.captions, args.amplitude, args.complexity,
-                                         expected.PointStep);
+        expected = orvanta::testing::withFrame(expected, args.amplitude, args.complexity, expected.PointStep);
         if (frame == 1) {
             EXPECT_NE(expected.PointCount, f.state().PointCount);
         }
@@ -235,12 +232,9 @@ TEST_F(SequenceTest, PresetChosenDuringSaveShowsInTheFile)
     for (int i = 1; i <= 10; ++i) {
         std::size_t expected = 633; // the start-up frame, until the preset
         if (i >= 5) {
-            auto copy = f.state();
-            orvanta::testing::FakeForm fake;
-            const auto args = orvanta::sequence::frameRule(copy, i);
-            orvanta::engine::ClickVortelDraw(copy, fake.preview, fake.captions, args.amplitude, args.complexity,
-                                             copy.PointStep);
-            expected = std::size_t(copy.PointCount);
+            const auto args = orvanta::sequence::frameRule(f.state(), i);
+            expected = std::size_t(
+                orvanta::testing::withFrame(f.state(), args.amplitude, args.complexity, f.state().PointStep).PointCount);
         }
         EXPECT_EQ(file.frames[std::size_t(i - 1)].records.size(), expected) << "frame " << i;
     }

@@ -119,14 +119,15 @@ TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt)
         SCOPED_TRACE(p.name);
         ASSERT_NE(p.widget, nullptr);
         EXPECT_EQ(p.widget->geometry(), p.rect);
-        const bool inFrame = p.widget->parentWidget() == f.Frame1;
+        // The four "Info" labels are placed inside the frame, everything else in the window.
+        const bool inFrame = p.widget == f.Label6 || p.widget == f.Label8 || p.widget == f.Label9
+                             || p.widget == f.Label10;
         EXPECT_EQ(p.widget->parentWidget(), inFrame ? static_cast<QWidget*>(f.Frame1) : &f);
     }
     EXPECT_EQ(f.picPreview->clientWidth(), 261.0f);
     EXPECT_EQ(f.picPreview->clientHeight(), 261.0f);
     EXPECT_EQ(f.picAmplitude->clientWidth(), 495.0f);
     EXPECT_EQ(f.picComplex->clientHeight(), 103.0f);
-    EXPECT_EQ(f.Label6->parentWidget(), f.Frame1);
 }
 
 TEST_F(FormTest, ControlsStartWithTheirContents)

@@ -3,12 +3,14 @@
 // What the benchmarks share: a surface and captions that do nothing, for timing the computation
 // alone, and a main that runs the benchmarks inside a QApplication on the offscreen platform.
 
+#include <memory>
 #include <string_view>
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "engine/captions.h"
+#include "engine/frame.h"
 #include "engine/surface.h"
 
 namespace orvanta::bench {
@@ -32,6 +34,15 @@ public:
 private:
     float m_width;
     float m_height;
+};
+
+// A preview that keeps the frame it is shown and draws nothing.
+class NullPreview : public engine::FrameDisplay {
+public:
+    void showFrame(std::shared_ptr<const engine::Frame> frame) override { m_frame = std::move(frame); }
+
+private:
+    std::shared_ptr<const engine::Frame> m_frame;
 };
 
 class NullCaptions : public engine::Captions {

@@ -5,26 +5,22 @@
 // Goals: the start-up frame computed and drawn in under 0.5 ms, the 9999-point frame with dots
 // and mixed colours in under 8 ms.
 
-#include <string_view>
+#include <memory>
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
 
-#include "engine/captions.h"
 #include "engine/colors.h"
+#include "engine/frame.h"
 #include "engine/frame_curve.h"
 #include "engine/pattern_state.h"
-#include "engine/surface.h"
 #include "window/surface_widget.h"
 
 namespace {
 
 using namespace orvanta;
-
-using bench::NullCaptions;
-using bench::NullSurface;
 
 struct Frame {
     float amplitude, complexity;
@@ -45,13 +41,27 @@ engine::PatternState stateFor(const benchmark::State& bench)
     return state;
 }
 
-void drawFrames(benchmark::State& bench, engine::Surface& surface, window::SurfaceWidget* widget)
+// Shows every frame on a preview widget, or on nothing.
+class Preview : public engine::FrameDisplay {
+public:
+    explicit Preview(window::SurfaceWidget* widget) : m_widget(widget) {}
+    void showFrame(std::shared_ptr<const engine::Frame> frame) override
+    {
+        if (m_widget)
+            m_widget->showFrame(std::move(frame));
+    }
+
+private:
+    window::SurfaceWidget* m_widget;
+};
+
+void drawFrames(benchmark::State& bench, window::SurfaceWidget* widget)
 {
     engine::PatternState state = stateFor(bench);
-    NullCaptions captions;
+    Preview preview(widget);
     const Frame frame = bench.range(0) != 0 ? kDenseFrame : kStartUpFrame;
     for (auto _ : bench) {
-        engine::ClickVortelDraw(state, surface, captions, frame.amplitude, frame.complexity, frame.step);
+        engine::ClickVortelDraw(state, preview, frame.amplitude, frame.complexity, frame.step);
         if (widget)
             benchmark::DoNotOptimize(widget->image().constBits());
         benchmark::DoNotOptimize(state.PointX.data());
@@ -62,14 +72,13 @@ void drawFrames(benchmark::State& bench, engine::Surface& surface, window::Surfa
 
 void BM_ComputeFrame(benchmark::State& bench)
 {
-    NullSurface surface{261, 261};
-    drawFrames(bench, surface, nullptr);
+    drawFrames(bench, nullptr);
 }
 
 void BM_ComputeAndDrawFrame(benchmark::State& bench)
 {
     window::SurfaceWidget preview(QSize(261, 261), Qt::black, window::SurfaceWidget::Border::Sunken);
-    drawFrames(bench, preview, &preview);
+    drawFrames(bench, &preview);
 }
 
 BENCHMARK(BM_ComputeFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})

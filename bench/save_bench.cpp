@@ -1,42 +1,54 @@
-// Cost of a whole sequence: 32000 frames at the start-up settings (flat envelopes, A 52, C 26,
-// step 15, Float algorithm; 633 points a frame, about 163 MB of ILDA data).
-//   BM_ComputeFrames: the frame rule and the frame curve alone, on a surface that draws nothing.
-//   BM_SaveToMemorySink: the headless save (compute, serialise, one write per frame) into an
-//     output that only counts the bytes.
-//   BM_SaveToDevNull: the same save with one write(2) per frame to /dev/null.
-//   BM_SaveToFile: the headless save into a real file through QSaveFile, as the window saves.
-//   BM_SaveThroughWindow: a click on Save in the shown window: the dialog answered at once, then
-//     every frame drawn on the preview with the events pumped between frames, into the same file.
+// Cost of a whole sequence of 32000 frames in two cases:
+//   startup: the start-up settings (flat envelopes, A 52, C 26, step 15, Float algorithm, red;
+//     633 points a frame, about 163 MB of ILDA data);
+//   heavy: the same at point step 1 with dots and mixed colours (9369 points a frame, about
+//     2.4 GB; written only to a counting sink, /dev/null or memory, never to a disk).
+// The benchmarks:
+//   BM_ComputeFrames: the frame rule and ClickVortelDraw alone on one thread, on a preview that
+//     draws nothing: the baseline the saves are compared with.
+//   BM_SaveToMemorySink/threads: the headless save into an output that only counts the bytes.
+//   BM_SaveToDevNull/threads: the same save with one write(2) per frame to /dev/null.
+//   BM_SaveToFile/threads: the headless save into a file through QSaveFile, as the window saves
+//     (startup: a temporary folder; heavy: /dev/shm, which is memory).
+//   BM_SaveThroughWindow: a click on Save in the shown window: the dialog answered at once, the
+//     frames shown on the preview with the events pumped between frames, into a file like
+//     BM_SaveToFile's.
+// threads:1 is the save on the calling thread alone, threads:0 on every processor this process
+// may run on (pin it with taskset to measure a core count).
 //
-// Goals: the headless save takes at most 1.3 x the time of computing the frames alone, and the
-// save through the window at most 1.5 x the headless save to a file. max_rss_mb shows that the
-// memory stays flat: the file is streamed, never held.
+// After the runs the ratios are printed from the medians (or the single times): every save
+// against the compute-only baseline of the same case, the window save against the headless save
+// to a file on as many threads, and each threaded save against the same save on one thread.
+// Goals: window / headless at most 1.2 in both cases; the headless save to a file at most 1.15 x
+// the baseline; the heavy save at least 1.7 x faster than one thread on 2 cores and 5 x on 15.
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
 
-#include "engine/captions.h"
 #include "engine/form_view.h"
 #include "engine/frame_curve.h"
 #include "engine/pattern_state.h"
-#include "engine/surface.h"
 #include "envelope/envelope_model.h"
 #include "export/frame_rule.h"
+#include "export/frames_ahead.h"
 #include "export/save.h"
 #include "export/sequence_host.h"
 #include "window/platform.h"
@@ -47,7 +59,26 @@ namespace {
 using namespace orvanta;
 
 using bench::NullCaptions;
+using bench::NullPreview;
 using bench::NullSurface;
+
+constexpr float kFrames = 32000;
+
+enum Case : int { StartUp = 0, Heavy = 1 };
+
+void applyCase(engine::PatternState& state, std::int64_t c)
+{
+    if (c != Heavy)
+        return;
+    state.PointStep = 1;
+    state.ShowPoints = engine::kTrue;
+    state.ColorSel = 6;
+}
+
+unsigned threadsOf(std::int64_t arg)
+{
+    return arg > 0 ? unsigned(arg) : sequence::saveThreads();
+}
 
 class IdleHost : public sequence::SequenceHost {
 public:
@@ -78,6 +109,8 @@ class DevNullOutput : public CountingOutput {
 public:
     DevNullOutput() : m_fd(::open("/dev/null", O_WRONLY)) {}
     ~DevNullOutput() override { ::close(m_fd); }
+    DevNullOutput(const DevNullOutput&) = delete;
+    DevNullOutput& operator=(const DevNullOutput&) = delete;
     bool write(const std::uint8_t* data, std::size_t size) override
     {
         bytes += size;
@@ -90,35 +123,61 @@ private:
 
 struct Sequence {
     // The window's sizes: the panels' height decides the flat envelopes' row.
-    NullSurface preview{261, 261};
+    NullPreview preview;
     NullSurface amplitude{495, 103};
     NullSurface complex{495, 103};
     NullCaptions captions;
     engine::FormView view{preview, amplitude, complex, captions};
     std::unique_ptr<engine::PatternState> state = std::make_unique<engine::PatternState>();
 
-    Sequence()
+    explicit Sequence(std::int64_t c)
     {
         envelope::ResetDefaults(*state, view);
         state->AlgMode = engine::kAlgFloat;
         state->PointStep = 15;
-        state->FrameCount = 32000;
+        state->FrameCount = kFrames;
+        applyCase(*state, c);
         const auto first = sequence::frameRule(*state, 1);
         if (first.amplitude != 52.0f || first.complexity != 26.0f)
             throw std::logic_error("the flat envelopes do not give the start-up frame");
     }
 };
 
+double maxRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A file for the saves to a file: a temporary folder for the start-up case, memory for the heavy one.
+class BenchFile {
+public:
+    explicit BenchFile(std::int64_t c)
+        : m_path(c == Heavy ? QStringLiteral("/dev/shm/orvanta-save-bench-%1.ild").arg(::getpid())
+                            : m_dir.filePath(QStringLiteral("bench.ild")))
+    {
+    }
+    ~BenchFile() { QFile::remove(m_path); }
+    BenchFile(const BenchFile&) = delete;
+    BenchFile& operator=(const BenchFile&) = delete;
+    const QString& path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
 void BM_ComputeFrames(benchmark::State& bench)
 {
-    Sequence seq;
+    Sequence seq(bench.range(0));
     std::int64_t points = 0;
     for (auto _ : bench) {
         const auto frames = std::int32_t(seq.state->FrameCount);
         for (std::int32_t i = 1; i <= frames; ++i) {
             const auto args = sequence::frameRule(*seq.state, i);
-            engine::ClickVortelDraw(*seq.state, seq.view.picPreview, seq.view.captions, args.amplitude,
-                                    args.complexity, seq.state->PointStep);
+            engine::ClickVortelDraw(*seq.state, seq.view.preview, args.amplitude, args.complexity,
+                                    seq.state->PointStep);
             points += seq.state->PointCount;
         }
         benchmark::DoNotOptimize(seq.state->PointX.data());
@@ -129,12 +188,12 @@ void BM_ComputeFrames(benchmark::State& bench)
 template <typename Output>
 void BM_Save(benchmark::State& bench)
 {
-    Sequence seq;
+    Sequence seq(bench.range(0));
     IdleHost host;
     std::size_t bytes = 0;
     for (auto _ : bench) {
         Output out;
-        if (!sequence::writeSequence(*seq.state, seq.view, host, out).empty()) {
+        if (!sequence::writeSequence(*seq.state, seq.view, host, out, threadsOf(bench.range(1))).empty()) {
             bench.SkipWithError("the save failed");
             return;
         }
@@ -144,22 +203,14 @@ void BM_Save(benchmark::State& bench)
     bench.counters["file_bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
 }
 
-double maxRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_SaveToFile(benchmark::State& bench)
 {
-    Sequence seq;
+    Sequence seq(bench.range(0));
     IdleHost host;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.ild"));
+    const BenchFile file(bench.range(0));
     for (auto _ : bench) {
-        window::SaveFileOutput out(path);
-        if (!out.open() || !sequence::writeSequence(*seq.state, seq.view, host, out).empty()) {
+        window::SaveFileOutput out(file.path());
+        if (!out.open() || !sequence::writeSequence(*seq.state, seq.view, host, out, threadsOf(bench.range(1))).empty()) {
             bench.SkipWithError("the save failed");
             return;
         }
@@ -184,11 +235,14 @@ private:
 void BM_SaveThroughWindow(benchmark::State& bench)
 {
     QTemporaryDir dir;
-    BenchPlatform platform(dir.filePath(QStringLiteral("bench.ild")));
+    const BenchFile file(bench.range(0));
+    BenchPlatform platform(file.path());
     window::VortelForm form(platform, dir.filePath(QStringLiteral("vortel.dat")));
     form.show();
     QCoreApplication::processEvents();
-    form.state().FrameCount = 32000;
+    form.state().FrameCount = kFrames;
+    applyCase(form.state(), bench.range(0));
+    const int paintsBefore = form.picPreview->paintCount();
     for (auto _ : bench) {
         form.cmdSaveClick();
         if (!platform.failures.isEmpty()) {
@@ -196,19 +250,107 @@ void BM_SaveThroughWindow(benchmark::State& bench)
             return;
         }
     }
-    bench.counters["frames_painted"] = double(form.picPreview->paintCount());
+    bench.counters["frames_painted"] = benchmark::Counter(double(form.picPreview->paintCount() - paintsBefore),
+                                                          benchmark::Counter::kAvgIterations);
     bench.counters["max_rss_mb"] = maxRssMegabytes();
 }
 
-BENCHMARK(BM_ComputeFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Save, CountingOutput)->Name("BM_SaveToMemorySink")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Save, DevNullOutput)->Name("BM_SaveToDevNull")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveThroughWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Start-up runs repeat for two seconds; a heavy run takes seconds on its own and runs once.
+void shape(benchmark::internal::Benchmark* b, bool withThreads)
+{
+    b->ArgNames(withThreads ? std::vector<std::string>{"case", "threads"} : std::vector<std::string>{"case"});
+    for (std::int64_t c : {StartUp, Heavy}) {
+        if (withThreads) {
+            b->Args({c, 1});
+            b->Args({c, 0});
+        } else {
+            b->Args({c});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false)->MinTime(2.0);
+}
+
+BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { shape(b, false); });
+BENCHMARK_TEMPLATE(BM_Save, CountingOutput)->Name("BM_SaveToMemorySink")->Apply([](auto* b) { shape(b, true); });
+BENCHMARK_TEMPLATE(BM_Save, DevNullOutput)->Name("BM_SaveToDevNull")->Apply([](auto* b) { shape(b, true); });
+BENCHMARK(BM_SaveToFile)->Apply([](auto* b) { shape(b, true); });
+BENCHMARK(BM_SaveThroughWindow)->Apply([](auto* b) { shape(b, false); });
+
+// Prints the runs as usual and keeps each benchmark's median (or its single time) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && !m_median.count(name))
+                m_single[name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nRatios of medians (real time), %u processors available:\n", sequence::saveThreads());
+        for (const char* c : {"startup", "heavy"}) {
+            const std::string compute = name("BM_ComputeFrames", c, nullptr);
+            for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToDevNull", "BM_SaveToFile"})
+                for (const char* threads : {"1", "0"})
+                    ratio(name(save, c, threads), compute);
+            ratio(name("BM_SaveThroughWindow", c, nullptr), name("BM_SaveToFile", c, "0"));
+            ratio(name("BM_SaveThroughWindow", c, nullptr), name("BM_SaveToFile", c, "1"));
+            for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToDevNull", "BM_SaveToFile"})
+                ratio(name(save, c, "1"), name(save, c, "0"), "speed-up");
+        }
+    }
+
+private:
+    static std::string name(const char* benchmark, const char* c, const char* threads)
+    {
+        std::string n = std::string(benchmark) + "/case:" + (std::string(c) == "heavy" ? "1" : "0");
+        if (threads)
+            n += std::string("/threads:") + threads;
+        return n + "/min_time:2.000/repeats:3";
+    }
+
+    std::optional<double> time(const std::string& n) const
+    {
+        if (const auto it = m_median.find(n); it != m_median.end())
+            return it->second;
+        if (const auto it = m_single.find(n); it != m_single.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    void ratio(const std::string& a, const std::string& b, const char* label = "x") const
+    {
+        const auto ta = time(a);
+        const auto tb = time(b);
+        if (ta && tb && *tb > 0)
+            std::printf("  %-62s / %-48s = %6.3f %s\n", a.c_str(), b.c_str(), *ta / *tb, label);
+    }
+
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return orvanta::bench::benchmarkMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -28,27 +28,32 @@ constexpr std::uint8_t kLastCyclePosition = 5;
 
 } // namespace
 
-std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
+std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor)
 {
     if (ColorMode < kFixedColors.size()) {
         const ColorEntry& entry = kFixedColors[ColorMode];
-        state.DrawColor = entry.preview;
+        drawColor = entry.preview;
         return entry.ildaIndex;
     }
     if (ColorMode == kColorMixed) {
         // Any position outside 0..4 counts as the cycle's last colour, magenta, and wraps to red.
-        if (state.CurColor < kLastCyclePosition) {
-            const ColorEntry& entry = kFixedColors[state.CurColor];
-            state.DrawColor = entry.preview;
-            ++state.CurColor;
+        if (curColor < kLastCyclePosition) {
+            const ColorEntry& entry = kFixedColors[curColor];
+            drawColor = entry.preview;
+            ++curColor;
             return entry.ildaIndex;
         }
         const ColorEntry& entry = kFixedColors[kLastCyclePosition];
-        state.DrawColor = entry.preview;
-        state.CurColor = 0;
+        drawColor = entry.preview;
+        curColor = 0;
         return entry.ildaIndex;
     }
     return 0;
+}
+
+std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
+{
+    return nextColor(ColorMode, state.CurColor, state.DrawColor);
 }
 
 } // namespace orvanta::engine

@@ -14,4 +14,7 @@ inline constexpr std::uint8_t kColorMixed = 6;
 // any other code returns 0 and changes nothing.
 std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode);
 
+// ILDACOLOR on the two values it works on: sets drawColor and advances curColor for code 6.
+std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor);
+
 } // namespace orvanta::engine

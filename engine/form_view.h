@@ -1,13 +1,14 @@
 #pragma once
 
 #include "engine/captions.h"
+#include "engine/frame.h"
 #include "engine/surface.h"
 
 namespace orvanta::engine {
 
-// The three drawing surfaces and the captions of the window, as the program logic sees them.
+// The preview, the two envelope panels and the captions of the window, as the program logic sees them.
 struct FormView {
-    Surface& picPreview;
+    FrameDisplay& preview;
     Surface& picAmplitude;
     Surface& picComplex;
     Captions& captions;

@@ -9,6 +9,7 @@
 #include "engine/frame_curve.h"
 #include "engine/numeric.h"
 #include "envelope/envelope_panels.h"
+#include "envelope/frame_arguments.h"
 
 namespace orvanta::envelope {
 
@@ -22,7 +23,7 @@ using engine::toNearest;
 using Breakpoints = std::array<std::int16_t, kMaxBreakpoint + 1>;
 using Samples = std::array<float, kMaxColumn + 1>;
 
-// The panel row that stands for the value 0; rows below it would give negative values.
+// The panel row that stands for the value 0 (valueOfRow); rows below it would give negative values.
 constexpr float kValueOrigin = 104.0f;
 
 // A breakpoint count as an index bound that never leaves the arrays.
@@ -189,13 +190,11 @@ void picAmplitudeMouseDown(PatternState& state, FormView& view,
 
     view.captions.setCaption(Caption::Label3, std::to_string(state.AmpCount));
     DrawAmplitude(state, view.picAmplitude);
-    state.LastAmp = toNearest<std::uint8_t>(kValueOrigin - p.y);
+    state.LastAmp = toNearest<std::uint8_t>(valueOfRow(p.y));
     MakeArrays(state);
 
-    const auto column = sampleIndex(p.x);
-    const float amplitude = kValueOrigin - p.y;
-    const auto complexity = float((double(kValueOrigin) - double(state.CmpSamples[column])) / 2.0);
-    engine::ClickVortelDraw(state, view.picPreview, view.captions, amplitude, complexity, state.PointStep);
+    const FrameArguments args = frameArguments(p.y, state.CmpSamples[sampleIndex(p.x)]);
+    engine::ClickVortelDraw(state, view.preview, args.amplitude, args.complexity, state.PointStep);
 }
 
 void picComplexMouseDown(PatternState& state, FormView& view,
@@ -208,14 +207,12 @@ void picComplexMouseDown(PatternState& state, FormView& view,
         return;
 
     view.captions.setCaption(Caption::Label4, std::to_string(state.CmpCount));
-    state.LastCmp = toNearest<std::uint8_t>(kValueOrigin - p.y);
+    state.LastCmp = toNearest<std::uint8_t>(valueOfRow(p.y));
     DrawComplex(state, view.picComplex);
     MakeArrays(state);
 
-    const auto column = sampleIndex(p.x);
-    const float amplitude = kValueOrigin - state.AmpSamples[column];
-    const auto complexity = float(double(kValueOrigin - p.y) / 2.0);
-    engine::ClickVortelDraw(state, view.picPreview, view.captions, amplitude, complexity, state.PointStep);
+    const FrameArguments args = frameArguments(state.AmpSamples[sampleIndex(p.x)], p.y);
+    engine::ClickVortelDraw(state, view.preview, args.amplitude, args.complexity, state.PointStep);
 }
 
 } // namespace orvanta::envelope

@@ -9,6 +9,7 @@
 #include "engine/captions.h"
 #include "engine/color.h"
 #include "engine/numeric.h"
+#include "envelope/frame_arguments.h"
 
 namespace orvanta::envelope {
 
@@ -130,7 +131,7 @@ void DrawComplex(const PatternState& state, Surface& picComplex)
 
 std::string readoutText(float x, float y)
 {
-    return "X:" + number(x) + "  Y:" + number(104.0f - y);
+    return "X:" + number(x) + "  Y:" + number(valueOfRow(y));
 }
 
 void picAmplitudeMouseMove(const PatternState& state, FormView& view,

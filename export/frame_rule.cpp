@@ -1,6 +1,7 @@
 #include "export/frame_rule.h"
 
 #include "engine/numeric.h"
+#include "envelope/frame_arguments.h"
 
 namespace orvanta::sequence {
 
@@ -19,9 +20,9 @@ FrameArgs frameRule(const engine::PatternState& state, std::int32_t i)
 {
     FrameArgs args;
     args.column = frameColumn(i, state.FrameCount);
-    const auto at = std::size_t(args.column);
-    args.amplitude = float(104.0 - double(state.AmpSamples.at(at)));
-    args.complexity = float((104.0 - double(state.CmpSamples.at(at))) / 2.0);
+    const envelope::FrameArguments at = envelope::frameArgumentsAt(state, std::size_t(args.column));
+    args.amplitude = at.amplitude;
+    args.complexity = at.complexity;
     return args;
 }
 

@@ -16,8 +16,8 @@ struct FrameArgs {
 // The envelope column of frame i (1-based) of frameCount frames: Int((490 / N) x i) + 2.
 std::int32_t frameColumn(std::int32_t i, float frameCount);
 
-// Column, amplitude 104 - AmpSamples[column] and complexity (104 - CmpSamples[column]) / 2 of
-// frame i, read from the state as it stands now.
+// Column, amplitude and complexity of frame i, read from the envelope samples as the state holds
+// them now.
 FrameArgs frameRule(const engine::PatternState& state, std::int32_t i);
 
 } // namespace orvanta::sequence

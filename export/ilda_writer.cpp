@@ -1,10 +1,8 @@
 #include "export/ilda_writer.h"
 
 #include <array>
-#include <stdexcept>
 #include <string_view>
 
-#include "engine/colors.h"
 #include "engine/numeric.h"
 
 namespace orvanta::sequence {
@@ -103,26 +101,34 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
 
 // Flattened so that the two coordinate conversions of every record are inlined: this loop
 // runs once per point of every saved frame.
-[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
+[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame)
 {
     const std::size_t start = out.size();
-    const int count = state.PointCount;
-    if (count > engine::kMaxPoint)
-        throw std::out_of_range("the frame has more points than the point list holds");
+    const std::size_t count = frame.x.size() - 1;
     // The records are filled in place: the low bytes and Z keep the zeros of the resize, the
     // figure having 256 steps per axis.
-    out.resize(start + std::size_t(count > 0 ? count : 0) * kIldaRecordSize);
+    out.resize(start + count * kIldaRecordSize);
     std::uint8_t* r = out.data() + start;
-    // The mixed colour cycle starts at red for every frame, as on the preview, whatever
-    // colour the frame computation or the previous frame's records left it at.
-    state.CurColor = 0;
     try {
-        for (int j = 1; j <= count; ++j, r += kIldaRecordSize) {
-            r[kXAt] = ConvertValue(engine::toNearest<std::uint8_t>(state.PointX[std::size_t(j)]));
-            r[kYAt] = ConvertValueY(engine::toNearest<std::uint8_t>(state.PointY[std::size_t(j)]));
-            r[kStatusAt] = state.PointStatus[std::size_t(j)];
-            r[kColorAt] = engine::ILDACOLOR(state, state.ColorSel);
+        for (std::size_t j = 1; j <= count; ++j, r += kIldaRecordSize) {
+            r[kXAt] = ConvertValue(engine::toNearest<std::uint8_t>(frame.x[j]));
+            r[kYAt] = ConvertValueY(engine::toNearest<std::uint8_t>(frame.y[j]));
+            r[kStatusAt] = frame.status[j];
+            r[kColorAt] = frame.color[j];
         }
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+}
+
+void appendFrame(std::vector<std::uint8_t>& out, const engine::Frame& frame, std::uint16_t frameNumber,
+                 std::uint16_t totalFrames)
+{
+    const std::size_t start = out.size();
+    appendFrameHeader(out, engine::toNearest<std::uint16_t>(frame.pointCount()), frameNumber, totalFrames);
+    try {
+        appendFrameRecords(out, frame);
     } catch (...) {
         out.resize(start);
         throw;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/pattern_state.h"
+#include "engine/frame.h"
 
 namespace orvanta::sequence {
 
@@ -23,10 +23,14 @@ std::uint8_t ConvertValueY(std::uint8_t value);
 void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
                        std::uint16_t frameNumber, std::uint16_t totalFrames);
 
-// Resets CurColor, then appends one 8-byte record per point 1..PointCount of the current frame,
-// with one ILDACOLOR call per record. Throws engine::ConversionOverflow when a coordinate does
+// Appends one 8-byte record per point 1..pointCount() of the frame: its coordinates, status
+// and colour index. Throws engine::ConversionOverflow, appending nothing, when a coordinate does
 // not round into 0..255.
-void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state);
+void appendFrameRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame);
+
+// Appends the frame's header and its records; on a throw it appends nothing.
+void appendFrame(std::vector<std::uint8_t>& out, const engine::Frame& frame, std::uint16_t frameNumber,
+                 std::uint16_t totalFrames);
 
 // Appends the 32-byte end header.
 void appendEndHeader(std::vector<std::uint8_t>& out);

@@ -32,8 +32,7 @@ void PreviewPlay(engine::PatternState& state, engine::FormView& view, SequenceHo
             // A Stop click, a colour or factor change, or a close of the window runs here.
             host.pumpEvents();
             const FrameArgs args = frameRule(state, i);
-            engine::ClickVortelDraw(state, view.picPreview, view.captions, args.amplitude,
-                                    args.complexity, state.PointStep);
+            engine::ClickVortelDraw(state, view.preview, args.amplitude, args.complexity, state.PointStep);
             if (state.Playing == engine::kFalse)
                 break;
             // The window is closing: end after the frame in hand, before the program exits.

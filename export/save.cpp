@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/captions.h"
-#include "engine/frame_curve.h"
+#include "engine/frame.h"
 #include "engine/numeric.h"
 #include "export/frame_rule.h"
+#include "export/frames_ahead.h"
 #include "export/ilda_writer.h"
 
 namespace orvanta::sequence {
@@ -25,32 +28,63 @@ std::string outputError(const OutputFile& out, const char* fallback)
 } // namespace
 
 std::string writeSequence(engine::PatternState& state, engine::FormView& view, SequenceHost& host,
-                          OutputFile& out)
+                          OutputFile& out, unsigned threads)
 {
     std::int32_t i = 0;
     try {
         const auto frames = engine::toNearest<std::int32_t>(state.FrameCount);
-        // One buffer for the whole save, refilled for every frame and handed to the output
-        // in one piece: the file sees one write per frame, never one per byte.
+        // Frames are computed ahead on the other threads from a copy of the state; the frames in
+        // hand are dropped as soon as a handler run by the event pumping changes what they
+        // depend on, so the file is the one a save on this thread alone would write.
+        FramesAhead ahead(threads > 1 ? threads : 0);
+        std::shared_ptr<const engine::PatternState> inputs;
         std::vector<std::uint8_t> buffer;
-        buffer.reserve(kIldaHeaderSize + kIldaRecordSize * std::size_t(engine::kMaxPoint));
         for (i = 1; i <= frames; ++i) {
             host.pumpEvents();
             if (host.closeRequested())
                 return "the window was closed before the save finished";
             view.captions.setCaption(engine::Caption::Label10, std::to_string(i));
-            const FrameArgs args = frameRule(state, i);
-            // A refused frame (complexity 0) leaves the previous frame's points in place, and
-            // those are what this frame number gets.
-            engine::ClickVortelDraw(state, view.picPreview, view.captions, args.amplitude,
-                                    args.complexity, state.PointStep);
+            if (!inputs || !sameFrames(*inputs, state)) {
+                inputs = std::make_shared<const engine::PatternState>(state);
+                ahead.restart(inputs, i, frames);
+            }
+            ComputedFrame computed = ahead.take(i);
+            if (computed.deferred) {
+                // A frame without curve points reads the point list before it: computed here,
+                // in order, on the state itself.
+                const FrameArgs args = frameRule(state, i);
+                std::optional<engine::Frame> frame =
+                    engine::computeFrame(engine::FrameParameters::of(state), args.amplitude, args.complexity,
+                                         state.PointStep, {state.PointX[1], state.PointY[1]});
+                computed.refused = !frame;
+                if (frame) {
+                    computed.frame = std::make_shared<const engine::Frame>(std::move(*frame));
+                    try {
+                        appendFrame(computed.bytes, *computed.frame, engine::toNearest<std::uint16_t>(i - 1),
+                                    engine::toNearest<std::uint16_t>(state.FrameCount));
+                    } catch (...) {
+                        computed.writeError = std::current_exception();
+                    }
+                }
+            }
+            if (computed.computeError)
+                std::rethrow_exception(computed.computeError);
 
-            buffer.clear();
-            appendFrameHeader(buffer, engine::toNearest<std::uint16_t>(state.PointCount),
-                              engine::toNearest<std::uint16_t>(i - 1),
-                              engine::toNearest<std::uint16_t>(state.FrameCount));
-            appendFrameRecords(buffer, state);
-            if (!out.write(buffer.data(), buffer.size()))
+            const std::vector<std::uint8_t>* bytes = &computed.bytes;
+            if (computed.refused) {
+                // A refused frame (complexity 0) leaves the previous frame's points in place, and
+                // those are what this frame number gets.
+                buffer.clear();
+                appendFrame(buffer, engine::frameOfPointList(state), engine::toNearest<std::uint16_t>(i - 1),
+                            engine::toNearest<std::uint16_t>(state.FrameCount));
+                bytes = &buffer;
+            } else {
+                engine::storeFrame(state, *computed.frame);
+                view.preview.showFrame(computed.frame);
+                if (computed.writeError)
+                    std::rethrow_exception(computed.writeError);
+            }
+            if (!out.write(bytes->data(), bytes->size()))
                 return outputError(out, "the file could not be written");
         }
         buffer.clear();

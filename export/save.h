@@ -4,6 +4,7 @@
 
 #include "engine/form_view.h"
 #include "engine/pattern_state.h"
+#include "export/frames_ahead.h"
 #include "export/sequence_host.h"
 
 namespace orvanta::sequence {
@@ -14,8 +15,9 @@ namespace orvanta::sequence {
 void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHost& host);
 
 // The save without the dialog: writes the sequence to an already opened output and commits it.
-// Gives an empty string on success, else what went wrong.
+// The frames are computed on `threads` threads (one: all on the calling thread); the file is
+// the same for any number. Gives an empty string on success, else what went wrong.
 std::string writeSequence(engine::PatternState& state, engine::FormView& view, SequenceHost& host,
-                          OutputFile& out);
+                          OutputFile& out, unsigned threads = saveThreads());
 
 } // namespace orvanta::sequence

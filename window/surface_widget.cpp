@@ -110,6 +110,7 @@ float SurfaceWidget::clientHeight() const
 
 void SurfaceWidget::clear()
 {
+    m_frame.reset();
     m_pending.clear();
     m_clearPending = true;
     scheduleRepaint();
@@ -167,6 +168,36 @@ bool SurfaceWidget::isEnabled() const
     return QWidget::isEnabled();
 }
 
+void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
+{
+    clear();
+    m_frame = std::move(frame);
+    m_frameFore = m_fore;
+    m_frameWidth = m_width;
+    // The pen as drawing the frame leaves it: white after its dots, width 1 after its lines.
+    if (m_frame->curvePoints > 0) {
+        if (m_frame->dots)
+            m_fore = engine::kWhite;
+        m_width = 1;
+    }
+}
+
+void SurfaceWidget::drawShownFrame()
+{
+    if (!m_frame)
+        return;
+    // Taken out first: drawing it may rasterise what it has recorded so far.
+    const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
+    m_frame.reset();
+    const engine::Rgb fore = m_fore;
+    const int width = m_width;
+    m_fore = m_frameFore;
+    m_width = m_frameWidth;
+    engine::drawFrame(*frame, *this);
+    m_fore = fore;
+    m_width = width;
+}
+
 const QImage& SurfaceWidget::image()
 {
     rasterise();
@@ -175,6 +206,7 @@ const QImage& SurfaceWidget::image()
 
 void SurfaceWidget::record(const Op& op)
 {
+    drawShownFrame();
     m_pending.push_back(op);
     if (m_pending.size() >= kMaxPending)
         rasterise();
@@ -248,6 +280,7 @@ void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
 // lines of one colour and width are handed over together.
 void SurfaceWidget::rasterise()
 {
+    drawShownFrame();
     if (m_clearPending) {
         if (m_background.isNull())
             m_image.fill(m_backColor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "engine/frame.h"
 #include "engine/surface.h"
 
 namespace orvanta::window {
@@ -16,9 +18,9 @@ namespace orvanta::window {
 //
 // Drawing operations are recorded and rasterised only when the image is looked at: when the
 // widget paints (at most at the display's rate) or when image() is called. A clear drops
-// everything recorded before it, so a loop that draws thousands of frames pays only for the
-// frames that reach the screen, while image() always equals what drawing every operation
-// eagerly would give.
+// everything recorded before it. A frame handed over with showFrame() is kept as the value it is
+// and drawn only then, so a loop that shows thousands of frames pays only for the frames that
+// reach the screen, while image() always equals what drawing every frame eagerly would give.
 class SurfaceWidget : public QFrame, public engine::Surface {
     Q_OBJECT
 
@@ -39,6 +41,9 @@ public:
     void setPointer(engine::Pointer shape) override;
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
+
+    // Clears the surface and draws the frame on it, when the image is next looked at.
+    void showFrame(std::shared_ptr<const engine::Frame> frame);
 
     // The client image with everything drawn so far.
     const QImage& image();
@@ -72,6 +77,7 @@ private:
     };
 
     void record(const Op& op);
+    void drawShownFrame();
     void rasterise();
     void scheduleRepaint();
     void fillDot(float x, float y, int width, QRgb color);
@@ -81,6 +87,9 @@ private:
     QImage m_background; // kept background picture, null when none
     QColor m_backColor;
     std::vector<Op> m_pending;
+    std::shared_ptr<const engine::Frame> m_frame; // shown, not drawn yet; drawn before m_pending
+    engine::Rgb m_frameFore = 0; // the pen the shown frame is drawn with
+    int m_frameWidth = 1;
     bool m_clearPending = false;
     engine::Rgb m_fore = 0;
     int m_width = 1;

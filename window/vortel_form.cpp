@@ -19,6 +19,7 @@
 #include "engine/settings_file.h"
 #include "envelope/envelope_model.h"
 #include "envelope/envelope_panels.h"
+#include "envelope/frame_arguments.h"
 #include "export/playback.h"
 #include "export/save.h"
 #include "window/app_icon.h"
@@ -102,7 +103,7 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     setFont(sansFont(8.25));
     setFixedSize(771, 360);
     createControls();
-    m_view = std::make_unique<engine::FormView>(engine::FormView{*picPreview, *picAmplitude, *picComplex, *this});
+    m_view = std::make_unique<engine::FormView>(engine::FormView{*this, *picAmplitude, *picComplex, *this});
     connectControls();
     setTabOrder();
     Form_Load();
@@ -313,8 +314,8 @@ void VortelForm::Form_Load()
     envelope::DrawAmplitude(m_state, *picAmplitude);
     envelope::DrawComplex(m_state, *picComplex);
     envelope::MakeArrays(m_state);
-    engine::ClickVortelDraw(m_state, *picPreview, *this, float(104.0 - m_state.AmpSamples[2]),
-                            float((104.0 - m_state.CmpSamples[2]) / 2.0), m_state.PointStep);
+    const envelope::FrameArguments first = envelope::frameArgumentsAt(m_state, 2);
+    engine::ClickVortelDraw(m_state, *this, first.amplitude, first.complexity, m_state.PointStep);
 }
 
 void VortelForm::Form_Unload()
@@ -389,8 +390,7 @@ void VortelForm::EnableControls()
 
 void VortelForm::redraw()
 {
-    engine::ClickVortelDraw(m_state, *picPreview, *this, float(m_state.LastAmp), float(m_state.LastCmp / 2.0),
-                            m_state.PointStep);
+    engine::ClickVortelDraw(m_state, *this, float(m_state.LastAmp), float(m_state.LastCmp / 2.0), m_state.PointStep);
 }
 
 void VortelForm::setSliderFromProgram(int value)
@@ -505,6 +505,13 @@ void VortelForm::setCaption(Caption control, std::string_view text)
     case Caption::Text1: Text1->setText(s); break;
     case Caption::cmdPreview: cmdPreview->setText(s); break;
     }
+}
+
+void VortelForm::showFrame(std::shared_ptr<const engine::Frame> frame)
+{
+    Label9->setText(QString::number(frame->pointCount()));
+    ++m_framesShown;
+    picPreview->showFrame(std::move(frame));
 }
 
 void VortelForm::pumpEvents()

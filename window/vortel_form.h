@@ -7,14 +7,17 @@
 //   SurfaceWidget           a drawing surface on a QImage (preview and the two envelope panels).
 //   envelope/               the two envelopes: presses edit breakpoints, MakeArrays samples them
 //                           per column, DrawAmplitude/DrawComplex show them.
-//   engine/                 the PatternState, ClickVortelDraw (one frame's points, drawn on the
-//                           preview), ILDACOLOR and the settings file.
+//   engine/                 the PatternState, the frame computation (a frame as a value: its point
+//                           records and what the preview draws), ClickVortelDraw, ILDACOLOR and
+//                           the settings file.
 //   export/                 the frame rule, preview playback and the ILDA save; they reach the
 //                           window only through SequenceHost.
 //
-// Data flows one way: an event changes the PatternState, then ClickVortelDraw recomputes the
-// current frame from it and draws it. Playback and saving are loops on the same thread that
-// pump events once per frame, so the controls left unlocked act on the frames that follow.
+// Data flows one way: an event changes the PatternState, then ClickVortelDraw computes the
+// current frame from it, stores it and hands it to the window, whose preview paints it when it
+// is next painted. Playback and saving are loops on the window's thread that pump events once
+// per frame, so the controls left unlocked act on the frames that follow; a save computes its
+// frames ahead on worker threads and drops them when a handler changes what they depend on.
 
 #include <array>
 #include <memory>
@@ -24,6 +27,7 @@
 
 #include "engine/captions.h"
 #include "engine/form_view.h"
+#include "engine/frame.h"
 #include "engine/pattern_state.h"
 #include "engine/settings_file.h"
 #include "export/sequence_host.h"
@@ -46,7 +50,7 @@ namespace orvanta::window {
 class ClickableLabel;
 
 // The main window.
-class VortelForm : public QWidget, public engine::Captions, public sequence::SequenceHost {
+class VortelForm : public QWidget, public engine::Captions, public engine::FrameDisplay, public sequence::SequenceHost {
     Q_OBJECT
 
 public:
@@ -127,6 +131,8 @@ protected:
 private:
     // engine::Captions
     void setCaption(engine::Caption control, std::string_view text) override;
+    // engine::FrameDisplay: the frame on the preview, its point count in the "Points" read-out
+    void showFrame(std::shared_ptr<const engine::Frame> frame) override;
     // sequence::SequenceHost
     void pumpEvents() override;
     bool closeRequested() const override { return m_closeRequested; }

@@ -18,6 +18,7 @@ namespace orvanta::engine {
 namespace {
 
 using testing::RecordingCaptions;
+using testing::RecordingPreview;
 using testing::RecordingSurface;
 using testing::SurfaceOp;
 
@@ -31,13 +32,13 @@ protected:
 
     void draw(float amplitude, float complexity, std::uint8_t step)
     {
-        ClickVortelDraw(*state, preview, captions, amplitude, complexity, step);
+        ClickVortelDraw(*state, preview, amplitude, complexity, step);
     }
     std::vector<SurfaceOp> lines() const { return preview.opsOf(SurfaceOp::LineWithColor); }
 
     std::unique_ptr<PatternState> state = std::make_unique<PatternState>();
-    RecordingSurface preview{261, 261};
     RecordingCaptions captions;
+    RecordingPreview preview{captions};
 };
 
 void expectLineBetween(const SurfaceOp& op, const PatternState& s, int from, int to)
@@ -365,9 +366,8 @@ TEST_F(FrameCurveTest, OversizedFramesAreThinnedToTheFittingStep)
         // The thinned frame is the frame drawn at the fitting step.
         PatternState direct;
         direct.AlgMode = alg;
-        RecordingSurface otherPreview;
-        RecordingCaptions otherCaptions;
-        ClickVortelDraw(direct, otherPreview, otherCaptions, 52, complexity, std::uint8_t(step));
+        RecordingPreview otherPreview;
+        ClickVortelDraw(direct, otherPreview, 52, complexity, std::uint8_t(step));
         ASSERT_EQ(direct.PointCount, state->PointCount);
         for (int i = 0; i <= state->PointCount; ++i) {
             ASSERT_EQ(direct.PointX[i], state->PointX[i]) << i;

@@ -70,7 +70,7 @@ protected:
         direct->PointX.fill(0);
         direct->PointY.fill(0);
         FakeForm other;
-        engine::ClickVortelDraw(*direct, other.preview, other.captions, amplitude, complexity, state->PointStep);
+        engine::ClickVortelDraw(*direct, other.preview, amplitude, complexity, state->PointStep);
         ASSERT_GT(direct->PointCount, 0);
         EXPECT_EQ(state->PointCount, direct->PointCount);
         const auto n = std::size_t(direct->PointCount) + 1;

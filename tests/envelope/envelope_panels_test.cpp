@@ -226,7 +226,7 @@ TEST_F(MouseMoveTest, ReadoutOnEachPanelsLabelWithoutTouchingTheEnvelope)
     EXPECT_EQ(state->CmpY, before->CmpY);
     EXPECT_EQ(state->AmpCount, before->AmpCount);
     EXPECT_EQ(state->CmpCount, before->CmpCount);
-    for (RecordingSurface* s : {&form->amplitude, &form->complex, &form->preview})
+    for (RecordingSurface* s : std::initializer_list<RecordingSurface*>{&form->amplitude, &form->complex, &form->preview})
         for (const auto& op : s->ops)
             EXPECT_EQ(op.kind, SurfaceOp::SetPointer);
     EXPECT_TRUE(form->preview.ops.empty());

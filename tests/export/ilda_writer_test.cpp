@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame.h"
 #include "engine/numeric.h"
 #include "engine/pattern_state.h"
 
@@ -99,7 +100,7 @@ TEST_F(FrameRecords, CoordinatesRoundToNearestWithTiesToEven)
     state->PointY[0] = -5.0f;
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 192}});
     Bytes out;
-    appendFrameRecords(out, *state);
+    appendFrameRecords(out, engine::frameOfPointList(*state));
     const Bytes expected{
         0, 0, 255, 0, 0, 0, 0, 0,      // 127 and 128
         1, 0, 1, 0, 0, 0, 64, 0,       // 128 and 126
@@ -116,17 +117,18 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
     for (std::uint8_t leftOver : {std::uint8_t(4), std::uint8_t(2)}) {
         state->CurColor = leftOver;
         Bytes out;
-        appendFrameRecords(out, *state);
+        appendFrameRecords(out, engine::frameOfPointList(*state));
         ASSERT_EQ(out.size(), 8 * kIldaRecordSize);
         const std::array<std::uint8_t, 8> colours{0, 24, 40, 56, 16, 48, 0, 24};
         for (std::size_t j = 0; j < colours.size(); ++j)
             EXPECT_EQ(out[j * kIldaRecordSize + 7], colours[j]) << "record " << j;
-        EXPECT_EQ(state->CurColor, 2);
+        // Writing touches no state.
+        EXPECT_EQ(state->CurColor, leftOver);
     }
 
     state->ColorSel = 2;
     Bytes out;
-    appendFrameRecords(out, *state);
+    appendFrameRecords(out, engine::frameOfPointList(*state));
     for (std::size_t j = 0; j < 8; ++j)
         EXPECT_EQ(out[j * kIldaRecordSize + 7], 40);
 }
@@ -138,13 +140,13 @@ TEST_F(FrameRecords, ACoordinateOutsideTheByteRangeThrowsAndAppendsNothing)
         SCOPED_TRACE(::testing::Message() << bad[0] << ", " << bad[1]);
         setPoints({{127, 127, 0}, {bad[0], bad[1], 0}, {127, 127, 192}});
         Bytes out{1, 2, 3};
-        EXPECT_THROW(appendFrameRecords(out, *state), engine::ConversionOverflow);
+        EXPECT_THROW(appendFrameRecords(out, engine::frameOfPointList(*state)), engine::ConversionOverflow);
         EXPECT_EQ(out, (Bytes{1, 2, 3}));
     }
     // The edges themselves are fine.
     setPoints({{255.4f, -0.5f, 192}});
     Bytes out;
-    appendFrameRecords(out, *state);
+    appendFrameRecords(out, engine::frameOfPointList(*state));
     EXPECT_EQ(out, (Bytes{127, 0, 127, 0, 0, 0, 192, 0}));
 }
 

@@ -38,12 +38,9 @@ inline std::unique_ptr<engine::PatternState> shapedState()
 inline std::unique_ptr<engine::PatternState> frameOf(const engine::PatternState& state, int i)
 {
     auto copy = std::make_unique<engine::PatternState>(state);
-    struct : engine::Captions {
-        void setCaption(engine::Caption, std::string_view) override {}
-    } captions;
-    RecordingSurface preview{261, 261};
+    RecordingPreview preview;
     const auto args = sequence::frameRule(*copy, i);
-    engine::ClickVortelDraw(*copy, preview, captions, args.amplitude, args.complexity, copy->PointStep);
+    engine::ClickVortelDraw(*copy, preview, args.amplitude, args.complexity, copy->PointStep);
     return copy;
 }
 

@@ -3,12 +3,14 @@
 // Test doubles for the surfaces and captions the program logic draws on and writes to.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/captions.h"
 #include "engine/form_view.h"
+#include "engine/frame.h"
 #include "engine/frame_curve.h"
 #include "engine/pattern_state.h"
 #include "engine/surface.h"
@@ -99,12 +101,33 @@ private:
     std::map<engine::Caption, int> count_;
 };
 
+// A preview that draws every frame it is shown at once, as drawing operations, and puts its
+// point count into the "Points" caption as the window does.
+class RecordingPreview : public RecordingSurface, public engine::FrameDisplay {
+public:
+    explicit RecordingPreview(engine::Captions* captions = nullptr) : RecordingSurface(261, 261), m_captions(captions) {}
+    explicit RecordingPreview(engine::Captions& captions) : RecordingPreview(&captions) {}
+
+    void showFrame(std::shared_ptr<const engine::Frame> frame) override
+    {
+        engine::drawFrame(*frame, *this);
+        if (m_captions)
+            m_captions->setCaption(engine::Caption::Label9, std::to_string(frame->pointCount()));
+        shown.push_back(std::move(frame));
+    }
+
+    std::vector<std::shared_ptr<const engine::Frame>> shown;
+
+private:
+    engine::Captions* m_captions;
+};
+
 // A preview and two panels of the window's sizes, with recorded captions.
 struct FakeForm {
-    RecordingSurface preview{261, 261};
+    RecordingCaptions captions;
+    RecordingPreview preview{captions};
     RecordingSurface amplitude{495, 103};
     RecordingSurface complex{495, 103};
-    RecordingCaptions captions;
     engine::FormView view{preview, amplitude, complex, captions};
 };
 
@@ -114,7 +137,7 @@ inline engine::PatternState withFrame(engine::PatternState copy, float amplitude
                                       std::uint8_t step)
 {
     FakeForm fake;
-    engine::ClickVortelDraw(copy, fake.preview, fake.captions, amplitude, complexity, step);
+    engine::ClickVortelDraw(copy, fake.preview, amplitude, complexity, step);
     return copy;
 }
 

@@ -1,0 +1,222 @@
+#include "engine/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/colors.h"
+#include "engine/numeric.h"
+
+namespace orvanta::engine {
+
+namespace {
+
+// Radians per degree as the curve has always used it. It is deliberately the decimal 0.0174533
+// and not pi/180: 360 steps of one degree overshoot a full turn by about 0.0000027 rad, and the
+// saved figures depend on exactly these angles, so it must not be "corrected".
+constexpr double kRadiansPerDegree = 0.0174533;
+
+// Entries the two closings add after the last curve point (Float: the return path overwrites the
+// last curve point and adds nine more; Integer: two copies of point 1).
+constexpr std::int32_t kIntegerClosing = 2;
+constexpr std::int32_t kFloatClosing = 9;
+
+constexpr int kPointDotWidth = 3;
+constexpr int kLineWidth = 1;
+constexpr int kReturnSteps = 10;
+
+// The complexity the curve uses: the Integer algorithm takes its integer part.
+float usedComplexity(const FrameParameters& parameters, float complexity)
+{
+    if (parameters.algorithm == kAlgInteger)
+        return float(integerPart<std::int32_t>(complexity));
+    return complexity;
+}
+
+// The frame's degree count; the product of a float and 360 is exact in double.
+std::int32_t degreeCount(float complexity)
+{
+    return toNearest<std::int32_t>(double(complexity) * 360.0);
+}
+
+} // namespace
+
+FrameParameters FrameParameters::of(const PatternState& state)
+{
+    FrameParameters p;
+    p.algorithm = state.AlgMode;
+    p.factor1 = state.Factor1;
+    p.factor2 = state.Factor2;
+    p.color = state.ColorSel;
+    p.showPoints = state.ShowPoints != kFalse;
+    p.drawColor = state.DrawColor;
+    return p;
+}
+
+std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode)
+{
+    if (L < 1)
+        return step; // no curve points at all: the closing alone always fits
+    const std::int32_t closing = algMode == kAlgInteger ? kIntegerClosing : kFloatClosing;
+    const std::int32_t maxCurvePoints = kMaxPoint - closing;
+    // floor((L - 1) / s) + 1 <= maxCurvePoints  <=>  s >= floor((L - 1) / maxCurvePoints) + 1
+    const std::int32_t leastStep = (L - 1) / maxCurvePoints + 1;
+    return std::max(step, leastStep);
+}
+
+bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex)
+{
+    const float C = usedComplexity(parameters, ClickSComplex);
+    return C != 0.0f && degreeCount(C) < 1;
+}
+
+std::optional<Frame> computeFrame(const FrameParameters& parameters, float ClickSAmplitude, float ClickSComplex,
+                                  std::uint8_t ClickSStep, FramePoint previousFirst)
+{
+    const bool integerAlg = parameters.algorithm == kAlgInteger;
+    const float A = ClickSAmplitude;
+    const float C = usedComplexity(parameters, ClickSComplex);
+    if (C == 0.0f)
+        return std::nullopt;
+
+    // Both the degree count and the step are settled before anything is computed, so a complexity
+    // too large for the degree count throws ConversionOverflow.
+    const std::int32_t L = degreeCount(C);
+    const std::int32_t step = fittingStep(L, ClickSStep, parameters.algorithm);
+    const std::int32_t n = L >= 1 ? (L - 1) / step + 1 : 0;
+    const std::int32_t count = n + (integerAlg ? kIntegerClosing : kFloatClosing);
+
+    Frame f;
+    const auto entries = std::size_t(count) + 1;
+    f.x.resize(entries);
+    f.y.resize(entries);
+    f.status.resize(entries);
+    f.color.resize(entries);
+    f.lineColor.resize(std::size_t(n));
+    f.curvePoints = n;
+    f.dots = parameters.showPoints;
+
+    const float R = 127.0f - A;
+    const double r = R;
+    const double a = A;
+    const double c = C;
+
+    double px = (r * std::cos(0.0) + a * std::cos(0.0)) / 1.1 + 127.0;
+    double py = (r * std::sin(0.0) + a * std::sin(0.0)) / 1.1 + 127.0;
+    f.x[0] = float(px);
+    f.y[0] = float(py);
+    // Where point 1 stands when the frame has no curve point of its own.
+    f.x[1] = previousFirst.x;
+    f.y[1] = previousFirst.y;
+
+    // The mixed colour cycle starts at red for every frame; line k and point record k take the
+    // k-th colour of the choice.
+    std::uint8_t cycle = 0;
+    Rgb drawColor = parameters.drawColor;
+    const double factor1 = parameters.factor1;
+    const double factor2 = parameters.factor2;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const auto at = std::size_t(k);
+        f.color[at] = nextColor(parameters.color, cycle, drawColor);
+        f.lineColor[at - 1] = drawColor;
+        const double t = double(1 + std::int64_t(k - 1) * step) * kRadiansPerDegree;
+        // The first term divides the angle by C before applying a factor, and the factors cross
+        // over between x and y; both are part of the figure's shape.
+        const double x = (r * std::cos((t / c) * factor1) + a * std::cos(t * factor2)) / 1.1 + 127.0;
+        const double y = (r * std::sin((t / c) * factor2) + a * std::sin(t * factor1)) / 1.1 + 127.0;
+        f.x[at] = float(x);
+        f.y[at] = float(y);
+        f.status[at] = kStatusLit;
+    }
+    f.curColorAfter = cycle;
+    f.drawColorAfter = drawColor;
+    f.lastCurvePoint = {f.x[std::size_t(n)], f.y[std::size_t(n)]};
+    // The records after the curve points continue the colour cycle.
+    for (std::int32_t j = n + 1; j <= count; ++j)
+        f.color[std::size_t(j)] = nextColor(parameters.color, cycle, drawColor);
+
+    const auto last = std::size_t(n);
+    if (integerAlg) {
+        f.x[last + 1] = f.x[1];
+        f.y[last + 1] = f.y[1];
+        f.status[last + 1] = kStatusLit;
+        f.x[last + 2] = f.x[1];
+        f.y[last + 2] = f.y[1];
+        // The closing line keeps the last curve line's colour and width.
+        f.closingLine = true;
+        f.closingColor = f.drawColorAfter;
+    } else {
+        // A blanked return path of ten steps back to point 1; its first step replaces the last
+        // curve point. It is not drawn on the preview.
+        const float dX = float((double(f.x[1]) - double(f.x[last])) / kReturnSteps);
+        const float dY = float((double(f.y[1]) - double(f.y[last])) / kReturnSteps);
+        double cx = f.x[last];
+        double cy = f.y[last];
+        for (std::size_t i = last; i <= last + kReturnSteps - 1; ++i) {
+            cx += dX;
+            f.x[i] = float(cx);
+            cy += dY;
+            f.y[i] = float(cy);
+            f.status[i] = kStatusBlanked;
+        }
+        f.writesStartStatus = n == 0;
+    }
+    f.status[std::size_t(count)] = kStatusLast;
+    return f;
+}
+
+void storeFrame(PatternState& state, const Frame& frame)
+{
+    const std::int16_t count = frame.pointCount();
+    state.PointCount = count;
+    std::copy(frame.x.begin(), frame.x.end(), state.PointX.begin());
+    std::copy(frame.y.begin(), frame.y.end(), state.PointY.begin());
+    const std::size_t first = frame.writesStartStatus ? 0 : 1;
+    std::copy(frame.status.begin() + std::ptrdiff_t(first), frame.status.end(), state.PointStatus.begin() + std::ptrdiff_t(first));
+    state.CurColor = frame.curColorAfter;
+    state.DrawColor = frame.drawColorAfter;
+}
+
+Frame frameOfPointList(const PatternState& state)
+{
+    const int count = state.PointCount;
+    if (count < 0)
+        throw ConversionOverflow("the point count is negative");
+    if (count > kMaxPoint)
+        throw std::out_of_range("the frame has more points than the point list holds");
+    Frame f;
+    const auto entries = std::size_t(count) + 1;
+    f.x.assign(state.PointX.begin(), state.PointX.begin() + std::ptrdiff_t(entries));
+    f.y.assign(state.PointY.begin(), state.PointY.begin() + std::ptrdiff_t(entries));
+    f.status.assign(state.PointStatus.begin(), state.PointStatus.begin() + std::ptrdiff_t(entries));
+    f.color.resize(entries);
+    std::uint8_t cycle = 0;
+    Rgb drawColor = state.DrawColor;
+    for (std::size_t j = 1; j < entries; ++j)
+        f.color[j] = nextColor(state.ColorSel, cycle, drawColor);
+    f.lastCurvePoint = {f.x[0], f.y[0]};
+    f.curColorAfter = state.CurColor;
+    f.drawColorAfter = state.DrawColor;
+    return f;
+}
+
+void drawFrame(const Frame& frame, Surface& surface)
+{
+    surface.clear();
+    FramePoint from = frame.curvePoint(0);
+    for (std::int32_t k = 1; k <= frame.curvePoints; ++k) {
+        const FramePoint to = frame.curvePoint(k);
+        if (frame.dots) {
+            surface.setForeColor(kWhite);
+            surface.setDrawWidth(kPointDotWidth);
+            surface.point(to.x, to.y);
+        }
+        surface.setDrawWidth(kLineWidth);
+        surface.lineWithColor(from.x, from.y, to.x, to.y, frame.lineColor[std::size_t(k - 1)]);
+        from = to;
+    }
+    if (frame.closingLine)
+        surface.lineWithColor(from.x, from.y, frame.x[1], frame.y[1], frame.closingColor);
+}
+
+} // namespace orvanta::engine

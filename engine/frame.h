@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/color.h"
+#include "engine/pattern_state.h"
+#include "engine/surface.h"
+
+namespace orvanta::engine {
+
+// What a frame computation reads besides its amplitude, complexity and step.
+struct FrameParameters {
+    std::uint8_t algorithm = kAlgFloat; // AlgMode
+    double factor1 = 1.0;               // Factor1
+    double factor2 = 1.0;               // Factor2
+    std::uint8_t color = 0;             // ColorSel, the colour choice code
+    bool showPoints = false;            // ShowPoints tested true
+    // The preview colour a colour code outside 0..6 keeps drawing in (DrawColor); any code
+    // 0..6 sets its own colour before the first line, so there it is held at 0.
+    Rgb drawColor = 0;
+
+    bool operator==(const FrameParameters&) const = default;
+
+    // The parameters as the state holds them now.
+    static FrameParameters of(const PatternState& state);
+};
+
+struct FramePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+
+    bool operator==(const FramePoint&) const = default;
+};
+
+// One computed frame: its point list as it goes to the file, and what the preview draws.
+struct Frame {
+    // The point list at indices 0..pointCount(), as the state keeps it: index 0 is the curve's
+    // start point and the frame proper is 1..pointCount().
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<std::uint8_t> status; // ILDA status byte of each point
+    std::vector<std::uint8_t> color;  // ILDA colour index of each point (index 0 unused)
+
+    // The preview: line k (1..curvePoints) runs from point k - 1 to point k in lineColor[k - 1],
+    // with a white dot under point k when dots is set. Point curvePoints is lastCurvePoint, which
+    // the Float return path overwrites in the point list. closingLine: one more line, from
+    // point curvePoints back to point 1 in the last line's colour (the Integer algorithm).
+    std::int32_t curvePoints = 0;
+    FramePoint lastCurvePoint;
+    std::vector<Rgb> lineColor;
+    bool dots = false;
+    bool closingLine = false;
+    Rgb closingColor = 0;
+
+    // Where the frame leaves the state's colour cycle and preview colour.
+    std::uint8_t curColorAfter = 0;
+    Rgb drawColorAfter = 0;
+    // Only a frame without curve points writes the status of index 0 (its return path starts there).
+    bool writesStartStatus = false;
+
+    std::int16_t pointCount() const { return std::int16_t(x.size() - 1); }
+    // Point k of the curve as the preview draws it (0..curvePoints).
+    FramePoint curvePoint(std::int32_t k) const
+    {
+        return k == curvePoints ? lastCurvePoint : FramePoint{x[std::size_t(k)], y[std::size_t(k)]};
+    }
+};
+
+// Computes the frame for one amplitude, complexity and point step. A complexity of zero (after
+// the Integer algorithm's truncation) gives no frame. previousFirst is point 1 of the point list
+// the frame replaces: only a frame without curve points reads it (see readsPreviousFrame).
+// A frame too large for the point arrays is thinned: its step is raised until the whole frame,
+// closing included, fits. Throws ConversionOverflow when the complexity is too large for the
+// degree count.
+std::optional<Frame> computeFrame(const FrameParameters& parameters, float ClickSAmplitude, float ClickSComplex,
+                                  std::uint8_t ClickSStep, FramePoint previousFirst);
+
+// True when the frame for this complexity has no curve points, so that its closing reads
+// point 1 of the point list before it. The envelopes never give such a complexity.
+bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex);
+
+// The point step computeFrame actually uses for a frame of L degrees: the smallest step
+// not below `step` at which the frame fits indices 1..10000.
+std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode);
+
+// Makes the frame the state's current point list, colour cycle position and preview colour.
+void storeFrame(PatternState& state, const Frame& frame);
+
+// The state's point list as a frame for the file, coloured by the colour choice as it stands
+// now. It draws nothing on the preview.
+Frame frameOfPointList(const PatternState& state);
+
+// Draws a frame on a surface: clear, then for every curve point its dot (when shown) and the
+// line to it, then the closing line.
+void drawFrame(const Frame& frame, Surface& surface);
+
+// Where a computed frame is shown: the preview and the point count read-out.
+class FrameDisplay {
+public:
+    virtual ~FrameDisplay() = default;
+    virtual void showFrame(std::shared_ptr<const Frame> frame) = 0;
+};
+
+} // namespace orvanta::engine

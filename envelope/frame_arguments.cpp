@@ -1,0 +1,28 @@
+#include "envelope/frame_arguments.h"
+
+namespace orvanta::envelope {
+
+namespace {
+
+// The panel row that stands for the value 0.
+constexpr double kValueOrigin = 104.0;
+
+} // namespace
+
+float valueOfRow(float row)
+{
+    return float(kValueOrigin - double(row));
+}
+
+FrameArguments frameArguments(float amplitudeRow, float complexityRow)
+{
+    // Both are worked out in double and rounded once to float.
+    return {valueOfRow(amplitudeRow), float((kValueOrigin - double(complexityRow)) / 2.0)};
+}
+
+FrameArguments frameArgumentsAt(const engine::PatternState& state, std::size_t column)
+{
+    return frameArguments(state.AmpSamples.at(column), state.CmpSamples.at(column));
+}
+
+} // namespace orvanta::envelope

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "engine/frame.h"
 
 namespace orvanta::window {
 namespace {
@@ -331,6 +334,52 @@ TEST(SurfaceWidgetLazyDrawing, EqualsDrawingEveryOperationAtOnce)
         }
         ASSERT_EQ(lazy.image(), eager.image());
     }
+}
+
+// Shows frames on a surface that draws them when its image is looked at, and draws each frame
+// at once on another; between frames both get the same loose drawing and pen changes.
+TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
+{
+    std::mt19937 random(7);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const QSize size(261, 261);
+    SurfaceWidget lazy(size, Qt::black, SurfaceWidget::Border::Sunken);
+    SurfaceWidget eager(size, Qt::black, SurfaceWidget::Border::Sunken);
+    engine::FramePoint previousFirst{200.0f, 90.0f};
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        engine::FrameParameters p;
+        p.algorithm = std::uint8_t(pick(0, 1));
+        p.factor1 = pick(-200, 500) / 50.0;
+        p.factor2 = pick(-200, 500) / 50.0;
+        p.color = std::uint8_t(pick(0, 7));
+        p.showPoints = pick(0, 1) == 1;
+        p.drawColor = engine::kYellow;
+        // Complexities 1..52, and now and then one without curve points.
+        const float complexity = pick(0, 9) == 0 ? -1.0f : float(pick(2, 104)) / 2.0f;
+        const auto frame = engine::computeFrame(p, float(pick(2, 104)), complexity, std::uint8_t(pick(1, 30)),
+                                                previousFirst);
+        ASSERT_TRUE(frame.has_value());
+        previousFirst = {frame->x[1], frame->y[1]};
+        const auto shown = std::make_shared<const engine::Frame>(*frame);
+        lazy.showFrame(shown);
+        engine::drawFrame(*shown, eager);
+        (void)eager.image();
+        EXPECT_EQ(lazy.foreColor(), eager.foreColor());
+        EXPECT_EQ(lazy.drawWidth(), eager.drawWidth());
+        if (pick(0, 3) == 0) {
+            const int w = pick(1, 4);
+            const float x = float(pick(0, 260));
+            for (SurfaceWidget* s : {&lazy, &eager}) {
+                s->setDrawWidth(w);
+                s->lineWithColor(x, 0.0f, 260.0f - x, 260.0f, engine::kGreen);
+            }
+        }
+        if (step % 10 == 9) {
+            ASSERT_EQ(lazy.image(), eager.image());
+        }
+    }
+    ASSERT_EQ(lazy.image(), eager.image());
 }
 
 // A mouse move with no button held, delivered the way the platform delivers one to the widget.

@@ -9,7 +9,7 @@
 //   BM_SaveToMemorySink/threads: the headless save into an output that only counts the bytes.
 //   BM_SaveToDevNull/threads: the same save with one write(2) per frame to /dev/null.
 //   BM_SaveToFile/threads: the headless save into a file through QSaveFile, as the window saves
-//     (startup: a temporary folder; heavy: /dev/shm, which is memory).
+//     (startup: a temporary folder; heavy: /dev/shm, which is memory, or ORVANTA_BENCH_HEAVY_DIR).
 //   BM_SaveThroughWindow: a click on Save in the shown window: the dialog answered at once, the
 //     frames shown on the preview with the events pumped between frames, into a file like
 //     BM_SaveToFile's.
@@ -150,11 +150,19 @@ double maxRssMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// A file for the saves to a file: a temporary folder for the start-up case, memory for the heavy one.
+// A file for the saves to a file: a temporary folder for the start-up case; for the heavy one the
+// folder ORVANTA_BENCH_HEAVY_DIR names (to compare with what dd writes to a disk), else /dev/shm,
+// which is memory. The file is removed after the benchmark.
+QString heavyFolder()
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_BENCH_HEAVY_DIR");
+    return folder.isEmpty() ? QStringLiteral("/dev/shm") : folder;
+}
+
 class BenchFile {
 public:
     explicit BenchFile(std::int64_t c)
-        : m_path(c == Heavy ? QStringLiteral("/dev/shm/orvanta-save-bench-%1.ild").arg(::getpid())
+        : m_path(c == Heavy ? QStringLiteral("%1/orvanta-save-bench-%2.ild").arg(heavyFolder()).arg(::getpid())
                             : m_dir.filePath(QStringLiteral("bench.ild")))
     {
     }
@@ -279,6 +287,8 @@ BENCHMARK(BM_SaveThroughWindow)->Apply([](auto* b) { shape(b, false); });
 // Prints the runs as usual and keeps each benchmark's median (or its single time) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -14,6 +14,11 @@ namespace {
 // Repaints follow changes at most this often, about the rate of a display.
 constexpr qint64 kRepaintIntervalMs = 16;
 
+// A repaint that takes long is followed by a pause of this many times its length, so that
+// painting dense frames takes at most about a tenth of the window thread while a playback or a
+// save shows thousands of them.
+constexpr qint64 kPauseAfterPaint = 9;
+
 // Recorded operations beyond this many are rasterised at once, so a surface that is drawn on
 // for a long time without a clear or a look at its image does not grow without bound.
 constexpr std::size_t kMaxPending = 1 << 16;
@@ -217,8 +222,9 @@ void SurfaceWidget::scheduleRepaint()
 {
     if (m_repaintTimer.isActive() || !isVisible())
         return;
-    const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : kRepaintIntervalMs;
-    m_repaintTimer.start(int(std::max<qint64>(0, kRepaintIntervalMs - since)));
+    const qint64 interval = std::max(kRepaintIntervalMs, kPauseAfterPaint * m_lastPaintMs);
+    const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : interval;
+    m_repaintTimer.start(int(std::max<qint64>(0, interval - since)));
 }
 
 // Pixel rule: a point (x, y) lies on the pixel (floor(x), floor(y)), whose square
@@ -365,6 +371,8 @@ void SurfaceWidget::rasterise()
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
+    QElapsedTimer cost;
+    cost.start();
     rasterise();
     QPainter painter(this);
     drawFrame(&painter);
@@ -372,6 +380,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect() & client;
     if (!dirty.isEmpty())
         painter.drawImage(dirty, m_image, dirty.translated(-client.topLeft()));
+    m_lastPaintMs = cost.elapsed();
     m_sinceRepaint.start();
     ++m_paintCount;
 }

@@ -50,7 +50,8 @@ public:
     engine::Pointer pointer() const { return m_pointer; }
     engine::Rgb foreColor() const { return m_fore; }
     int drawWidth() const { return m_width; }
-    // How often the widget has painted itself; repaints follow changes at most at the display's rate.
+    // How often the widget has painted itself; repaints follow changes at most at the display's
+    // rate, and less often while painting takes long.
     int paintCount() const { return m_paintCount; }
 
 signals:
@@ -96,6 +97,7 @@ private:
     engine::Pointer m_pointer = engine::Pointer::Arrow;
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;
+    qint64 m_lastPaintMs = 0; // how long the last paint took
     int m_paintCount = 0;
     int m_dotRunsWidth = 0; // width m_dotRuns was built for, 0 before the first dot
     std::vector<DotRun> m_dotRuns;

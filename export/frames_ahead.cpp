@@ -126,7 +126,8 @@ ComputedFrame FramesAhead::take(std::int32_t i)
         slot.result = {};
         m_taken = i + 1;
     }
-    m_workReady.notify_all();
+    // One slot came free: one more frame to compute.
+    m_workReady.notify_one();
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -53,13 +55,27 @@ bool SaveFileOutput::open()
 bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
 {
     errno = 0;
-    if (m_file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size))
+    if (m_file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size)) {
+        startWriteBack();
         return true;
+    }
     // QSaveFile keeps the reason of a failed write to itself until it gives the file up (a full
     // disk reads "Unknown error" until then), so take the reason from the system.
     const int reason = errno;
     m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
     return false;
+}
+
+void SaveFileOutput::startWriteBack()
+{
+    const qint64 written = m_file.pos();
+    if (written - m_writtenBack < kWriteBackChunk)
+        return;
+    // The disk starts on what is written while the rest is still being computed, so that the
+    // commit's sync waits only for the last piece. A refusal changes nothing: the commit syncs all.
+    if (m_file.flush())
+        ::sync_file_range(m_file.handle(), m_writtenBack, written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = written;
 }
 
 bool SaveFileOutput::commit()

@@ -48,8 +48,14 @@ public:
     std::string errorString() const override;
 
 private:
+    // Bytes written between two requests to the system to start writing them to the disk.
+    static constexpr qint64 kWriteBackChunk = 16 << 20;
+
+    void startWriteBack();
+
     QSaveFile m_file;
     QString m_writeError;
+    qint64 m_writtenBack = 0; // bytes the disk has been asked to write
 };
 
 } // namespace orvanta::window

@@ -15,9 +15,10 @@ namespace {
 constexpr qint64 kRepaintIntervalMs = 16;
 
 // A repaint that takes long is followed by a pause of this many times its length, so that
-// painting dense frames takes at most about a tenth of the window thread while a playback or a
-// save shows thousands of them.
-constexpr qint64 kPauseAfterPaint = 9;
+// painting dense frames takes at most about a twentieth of the window thread while a playback
+// or a save shows thousands of them (a 10000-point frame with dots is shown about 15 times a
+// second).
+constexpr qint64 kPauseAfterPaint = 19;
 
 // Recorded operations beyond this many are rasterised at once, so a surface that is drawn on
 // for a long time without a clear or a look at its image does not grow without bound.
@@ -222,7 +223,7 @@ void SurfaceWidget::scheduleRepaint()
 {
     if (m_repaintTimer.isActive() || !isVisible())
         return;
-    const qint64 interval = std::max(kRepaintIntervalMs, kPauseAfterPaint * m_lastPaintMs);
+    const qint64 interval = std::max(kRepaintIntervalMs, kPauseAfterPaint * m_lastPaintNs / 1000000);
     const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : interval;
     m_repaintTimer.start(int(std::max<qint64>(0, interval - since)));
 }
@@ -380,7 +381,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect() & client;
     if (!dirty.isEmpty())
         painter.drawImage(dirty, m_image, dirty.translated(-client.topLeft()));
-    m_lastPaintMs = cost.elapsed();
+    m_lastPaintNs = cost.nsecsElapsed();
     m_sinceRepaint.start();
     ++m_paintCount;
 }

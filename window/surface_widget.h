@@ -97,7 +97,7 @@ private:
     engine::Pointer m_pointer = engine::Pointer::Arrow;
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;
-    qint64 m_lastPaintMs = 0; // how long the last paint took
+    qint64 m_lastPaintNs = 0; // how long the last paint took
     int m_paintCount = 0;
     int m_dotRunsWidth = 0; // width m_dotRuns was built for, 0 before the first dot
     std::vector<DotRun> m_dotRuns;

@@ -3,13 +3,14 @@
 // What the benchmarks share: a surface and captions that do nothing, for timing the computation
 // alone, and a main that runs the benchmarks inside a QApplication on the offscreen platform.
 
+#include <cstdint>
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "engine/captions.h"
+#include "engine/form_view.h"
 #include "engine/frame.h"
 #include "engine/surface.h"
 
@@ -28,8 +29,6 @@ public:
     void point(float, float) override {}
     void keepImageAsBackground() override {}
     void setPointer(engine::Pointer) override {}
-    void setEnabled(bool) override {}
-    bool isEnabled() const override { return true; }
 
 private:
     float m_width;
@@ -45,9 +44,17 @@ private:
     std::shared_ptr<const engine::Frame> m_frame;
 };
 
-class NullCaptions : public engine::Captions {
+// A window that shows nothing, never locks and never closes.
+class NullForm : public engine::Form {
 public:
-    void setCaption(engine::Caption, std::string_view) override {}
+    void showBreakpointCount(engine::Envelope, std::int16_t) override {}
+    void showPointerReadout(engine::Envelope, const std::string&) override {}
+    void showFrameNumber(std::int32_t) override {}
+    void showPlaying(bool) override {}
+    void DisableControlsForPreview() override {}
+    void DisableControlsForSaving() override {}
+    void EnableControls() override {}
+    bool closeRequested() const override { return false; }
 };
 
 inline int benchmarkMain(int argc, char** argv)

@@ -50,7 +50,7 @@
 #include "export/frame_rule.h"
 #include "export/frames_ahead.h"
 #include "export/save.h"
-#include "export/sequence_host.h"
+#include "export/host.h"
 #include "window/platform.h"
 #include "window/vortel_form.h"
 
@@ -58,7 +58,7 @@ namespace {
 
 using namespace orvanta;
 
-using bench::NullCaptions;
+using bench::NullForm;
 using bench::NullPreview;
 using bench::NullSurface;
 
@@ -80,16 +80,13 @@ unsigned threadsOf(std::int64_t arg)
     return arg > 0 ? unsigned(arg) : sequence::saveThreads();
 }
 
-class IdleHost : public sequence::SequenceHost {
+class IdleHost : public sequence::Host {
 public:
-    void DisableControlsForPreview() override {}
-    void DisableControlsForSaving() override {}
-    void EnableControls() override {}
     void pumpEvents() override {}
-    bool closeRequested() const override { return false; }
     std::optional<std::string> askSavePath() override { return std::nullopt; }
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string&, std::string&) override { return nullptr; }
     void showSaveFailure(const std::string&) override {}
+    void showAbout(const std::string&) override {}
 };
 
 class CountingOutput : public sequence::OutputFile {
@@ -126,8 +123,8 @@ struct Sequence {
     NullPreview preview;
     NullSurface amplitude{495, 103};
     NullSurface complex{495, 103};
-    NullCaptions captions;
-    engine::FormView view{preview, amplitude, complex, captions};
+    NullForm form;
+    engine::FormView view{preview, amplitude, complex, form};
     std::unique_ptr<engine::PatternState> state = std::make_unique<engine::PatternState>();
 
     explicit Sequence(std::int64_t c)
@@ -226,14 +223,12 @@ void BM_SaveToFile(benchmark::State& bench)
     bench.counters["max_rss_mb"] = maxRssMegabytes();
 }
 
-// Answers the save dialog with a file and pumps events for real.
-class BenchPlatform : public window::Platform {
+// The desktop with the save dialog answered at once.
+class BenchPlatform : public window::DesktopPlatform {
 public:
     explicit BenchPlatform(QString path) : m_path(std::move(path)) {}
-    void pumpEvents() override { QCoreApplication::processEvents(); }
-    std::optional<QString> askSavePath(QWidget*) override { return m_path; }
-    void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
-    void showAbout(QWidget*, const QString&) override {}
+    std::optional<std::string> askSavePath() override { return m_path.toStdString(); }
+    void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     QStringList failures;
 
 private:

@@ -34,9 +34,6 @@ public:
     virtual void keepImageAsBackground() = 0;
     // Pointer shown while the mouse is over the surface.
     virtual void setPointer(Pointer shape) = 0;
-    // A disabled surface delivers no mouse events.
-    virtual void setEnabled(bool enabled) = 0;
-    virtual bool isEnabled() const = 0;
 };
 
 } // namespace orvanta::engine

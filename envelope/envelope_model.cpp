@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/captions.h"
 #include "engine/frame_curve.h"
 #include "engine/numeric.h"
 #include "envelope/envelope_panels.h"
@@ -15,7 +14,7 @@ namespace orvanta::envelope {
 
 namespace {
 
-using engine::Caption;
+using engine::Envelope;
 using engine::kMaxBreakpoint;
 using engine::kMaxColumn;
 using engine::toNearest;
@@ -175,8 +174,8 @@ void ResetDefaults(PatternState& state, FormView& view)
     // The reset also resamples and shows the counts, so that the preview and every saved frame
     // follow the envelopes the panels now show, not the shape from before the reset.
     MakeArrays(state);
-    view.captions.setCaption(Caption::Label3, std::to_string(state.AmpCount));
-    view.captions.setCaption(Caption::Label4, std::to_string(state.CmpCount));
+    view.form.showBreakpointCount(Envelope::Amplitude, state.AmpCount);
+    view.form.showBreakpointCount(Envelope::Complexity, state.CmpCount);
 }
 
 void picAmplitudeMouseDown(PatternState& state, FormView& view,
@@ -188,7 +187,7 @@ void picAmplitudeMouseDown(PatternState& state, FormView& view,
     if (!moveOrInsert({state.AmpCount, state.AmpX, state.AmpY}, p.x, p.y))
         return;
 
-    view.captions.setCaption(Caption::Label3, std::to_string(state.AmpCount));
+    view.form.showBreakpointCount(Envelope::Amplitude, state.AmpCount);
     DrawAmplitude(state, view.picAmplitude);
     state.LastAmp = toNearest<std::uint8_t>(valueOfRow(p.y));
     MakeArrays(state);
@@ -206,7 +205,7 @@ void picComplexMouseDown(PatternState& state, FormView& view,
     if (!moveOrInsert({state.CmpCount, state.CmpX, state.CmpY}, p.x, p.y))
         return;
 
-    view.captions.setCaption(Caption::Label4, std::to_string(state.CmpCount));
+    view.form.showBreakpointCount(Envelope::Complexity, state.CmpCount);
     state.LastCmp = toNearest<std::uint8_t>(valueOfRow(p.y));
     DrawComplex(state, view.picComplex);
     MakeArrays(state);

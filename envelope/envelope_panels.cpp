@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/captions.h"
 #include "engine/color.h"
 #include "engine/numeric.h"
 #include "envelope/frame_arguments.h"
@@ -15,7 +14,7 @@ namespace orvanta::envelope {
 
 namespace {
 
-using engine::Caption;
+using engine::Envelope;
 using engine::Pointer;
 using Breakpoints = std::array<std::int16_t, engine::kMaxBreakpoint + 1>;
 
@@ -102,10 +101,10 @@ std::string number(float v)
     return text;
 }
 
-void mouseMove(Surface& panel, engine::Captions& captions, Caption readout,
+void mouseMove(Surface& panel, engine::Form& form, Envelope envelope,
                const Breakpoints& columns, std::int16_t count, float x, float y)
 {
-    captions.setCaption(readout, readoutText(x, y));
+    form.showPointerReadout(envelope, readoutText(x, y));
     panel.setPointer(onBreakpointColumn(columns, count, x) ? Pointer::Cross : Pointer::Arrow);
 }
 
@@ -137,13 +136,13 @@ std::string readoutText(float x, float y)
 void picAmplitudeMouseMove(const PatternState& state, FormView& view,
                            std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y)
 {
-    mouseMove(view.picAmplitude, view.captions, Caption::Label13, state.AmpX, state.AmpCount, x, y);
+    mouseMove(view.picAmplitude, view.form, Envelope::Amplitude, state.AmpX, state.AmpCount, x, y);
 }
 
 void picComplexMouseMove(const PatternState& state, FormView& view,
                          std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y)
 {
-    mouseMove(view.picComplex, view.captions, Caption::Label14, state.CmpX, state.CmpCount, x, y);
+    mouseMove(view.picComplex, view.form, Envelope::Complexity, state.CmpX, state.CmpCount, x, y);
 }
 
 } // namespace orvanta::envelope

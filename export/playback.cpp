@@ -4,31 +4,28 @@
 #include <exception>
 #include <string>
 
-#include "engine/captions.h"
 #include "engine/frame_curve.h"
 #include "engine/numeric.h"
 #include "export/frame_rule.h"
 
 namespace orvanta::sequence {
 
-using engine::Caption;
-
-void cmdPreviewClick(engine::PatternState& state, engine::FormView& view, SequenceHost& host)
+void cmdPreviewClick(engine::PatternState& state, engine::FormView& view, Host& host)
 {
     state.Playing = state.Playing != engine::kFalse ? engine::kFalse : engine::kTrue;
-    view.captions.setCaption(Caption::cmdPreview, state.Playing != engine::kFalse ? "Stop" : "Preview");
+    view.form.showPlaying(state.Playing != engine::kFalse);
     // Also when the click has just stopped a running playback: the nested run draws frame 1,
     // finds Playing false and ends, and then the interrupted run ends after its own frame.
     PreviewPlay(state, view, host);
 }
 
-void PreviewPlay(engine::PatternState& state, engine::FormView& view, SequenceHost& host)
+void PreviewPlay(engine::PatternState& state, engine::FormView& view, Host& host)
 {
-    host.DisableControlsForPreview();
+    view.form.DisableControlsForPreview();
     try {
         const std::int32_t count = engine::toNearest<std::int16_t>(state.FrameCount);
         for (std::int32_t i = 1; i <= count; ++i) {
-            view.captions.setCaption(Caption::Label10, std::to_string(i));
+            view.form.showFrameNumber(i);
             // A Stop click, a colour or factor change, or a close of the window runs here.
             host.pumpEvents();
             const FrameArgs args = frameRule(state, i);
@@ -36,16 +33,16 @@ void PreviewPlay(engine::PatternState& state, engine::FormView& view, SequenceHo
             if (state.Playing == engine::kFalse)
                 break;
             // The window is closing: end after the frame in hand, before the program exits.
-            if (host.closeRequested())
+            if (view.form.closeRequested())
                 break;
         }
     } catch (const std::exception&) {
         // Playback has nothing to report: a frame that cannot be computed just ends it, and
         // the button and controls come back as after any other end.
     }
-    view.captions.setCaption(Caption::cmdPreview, "Preview");
+    view.form.showPlaying(false);
     state.Playing = engine::kFalse;
-    host.EnableControls();
+    view.form.EnableControls();
 }
 
 } // namespace orvanta::sequence

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/captions.h"
 #include "engine/frame.h"
 #include "engine/numeric.h"
 #include "export/frame_rule.h"
@@ -27,7 +26,7 @@ std::string outputError(const OutputFile& out, const char* fallback)
 
 } // namespace
 
-std::string writeSequence(engine::PatternState& state, engine::FormView& view, SequenceHost& host,
+std::string writeSequence(engine::PatternState& state, engine::FormView& view, Host& host,
                           OutputFile& out, unsigned threads)
 {
     std::int32_t i = 0;
@@ -41,9 +40,9 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, S
         std::vector<std::uint8_t> buffer;
         for (i = 1; i <= frames; ++i) {
             host.pumpEvents();
-            if (host.closeRequested())
+            if (view.form.closeRequested())
                 return "the window was closed before the save finished";
-            view.captions.setCaption(engine::Caption::Label10, std::to_string(i));
+            view.form.showFrameNumber(i);
             if (!inputs || !sameFrames(*inputs, state)) {
                 inputs = std::make_shared<const engine::PatternState>(state);
                 ahead.restart(inputs, i, frames);
@@ -103,13 +102,13 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, S
     return {};
 }
 
-void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHost& host)
+void VortelSave(engine::PatternState& state, engine::FormView& view, Host& host)
 {
     const std::optional<std::string> path = host.askSavePath();
     if (!path)
         return;
 
-    host.DisableControlsForSaving();
+    view.form.DisableControlsForSaving();
     std::string reason;
     {
         std::string openError;
@@ -121,7 +120,7 @@ void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHos
         else
             reason = writeSequence(state, view, host, *out);
     }
-    host.EnableControls();
+    view.form.EnableControls();
     if (!reason.empty())
         host.showSaveFailure("Could not save \"" + *path + "\": " + reason);
 }

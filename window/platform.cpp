@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -17,34 +18,50 @@ void DesktopPlatform::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-std::optional<QString> DesktopPlatform::askSavePath(QWidget* parent)
+std::optional<std::string> DesktopPlatform::askSavePath()
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral(".ild (*.ild)"));
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedFiles().constFirst().toStdString();
 }
 
-void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)
+std::unique_ptr<sequence::OutputFile> DesktopPlatform::openOutput(const std::string& path, std::string& error)
 {
-    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+    return SaveFileOutput::openOn(path, error);
 }
 
-void DesktopPlatform::showAbout(QWidget* parent, const QString& text)
+void DesktopPlatform::showSaveFailure(const std::string& message)
+{
+    QMessageBox::warning(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                         QString::fromStdString(message));
+}
+
+void DesktopPlatform::showAbout(const std::string& text)
 {
     // No caption of its own: the box carries the application's title.
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 SaveFileOutput::SaveFileOutput(const QString& path)
     : m_file(path)
 {
+}
+
+std::unique_ptr<sequence::OutputFile> SaveFileOutput::openOn(const std::string& path, std::string& error)
+{
+    auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
+    if (!out->open()) {
+        error = out->errorString();
+        return nullptr;
+    }
+    return out;
 }
 
 bool SaveFileOutput::open()

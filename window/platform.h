@@ -7,33 +7,19 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "export/sequence_host.h"
-
-class QWidget;
+#include "export/host.h"
 
 namespace orvanta::window {
 
-// The modal and event-loop services the window takes from the desktop; tests replace them.
-class Platform {
-public:
-    virtual ~Platform() = default;
-    // Handles pending window events once.
-    virtual void pumpEvents() = 0;
-    // The save-file dialog for ".ild" files; nothing when cancelled.
-    virtual std::optional<QString> askSavePath(QWidget* parent) = 0;
-    // A modal message that a save failed.
-    virtual void showSaveFailure(QWidget* parent, const QString& text) = 0;
-    // The modal About message, OK button only, no icon.
-    virtual void showAbout(QWidget* parent, const QString& text) = 0;
-};
-
-// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox.
-class DesktopPlatform : public Platform {
+// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox over the active
+// window, and the output through a SaveFileOutput.
+class DesktopPlatform : public sequence::Host {
 public:
     void pumpEvents() override;
-    std::optional<QString> askSavePath(QWidget* parent) override;
-    void showSaveFailure(QWidget* parent, const QString& text) override;
-    void showAbout(QWidget* parent, const QString& text) override;
+    std::optional<std::string> askSavePath() override;
+    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
+    void showSaveFailure(const std::string& message) override;
+    void showAbout(const std::string& text) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,
@@ -46,6 +32,9 @@ public:
     bool write(const std::uint8_t* data, std::size_t size) override;
     bool commit() override;
     std::string errorString() const override;
+
+    // A SaveFileOutput opened on the path; null with `error` set when it cannot be opened.
+    static std::unique_ptr<sequence::OutputFile> openOn(const std::string& path, std::string& error);
 
 private:
     // Bytes written between two requests to the system to start writing them to the disk.

@@ -164,16 +164,6 @@ void SurfaceWidget::setPointer(engine::Pointer shape)
     setCursor(shape == engine::Pointer::Cross ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
-void SurfaceWidget::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-}
-
-bool SurfaceWidget::isEnabled() const
-{
-    return QWidget::isEnabled();
-}
-
 void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
 {
     clear();

@@ -39,8 +39,6 @@ public:
     void point(float x, float y) override;
     void keepImageAsBackground() override;
     void setPointer(engine::Pointer shape) override;
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override;
 
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);

@@ -27,7 +27,6 @@
 
 namespace orvanta::window {
 
-using engine::Caption;
 
 // A label that runs a callback when it is clicked.
 class ClickableLabel : public QLabel {
@@ -92,10 +91,10 @@ QColor systemColor(QPalette::ColorRole role)
 
 } // namespace
 
-VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent)
+VortelForm::VortelForm(sequence::Host& host, QString settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_platform(platform)
+    , m_host(host)
     , m_settingsPath(std::move(settingsPath))
 {
     setWindowTitle(QStringLiteral("Orvanta"));
@@ -437,7 +436,7 @@ void VortelForm::Command1Click(int index)
 {
     if (const auto count = frameCountAfter(m_state.FrameCount, index)) {
         m_state.FrameCount = *count;
-        setCaption(Caption::Text1, std::to_string(std::int32_t(*count)));
+        Text1->setText(QString::number(std::int32_t(*count)));
     }
 }
 
@@ -474,37 +473,37 @@ void VortelForm::Slider1Click()
 
 void VortelForm::Label19Click()
 {
-    m_platform.showAbout(this, aboutText());
+    m_host.showAbout(aboutText().toStdString());
 }
 
 void VortelForm::cmdPreviewClick()
 {
-    runLoop([this] { sequence::cmdPreviewClick(m_state, *m_view, *this); });
+    runLoop([this] { sequence::cmdPreviewClick(m_state, *m_view, m_host); });
 }
 
 void VortelForm::cmdSaveClick()
 {
-    runLoop([this] { sequence::VortelSave(m_state, *m_view, *this); });
+    runLoop([this] { sequence::VortelSave(m_state, *m_view, m_host); });
 }
 
-void VortelForm::setCaption(Caption control, std::string_view text)
+void VortelForm::showBreakpointCount(engine::Envelope envelope, std::int16_t count)
 {
-    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    switch (control) {
-    case Caption::Label3: Label3->setText(s); break;
-    case Caption::Label4: Label4->setText(s); break;
-    case Caption::Label9:
-        Label9->setText(s);
-        ++m_framesShown;
-        break;
-    case Caption::Label10: Label10->setText(s); break;
-    case Caption::Label13: Label13->setText(s); break;
-    case Caption::Label14: Label14->setText(s); break;
-    case Caption::Label17: Label17->setText(s); break;
-    case Caption::Label18: Label18->setText(s); break;
-    case Caption::Text1: Text1->setText(s); break;
-    case Caption::cmdPreview: cmdPreview->setText(s); break;
-    }
+    (envelope == engine::Envelope::Amplitude ? Label3 : Label4)->setText(QString::number(count));
+}
+
+void VortelForm::showPointerReadout(engine::Envelope envelope, const std::string& readout)
+{
+    (envelope == engine::Envelope::Amplitude ? Label13 : Label14)->setText(QString::fromStdString(readout));
+}
+
+void VortelForm::showFrameNumber(std::int32_t frame)
+{
+    Label10->setText(QString::number(frame));
+}
+
+void VortelForm::showPlaying(bool playing)
+{
+    cmdPreview->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Preview"));
 }
 
 void VortelForm::showFrame(std::shared_ptr<const engine::Frame> frame)
@@ -512,34 +511,6 @@ void VortelForm::showFrame(std::shared_ptr<const engine::Frame> frame)
     Label9->setText(QString::number(frame->pointCount()));
     ++m_framesShown;
     picPreview->showFrame(std::move(frame));
-}
-
-void VortelForm::pumpEvents()
-{
-    m_platform.pumpEvents();
-}
-
-std::optional<std::string> VortelForm::askSavePath()
-{
-    const auto path = m_platform.askSavePath(this);
-    if (!path)
-        return std::nullopt;
-    return path->toStdString();
-}
-
-std::unique_ptr<sequence::OutputFile> VortelForm::openOutput(const std::string& path, std::string& error)
-{
-    auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
-    if (!out->open()) {
-        error = out->errorString();
-        return nullptr;
-    }
-    return out;
-}
-
-void VortelForm::showSaveFailure(const std::string& message)
-{
-    m_platform.showSaveFailure(this, QString::fromStdString(message));
 }
 
 } // namespace orvanta::window

@@ -10,8 +10,10 @@
 //   engine/                 the PatternState, the frame computation (a frame as a value: its point
 //                           records and what the preview draws), ClickVortelDraw, ILDACOLOR and
 //                           the settings file.
-//   export/                 the frame rule, preview playback and the ILDA save; they reach the
-//                           window only through SequenceHost.
+//   export/                 the frame rule, preview playback and the ILDA save (frames computed
+//                           ahead on worker threads). They report to the window through
+//                           engine::Form and reach the desktop through sequence::Host, which
+//                           DesktopPlatform fills and tests fill with their own.
 //
 // Data flows one way: an event changes the PatternState, then ClickVortelDraw computes the
 // current frame from it, stores it and hands it to the window, whose preview paints it when it
@@ -25,13 +27,11 @@
 
 #include <QWidget>
 
-#include "engine/captions.h"
 #include "engine/form_view.h"
 #include "engine/frame.h"
 #include "engine/pattern_state.h"
 #include "engine/settings_file.h"
-#include "export/sequence_host.h"
-#include "window/platform.h"
+#include "export/host.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
@@ -46,16 +46,14 @@ class QSlider;
 
 namespace orvanta::window {
 
-// A label that reports mouse clicks.
-class ClickableLabel;
-
 // The main window.
-class VortelForm : public QWidget, public engine::Captions, public engine::FrameDisplay, public sequence::SequenceHost {
+class VortelForm : public QWidget, public engine::Form, public engine::FrameDisplay {
     Q_OBJECT
 
 public:
-    // Builds the window and runs the start-up; settingsPath is the settings file to use.
-    explicit VortelForm(Platform& platform, QString settingsPath = QString::fromLatin1(engine::kSettingsFileName),
+    // Builds the window and runs the start-up; the host gives the event loop, the dialogs and the
+    // output files, settingsPath is the settings file to use.
+    explicit VortelForm(sequence::Host& host, QString settingsPath = QString::fromLatin1(engine::kSettingsFileName),
                         QWidget* parent = nullptr);
     ~VortelForm() override;
 
@@ -129,16 +127,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // engine::Captions
-    void setCaption(engine::Caption control, std::string_view text) override;
+    // engine::Form: the values the logic reports, in the window's controls
+    void showBreakpointCount(engine::Envelope envelope, std::int16_t count) override;
+    void showPointerReadout(engine::Envelope envelope, const std::string& readout) override;
+    void showFrameNumber(std::int32_t frame) override;
+    void showPlaying(bool playing) override;
+    bool closeRequested() const override { return m_closeRequested; }
     // engine::FrameDisplay: the frame on the preview, its point count in the "Points" read-out
     void showFrame(std::shared_ptr<const engine::Frame> frame) override;
-    // sequence::SequenceHost
-    void pumpEvents() override;
-    bool closeRequested() const override { return m_closeRequested; }
-    std::optional<std::string> askSavePath() override;
-    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
-    void showSaveFailure(const std::string& message) override;
 
     void createControls();
     void connectControls();
@@ -151,7 +147,7 @@ private:
     template <typename Loop>
     void runLoop(Loop loop);
 
-    Platform& m_platform;
+    sequence::Host& m_host;
     QString m_settingsPath;
     engine::PatternState m_state;
     std::unique_ptr<engine::FormView> m_view;

@@ -17,6 +17,7 @@
 namespace orvanta::engine {
 namespace {
 
+using testing::Caption;
 using testing::RecordingCaptions;
 using testing::RecordingPreview;
 using testing::RecordingSurface;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/captions.h"
 #include "engine/frame_curve.h"
 #include "engine/pattern_state.h"
 #include "tests/support/fakes.h"
@@ -17,7 +16,7 @@
 namespace orvanta::envelope {
 namespace {
 
-using engine::Caption;
+using testing::Caption;
 using testing::FakeForm;
 using testing::SurfaceOp;
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/captions.h"
 #include "engine/color.h"
 #include "engine/pattern_state.h"
 #include "envelope/envelope_model.h"
@@ -18,7 +17,7 @@
 namespace orvanta::envelope {
 namespace {
 
-using engine::Caption;
+using testing::Caption;
 using engine::Pointer;
 using testing::FakeForm;
 using testing::RecordingSurface;

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/sequence_host.h"
+#include "export/host.h"
+#include "tests/support/fakes.h"
 
 namespace orvanta::testing {
 
@@ -107,12 +108,17 @@ private:
     bool m_committed = false;
 };
 
-// Records every call as its name ("pumpEvents" included), in order.
-class FakeHost : public sequence::SequenceHost {
+// Records every call as its name ("pumpEvents" included), in order, together with the lock-out
+// calls the form gets; the form's close request is `closing`.
+class FakeHost : public sequence::Host {
 public:
-    void DisableControlsForPreview() override { calls.push_back("DisableControlsForPreview"); }
-    void DisableControlsForSaving() override { calls.push_back("DisableControlsForSaving"); }
-    void EnableControls() override { calls.push_back("EnableControls"); }
+    explicit FakeHost(FakeForm& form)
+    {
+        form.captions.log = &calls;
+        form.captions.closing = &closing;
+    }
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
 
     void pumpEvents() override
     {
@@ -124,7 +130,6 @@ public:
             handler();
         }
     }
-    bool closeRequested() const override { return closing; }
 
     std::optional<std::string> askSavePath() override
     {
@@ -155,6 +160,7 @@ public:
         calls.push_back("showSaveFailure");
         failures.push_back(message);
     }
+    void showAbout(const std::string& text) override { abouts.push_back(text); }
 
     // The calls without the event pumpings.
     std::vector<std::string> lockOutCalls() const
@@ -179,6 +185,7 @@ public:
     bool failCommit = false;
     OutputLog output;
     std::vector<std::string> failures;
+    std::vector<std::string> abouts;
 };
 
 } // namespace orvanta::testing

@@ -64,7 +64,7 @@ void PrintTo(const SaveCase& c, std::ostream* os)
 SaveOutcome saveWith(const SaveCase& c, unsigned threads)
 {
     testing::FakeForm form;
-    testing::FakeHost host;
+    testing::FakeHost host{form};
     SaveOutcome outcome;
     outcome.state = testing::shapedState();
     engine::PatternState& state = *outcome.state;
@@ -82,8 +82,8 @@ SaveOutcome saveWith(const SaveCase& c, unsigned threads)
     outcome.result = writeSequence(state, form.view, host, out, threads);
     outcome.bytes = std::move(out.bytes);
     outcome.previewOps = form.preview.ops;
-    outcome.pointsCaption = form.captions.text(engine::Caption::Label9);
-    outcome.framesShown = form.captions.count(engine::Caption::Label9);
+    outcome.pointsCaption = form.captions.text(testing::Caption::Label9);
+    outcome.framesShown = form.captions.count(testing::Caption::Label9);
     return outcome;
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/captions.h"
 #include "engine/color.h"
 #include "engine/pattern_state.h"
 #include "tests/export/fake_host.h"
@@ -16,7 +15,7 @@
 namespace orvanta::sequence {
 namespace {
 
-using engine::Caption;
+using testing::Caption;
 using testing::SurfaceOp;
 
 using Calls = std::vector<std::string>;
@@ -51,7 +50,7 @@ protected:
     int framesDrawn() const { return int(form.preview.opsOf(SurfaceOp::Clear).size()); }
 
     testing::FakeForm form;
-    testing::FakeHost host;
+    testing::FakeHost host{form};
     std::unique_ptr<engine::PatternState> state = testing::shapedState();
 };
 

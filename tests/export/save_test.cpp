@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/captions.h"
 #include "engine/pattern_state.h"
 #include "export/ilda_writer.h"
 #include "tests/export/fake_host.h"
@@ -28,7 +27,7 @@
 namespace orvanta::sequence {
 namespace {
 
-using engine::Caption;
+using testing::Caption;
 using Bytes = std::vector<std::uint8_t>;
 using Calls = std::vector<std::string>;
 
@@ -68,7 +67,7 @@ protected:
     }
 
     testing::FakeForm form;
-    testing::FakeHost host;
+    testing::FakeHost host{form};
     std::unique_ptr<engine::PatternState> state = testing::shapedState();
 };
 
@@ -270,7 +269,7 @@ TEST(SaveFailure, EndsTheSaveUncommittedWithOneMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::FakeForm form;
-        testing::FakeHost host;
+        testing::FakeHost host{form};
         auto state = testing::flatState(form.view);
         state->FrameCount = 10;
         c.setUp(host, *state);
@@ -298,7 +297,7 @@ TEST(SaveFailure, EndsTheSaveUncommittedWithOneMessage)
 TEST(WriteSequence, CommitsOnlyAfterTheEndHeader)
 {
     testing::FakeForm form;
-    testing::FakeHost host;
+    testing::FakeHost host{form};
     auto state = testing::flatState(form.view);
     state->FrameCount = 20;
     testing::OutputLog log;

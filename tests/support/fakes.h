@@ -1,14 +1,14 @@
 #pragma once
 
-// Test doubles for the surfaces and captions the program logic draws on and writes to.
+// Test doubles for the surfaces the program logic draws on and the window it reports to.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/captions.h"
 #include "engine/form_view.h"
 #include "engine/frame.h"
 #include "engine/frame_curve.h"
@@ -19,12 +19,12 @@ namespace orvanta::testing {
 
 // One drawing operation as a surface received it.
 struct SurfaceOp {
-    enum Kind { Clear, ForeColor, DrawWidth, Line, LineWithColor, Point, KeepBackground, SetPointer, SetEnabled };
+    enum Kind { Clear, ForeColor, DrawWidth, Line, LineWithColor, Point, KeepBackground, SetPointer };
     Kind kind;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     engine::Rgb color = 0; // the colour the operation draws in (fore colour for Line and Point)
     int width = 0;         // the drawing width in effect
-    int value = 0;         // pointer code, enabled flag
+    int value = 0;         // pointer code
 };
 
 // A surface that records every operation, tracking fore colour and width as a real one would.
@@ -49,12 +49,6 @@ public:
         pointer = p;
         ops.push_back({SurfaceOp::SetPointer, 0, 0, 0, 0, 0, 0, int(p)});
     }
-    void setEnabled(bool e) override
-    {
-        enabled = e;
-        ops.push_back({SurfaceOp::SetEnabled, 0, 0, 0, 0, 0, 0, e ? 1 : 0});
-    }
-    bool isEnabled() const override { return enabled; }
 
     // The operations of the given kind, in order.
     std::vector<SurfaceOp> opsOf(SurfaceOp::Kind kind) const
@@ -70,56 +64,85 @@ public:
     engine::Rgb fore = 0;
     int drawWidth = 1;
     engine::Pointer pointer = engine::Pointer::Arrow;
-    bool enabled = true;
 
 private:
     float m_width;
     float m_height;
 };
 
-// Captions kept in a map, with a count of how often each was set.
-class RecordingCaptions : public engine::Captions {
+// The window's controls that show what the logic reports, by their window names.
+enum class Caption { Label3, Label4, Label9, Label10, Label13, Label14, cmdPreview };
+
+// A window that keeps each report as the text its control would show, with a count of how often
+// each was set; the lock-out calls go to `log` and the close request is read from `closing`,
+// when given.
+class RecordingCaptions : public engine::Form {
 public:
-    void setCaption(engine::Caption control, std::string_view text) override
+    void setCaption(Caption control, std::string_view text)
     {
         text_[control] = std::string(text);
         ++count_[control];
     }
-    std::string text(engine::Caption c) const
+
+    void showBreakpointCount(engine::Envelope envelope, std::int16_t count) override
+    {
+        setCaption(envelope == engine::Envelope::Amplitude ? Caption::Label3 : Caption::Label4, std::to_string(count));
+    }
+    void showPointerReadout(engine::Envelope envelope, const std::string& readout) override
+    {
+        setCaption(envelope == engine::Envelope::Amplitude ? Caption::Label13 : Caption::Label14, readout);
+    }
+    void showFrameNumber(std::int32_t frame) override { setCaption(Caption::Label10, std::to_string(frame)); }
+    void showPlaying(bool playing) override { setCaption(Caption::cmdPreview, playing ? "Stop" : "Preview"); }
+    void DisableControlsForPreview() override { note("DisableControlsForPreview"); }
+    void DisableControlsForSaving() override { note("DisableControlsForSaving"); }
+    void EnableControls() override { note("EnableControls"); }
+    bool closeRequested() const override { return closing && *closing; }
+
+    std::string text(Caption c) const
     {
         auto it = text_.find(c);
         return it == text_.end() ? std::string() : it->second;
     }
-    int count(engine::Caption c) const
+    int count(Caption c) const
     {
         auto it = count_.find(c);
         return it == count_.end() ? 0 : it->second;
     }
 
+    std::vector<std::string>* log = nullptr;
+    const bool* closing = nullptr;
+
 private:
-    std::map<engine::Caption, std::string> text_;
-    std::map<engine::Caption, int> count_;
+    void note(const char* call)
+    {
+        if (log)
+            log->push_back(call);
+    }
+
+    std::map<Caption, std::string> text_;
+    std::map<Caption, int> count_;
 };
 
 // A preview that draws every frame it is shown at once, as drawing operations, and puts its
 // point count into the "Points" caption as the window does.
 class RecordingPreview : public RecordingSurface, public engine::FrameDisplay {
 public:
-    explicit RecordingPreview(engine::Captions* captions = nullptr) : RecordingSurface(261, 261), m_captions(captions) {}
-    explicit RecordingPreview(engine::Captions& captions) : RecordingPreview(&captions) {}
+    explicit RecordingPreview(RecordingCaptions* captions = nullptr) : RecordingSurface(261, 261), m_captions(captions) {}
+    explicit RecordingPreview(RecordingCaptions& captions) : RecordingPreview(&captions) {}
 
     void showFrame(std::shared_ptr<const engine::Frame> frame) override
     {
         engine::drawFrame(*frame, *this);
         if (m_captions)
-            m_captions->setCaption(engine::Caption::Label9, std::to_string(frame->pointCount()));
+            m_captions->setCaption(Caption::Label9, std::to_string(frame->pointCount()));
         shown.push_back(std::move(frame));
     }
 
     std::vector<std::shared_ptr<const engine::Frame>> shown;
 
 private:
-    engine::Captions* m_captions;
+    RecordingCaptions* m_captions;
 };
 
 // A preview and two panels of the window's sizes, with recorded captions.

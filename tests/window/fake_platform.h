@@ -1,9 +1,12 @@
 #pragma once
 
-// A platform for window tests: events pumped for real, the dialogs answered by the test.
+// A host for window tests: events pumped for real, the dialogs answered by the test, the output
+// written through the window's own SaveFileOutput.
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,7 +15,7 @@
 
 namespace orvanta::testing {
 
-class FakePlatform : public window::Platform {
+class FakePlatform : public sequence::Host {
 public:
     void pumpEvents() override
     {
@@ -21,15 +24,21 @@ public:
         if (onPump)
             onPump(pumps);
     }
-    std::optional<QString> askSavePath(QWidget*) override
+    std::optional<std::string> askSavePath() override
     {
         ++dialogs;
-        return savePath;
+        if (!savePath)
+            return std::nullopt;
+        return savePath->toStdString();
     }
-    void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
-    void showAbout(QWidget*, const QString& text) override
+    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override
     {
-        abouts << text;
+        return window::SaveFileOutput::openOn(path, error);
+    }
+    void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
+    void showAbout(const std::string& text) override
+    {
+        abouts << QString::fromStdString(text);
         if (onAbout)
             onAbout();
     }

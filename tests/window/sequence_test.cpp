@@ -150,10 +150,11 @@ TEST_F(SequenceTest, AboutBoxHoldsThePlaybackUntilClosed)
     auto& f = form();
     // A platform whose About box is the real modal one.
     struct ModalAbout : FakePlatform {
-        void showAbout(QWidget* parent, const QString& text) override
+        void showAbout(const std::string& text) override
         {
-            abouts << text;
-            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), text, QMessageBox::Ok, parent);
+            abouts << QString::fromStdString(text);
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), QString::fromStdString(text),
+                            QMessageBox::Ok, QApplication::activeWindow());
             QTimer::singleShot(100, &box, [&] {
                 pumpsWhileOpen = pumps;
                 box.accept();

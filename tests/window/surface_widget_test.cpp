@@ -265,13 +265,11 @@ TEST(SurfaceWidgetState, PointerAndEnabled)
     panel.setPointer(engine::Pointer::Arrow);
     EXPECT_EQ(panel.cursor().shape(), Qt::ArrowCursor);
 
-    engine::Surface& surface = panel;
-    EXPECT_TRUE(surface.isEnabled());
-    surface.setEnabled(false);
-    EXPECT_FALSE(surface.isEnabled());
-    EXPECT_FALSE(panel.QWidget::isEnabled());
-    surface.setEnabled(true);
-    EXPECT_TRUE(surface.isEnabled());
+    EXPECT_TRUE(panel.isEnabled());
+    panel.setEnabled(false);
+    EXPECT_FALSE(panel.isEnabled());
+    panel.setEnabled(true);
+    EXPECT_TRUE(panel.isEnabled());
 
     panel.setDrawWidth(0);
     EXPECT_EQ(panel.drawWidth(), 1);

@@ -21,27 +21,22 @@ public:
     virtual std::string errorString() const = 0;
 };
 
-// What playback and saving need from the window around them.
-class SequenceHost {
+// Everything the program needs from the desktop around it: the window's platform fills it with
+// the real event loop, dialogs and files; tests fill it with their own.
+class Host {
 public:
-    virtual ~SequenceHost() = default;
+    virtual ~Host() = default;
 
-    // The window's lock-out procedures.
-    virtual void DisableControlsForPreview() = 0;
-    virtual void DisableControlsForSaving() = 0;
-    virtual void EnableControls() = 0;
-
-    // Handles the pending window events; other handlers, a Stop click among them, run here.
+    // Handles the pending window events once; other handlers, a Stop click among them, run here.
     virtual void pumpEvents() = 0;
-    // True once the user has asked to close the window; running loops end after their frame.
-    virtual bool closeRequested() const = 0;
-
     // The save dialog (one type ".ild", "*.ild"); nothing when the user cancels.
     virtual std::optional<std::string> askSavePath() = 0;
     // Opens the output for the path; null with `error` set when it cannot be opened.
     virtual std::unique_ptr<OutputFile> openOutput(const std::string& path, std::string& error) = 0;
     // Tells the user that a save failed.
     virtual void showSaveFailure(const std::string& message) = 0;
+    // The About message, OK button only, no icon.
+    virtual void showAbout(const std::string& text) = 0;
 };
 
 } // namespace orvanta::sequence

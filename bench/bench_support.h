@@ -4,6 +4,7 @@
 // alone, and a main that runs the benchmarks inside a QApplication on the offscreen platform.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,9 @@ public:
     bool closeRequested() const override { return false; }
 };
 
-inline int benchmarkMain(int argc, char** argv)
+// Runs the benchmarks, reported by `reporter` when one is given, then `after`.
+inline int benchmarkMain(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr,
+                         const std::function<void()>& after = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -65,7 +68,9 @@ inline int benchmarkMain(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    if (after)
+        after();
     benchmark::Shutdown();
     return 0;
 }

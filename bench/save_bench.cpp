@@ -56,7 +56,7 @@ public:
     void EnableControls() override {}
     void pumpEvents() override {}
     bool closeRequested() const override { return false; }
-    std::optional<std::string> askSavePath() override { return std::nullopt; }
+    std::optional<sequence::SaveTarget> askSavePath() override { return std::nullopt; }
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string&, std::string&) override { return nullptr; }
     void showSaveFailure(const std::string&) override {}
 };
@@ -172,7 +172,10 @@ class BenchPlatform : public window::Platform {
 public:
     explicit BenchPlatform(QString path) : m_path(std::move(path)) {}
     void pumpEvents() override { QCoreApplication::processEvents(); }
-    std::optional<QString> askSavePath(QWidget*) override { return m_path; }
+    std::optional<window::SaveChoice> askSavePath(QWidget*, sequence::IldaFormat format) override
+    {
+        return window::SaveChoice{m_path, format};
+    }
     void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
     void showAbout(QWidget*, const QString&) override {}
     QStringList failures;

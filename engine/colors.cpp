@@ -26,6 +26,15 @@ constexpr std::array<ColorEntry, 6> kFixedColors{{
 
 constexpr std::uint8_t kLastCyclePosition = 5;
 
+// Every colour index to the colour it stands for, black where no colour has the index.
+constexpr std::array<Rgb, 256> kColorOfIndex = [] {
+    std::array<Rgb, 256> table{};
+    table.fill(kBlack);
+    for (const ColorEntry& entry : kFixedColors)
+        table[entry.ildaIndex] = entry.preview;
+    return table;
+}();
+
 } // namespace
 
 std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
@@ -49,6 +58,11 @@ std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
         return entry.ildaIndex;
     }
     return 0;
+}
+
+Rgb colorOfIldaIndex(std::uint8_t index)
+{
+    return kColorOfIndex[index];
 }
 
 } // namespace orvanta::engine

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "window/save_file_types.h"
+
 namespace orvanta::window {
 
 void DesktopPlatform::pumpEvents()
@@ -15,16 +17,17 @@ void DesktopPlatform::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-std::optional<QString> DesktopPlatform::askSavePath(QWidget* parent)
+std::optional<SaveChoice> DesktopPlatform::askSavePath(QWidget* parent, sequence::IldaFormat format)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral(".ild (*.ild)"));
+    dialog.setNameFilters(saveNameFilters());
+    dialog.selectNameFilter(nameFilterOf(format));
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return SaveChoice{dialog.selectedFiles().constFirst(), formatOfNameFilter(dialog.selectedNameFilter())};
 }
 
 void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)

@@ -8,32 +8,7 @@ namespace orvanta::engine {
 
 namespace {
 
-struct ColorEntry {
-    Rgb preview;
-    std::uint8_t ildaIndex;
-};
-
-// Codes 0..5 in the order of the colour list; the indices are those colours' entries in the
-// ILDA default palette. The mixed cycle runs through the same table in the same order.
-constexpr std::array<ColorEntry, 6> kFixedColors{{
-    {kRed, 0},
-    {kGreen, 24},
-    {kBlue, 40},
-    {kWhite, 56},
-    {kYellow, 16},
-    {kMagenta, 48},
-}};
-
 constexpr std::uint8_t kLastCyclePosition = 5;
-
-// Every colour index to the colour it stands for, black where no colour has the index.
-constexpr std::array<Rgb, 256> kColorOfIndex = [] {
-    std::array<Rgb, 256> table{};
-    table.fill(kBlack);
-    for (const ColorEntry& entry : kFixedColors)
-        table[entry.ildaIndex] = entry.preview;
-    return table;
-}();
 
 } // namespace
 
@@ -58,11 +33,6 @@ std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
         return entry.ildaIndex;
     }
     return 0;
-}
-
-Rgb colorOfIldaIndex(std::uint8_t index)
-{
-    return kColorOfIndex[index];
 }
 
 } // namespace orvanta::engine

@@ -13,6 +13,9 @@ set(ORVANTA_SCREENSHOT_URL "${ORVANTA_HOMEPAGE}/screenshot.png" CACHE STRING
 # The window's layout was made with these fonts (window/vortel_form.cpp asks for them by name);
 # the package depends on them so that no caption is cut on a system that lacks them.
 set(ORVANTA_FONT_PACKAGES fonts-liberation)
+# The fonts a minimal Debian 12 has once apt has installed the Qt libraries: fontconfig-config
+# depends on fonts-dejavu-core first. The look test also runs with only these and the above.
+set(ORVANTA_SYSTEM_FONT_PACKAGES fonts-dejavu-core)
 set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
 set(_orvanta_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 

@@ -37,6 +37,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -763,11 +764,15 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             if (dialogTicks++ == 0) {
                 ::raise(SIGTERM);
-            } else if (dialogTicks > 25) {
+            } else if (dialogTicks == 25) {
                 // Still open half a second after the request: the user goes on and saves.
                 confirmedByUser = true;
-                dialog->selectFile(path);
-                static_cast<QDialog*>(dialog)->accept();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (dialogTicks > 50) {
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
             }
         }
     });
@@ -827,8 +832,8 @@ TEST(SaveDialogFaultTest, FailureBoxShortensLongPathsInTheMiddle)
                     || shown.endsWith(QStringLiteral("show</b>.ild\": No space left on device")))
             << shown.toStdString();
         if (c.shortened) {
-            EXPECT_LT(shown.size(), 200) << shown.toStdString();
-            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_LT(shown.size(), 200);
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
             EXPECT_EQ(details, message);
         } else {
             EXPECT_EQ(shown, message);

@@ -141,6 +141,7 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 
 bool SaveFileOutput::open()
 {
+    m_replacesOlder = QFileInfo::exists(m_file.fileName());
     errno = 0;
     if (m_file.open(QIODevice::WriteOnly))
         return true;
@@ -171,8 +172,11 @@ bool SaveFileOutput::commit()
     const QString reason = syncFolder(folder);
     if (reason.isEmpty())
         return true;
-    m_writeError = QStringLiteral("the new file is written, but its folder could not be flushed to disk (%1), "
-                                  "so after a power failure the older \"%2\" may come back in its place")
+    m_writeError = (m_replacesOlder ? QStringLiteral("the new file is written, but its folder could not be flushed "
+                                                     "to disk (%1), so after a power failure the older \"%2\" may "
+                                                     "come back in its place")
+                                    : QStringLiteral("the new file is written, but its folder could not be flushed "
+                                                     "to disk (%1), so a power failure may still lose \"%2\""))
                        .arg(reason, saved.fileName());
     return false;
 }

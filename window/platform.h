@@ -53,6 +53,7 @@ public:
 private:
     QSaveFile m_file;
     QString m_writeError;
+    bool m_replacesOlder = false; // a file was at the path when the save began
 };
 
 } // namespace orvanta::window

@@ -571,11 +571,18 @@ TEST_F(SaveFaultTest, SaveFlushesItsFolder)
     struct Case {
         const char* name;
         int error;
+        bool older;
     };
-    const Case cases[] = {{"the flush succeeds", 0}, {"the disk fails the flush", EIO}};
+    const Case cases[] = {
+        {"the flush succeeds", 0, true},
+        {"the disk fails the flush", EIO, true},
+        {"the disk fails the flush of a new file", EIO, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path, text("the older show"));
+        QFile::remove(path);
+        if (c.older)
+            writeFile(path, text("the older show"));
         g_folderSyncs = {folder.st_dev, folder.st_ino, c.error, 0};
         save(path);
         const int calls = g_folderSyncs.calls;
@@ -588,7 +595,9 @@ TEST_F(SaveFaultTest, SaveFlushesItsFolder)
             const QString& message = m_platform.failures[0];
             EXPECT_TRUE(message.contains(QStringLiteral("\"") + path + QStringLiteral("\""))) << message.toStdString();
             EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << message.toStdString();
-            EXPECT_TRUE(message.contains(QStringLiteral("older \"show.ild\""))) << message.toStdString();
+            EXPECT_EQ(message.contains(QStringLiteral("the older \"show.ild\" may come back")), c.older)
+                << message.toStdString();
+            EXPECT_EQ(message.contains(QStringLiteral("may still lose \"show.ild\"")), !c.older) << message.toStdString();
             expectUnlocked(form());
         }
         EXPECT_EQ(snapshot(m_out.path()).size(), 1u) << "a temporary file remained";

@@ -6,6 +6,7 @@
 // The benchmarks:
 //   BM_ComputeFrames: the frame rule and ClickVortelDraw alone on one thread, on a preview that
 //     draws nothing: the baseline the saves are compared with.
+//   BM_FrameRecords/<format>: the point records of the start-up frame alone, in mixed colours.
 //   BM_SaveToMemorySink/threads: the headless save into an output that only counts the bytes.
 //   BM_SaveToDevNull/threads: the same save with one write(2) per frame to /dev/null.
 //   BM_SaveToFile/threads: the headless save into a file through QSaveFile, as the window saves
@@ -14,13 +15,15 @@
 //     frames shown on the preview with the events pumped between frames, into a file like
 //     BM_SaveToFile's.
 // threads:1 is the save on the calling thread alone, threads:0 on every processor this process
-// may run on (pin it with taskset to measure a core count).
+// may run on (pin it with taskset to measure a core count); format:0 writes ILDA format 0,
+// format:5 format 5 (start-up case only).
 //
 // After the runs the ratios are printed from the medians (or the single times): every save
 // against the compute-only baseline of the same case, the window save against the headless save
 // to a file on as many threads, and each threaded save against the same save on one thread.
 // Goals: window / headless at most 1.2 in both cases; the headless save to a file at most 1.15 x
-// the baseline; the heavy save at least 1.7 x faster than one thread on 2 cores and 5 x on 15.
+// the baseline; the heavy save at least 1.7 x faster than one thread on 2 cores and 5 x on 15; a
+// format-5 save no more than the format-0 save of the same frames.
 
 #include <cstdint>
 #include <cstdio>
@@ -43,14 +46,17 @@
 
 #include "bench/bench_support.h"
 
+#include "engine/colors.h"
 #include "engine/form_view.h"
 #include "engine/frame_curve.h"
+#include "engine/frame.h"
 #include "engine/pattern_state.h"
 #include "envelope/envelope_model.h"
 #include "export/frame_rule.h"
 #include "export/frames_ahead.h"
 #include "export/save.h"
 #include "export/host.h"
+#include "export/ilda_writer.h"
 #include "window/platform.h"
 #include "window/vortel_form.h"
 
@@ -80,10 +86,16 @@ unsigned threadsOf(std::int64_t arg)
     return arg > 0 ? unsigned(arg) : sequence::saveThreads();
 }
 
+// The format of a save benchmark's third argument: 0 or 5.
+sequence::IldaFormat formatOf(const benchmark::State& bench)
+{
+    return bench.range(2) == 5 ? sequence::IldaFormat::TrueColor : sequence::IldaFormat::Indexed;
+}
+
 class IdleHost : public sequence::Host {
 public:
     void pumpEvents() override {}
-    std::optional<std::string> askSavePath() override { return std::nullopt; }
+    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat) override { return std::nullopt; }
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string&, std::string&) override { return nullptr; }
     void showSaveFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}
@@ -139,6 +151,28 @@ struct Sequence {
             throw std::logic_error("the flat envelopes do not give the start-up frame");
     }
 };
+
+void BM_FrameRecords(benchmark::State& bench)
+{
+    Sequence seq(StartUp);
+    seq.state->ColorSel = engine::kColorMixed;
+    const auto args = sequence::frameRule(*seq.state, 1);
+    const auto frame = engine::computeFrame(engine::FrameParameters::of(*seq.state), args.amplitude,
+                                            args.complexity, seq.state->PointStep, {});
+    const bool trueColor = bench.range(0) == 5;
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(sequence::kIldaRecordSize * std::size_t(engine::kMaxPoint));
+    for (auto _ : bench) {
+        buffer.clear();
+        if (trueColor)
+            sequence::appendTrueColorFrameRecords(buffer, *frame);
+        else
+            sequence::appendFrameRecords(buffer, *frame);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    bench.counters["points"] = frame->pointCount();
+}
 
 double maxRssMegabytes()
 {
@@ -198,7 +232,8 @@ void BM_Save(benchmark::State& bench)
     std::size_t bytes = 0;
     for (auto _ : bench) {
         Output out;
-        if (!sequence::writeSequence(*seq.state, seq.view, host, out, threadsOf(bench.range(1))).empty()) {
+        if (!sequence::writeSequence(*seq.state, seq.view, host, out, formatOf(bench), threadsOf(bench.range(1)))
+                 .empty()) {
             bench.SkipWithError("the save failed");
             return;
         }
@@ -215,7 +250,9 @@ void BM_SaveToFile(benchmark::State& bench)
     const BenchFile file(bench.range(0));
     for (auto _ : bench) {
         window::SaveFileOutput out(file.path());
-        if (!out.open() || !sequence::writeSequence(*seq.state, seq.view, host, out, threadsOf(bench.range(1))).empty()) {
+        if (!out.open()
+            || !sequence::writeSequence(*seq.state, seq.view, host, out, formatOf(bench), threadsOf(bench.range(1)))
+                    .empty()) {
             bench.SkipWithError("the save failed");
             return;
         }
@@ -227,7 +264,10 @@ void BM_SaveToFile(benchmark::State& bench)
 class BenchPlatform : public window::DesktopPlatform {
 public:
     explicit BenchPlatform(QString path) : m_path(std::move(path)) {}
-    std::optional<std::string> askSavePath() override { return m_path.toStdString(); }
+    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat format) override
+    {
+        return sequence::SaveTarget{m_path.toStdString(), format};
+    }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     QStringList failures;
 
@@ -261,19 +301,24 @@ void BM_SaveThroughWindow(benchmark::State& bench)
 // Start-up runs repeat for two seconds; a heavy run takes seconds on its own and runs once.
 void shape(benchmark::internal::Benchmark* b, bool withThreads)
 {
-    b->ArgNames(withThreads ? std::vector<std::string>{"case", "threads"} : std::vector<std::string>{"case"});
+    b->ArgNames(withThreads ? std::vector<std::string>{"case", "threads", "format"} : std::vector<std::string>{"case"});
     for (std::int64_t c : {StartUp, Heavy}) {
         if (withThreads) {
-            b->Args({c, 1});
-            b->Args({c, 0});
+            b->Args({c, 1, 0});
+            b->Args({c, 0, 0});
         } else {
             b->Args({c});
         }
+    }
+    if (withThreads) {
+        b->Args({StartUp, 1, 5});
+        b->Args({StartUp, 0, 5});
     }
     b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false)->MinTime(2.0);
 }
 
 BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { shape(b, false); });
+BENCHMARK(BM_FrameRecords)->ArgName("format")->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Save, CountingOutput)->Name("BM_SaveToMemorySink")->Apply([](auto* b) { shape(b, true); });
 BENCHMARK_TEMPLATE(BM_Save, DevNullOutput)->Name("BM_SaveToDevNull")->Apply([](auto* b) { shape(b, true); });
 BENCHMARK(BM_SaveToFile)->Apply([](auto* b) { shape(b, true); });
@@ -311,14 +356,17 @@ public:
             for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToDevNull", "BM_SaveToFile"})
                 ratio(name(save, c, "1"), name(save, c, "0"), "speed-up");
         }
+        for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToFile"})
+            for (const char* threads : {"1", "0"})
+                ratio(name(save, "startup", threads, "5"), name(save, "startup", threads), "format 5 / format 0");
     }
 
 private:
-    static std::string name(const char* benchmark, const char* c, const char* threads)
+    static std::string name(const char* benchmark, const char* c, const char* threads, const char* format = "0")
     {
         std::string n = std::string(benchmark) + "/case:" + (std::string(c) == "heavy" ? "1" : "0");
         if (threads)
-            n += std::string("/threads:") + threads;
+            n += std::string("/threads:") + threads + "/format:" + format;
         return n + "/min_time:2.000/repeats:3";
     }
 

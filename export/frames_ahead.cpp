@@ -29,7 +29,7 @@ engine::FrameParameters deciding(const engine::PatternState& state)
 
 } // namespace
 
-ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i)
+ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i, IldaFormat format)
 {
     ComputedFrame r;
     try {
@@ -52,7 +52,7 @@ ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int3
     }
     try {
         appendFrame(r.bytes, *r.frame, engine::toNearest<std::uint16_t>(i - 1),
-                    engine::toNearest<std::uint16_t>(inputs.FrameCount));
+                    engine::toNearest<std::uint16_t>(inputs.FrameCount), format);
     } catch (...) {
         r.writeError = std::current_exception();
     }
@@ -74,8 +74,9 @@ unsigned saveThreads()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-FramesAhead::FramesAhead(unsigned workers)
-    : m_slots(workers * kFramesAheadPerWorker)
+FramesAhead::FramesAhead(unsigned workers, IldaFormat format)
+    : m_format(format)
+    , m_slots(workers * kFramesAheadPerWorker)
 {
     m_threads.reserve(workers);
     for (unsigned w = 0; w < workers; ++w)
@@ -114,7 +115,7 @@ ComputedFrame FramesAhead::take(std::int32_t i)
 {
     if (m_threads.empty()) {
         m_taken = i + 1;
-        return computeSequenceFrame(*m_inputs, i);
+        return computeSequenceFrame(*m_inputs, i, m_format);
     }
     ComputedFrame result;
     {
@@ -145,7 +146,7 @@ void FramesAhead::work()
         const std::uint64_t generation = m_generation;
         const std::shared_ptr<const engine::PatternState> inputs = m_inputs;
         lock.unlock();
-        ComputedFrame result = computeSequenceFrame(*inputs, i);
+        ComputedFrame result = computeSequenceFrame(*inputs, i, m_format);
         lock.lock();
         if (generation == m_generation) {
             Slot& slot = m_slots[std::size_t(i) % m_slots.size()];

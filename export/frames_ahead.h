@@ -10,6 +10,7 @@
 
 #include "engine/frame.h"
 #include "engine/pattern_state.h"
+#include "export/ilda_format.h"
 
 namespace orvanta::sequence {
 
@@ -23,8 +24,10 @@ struct ComputedFrame {
     bool deferred = false; // reads the frame before it, so it is computed in order by the writer
 };
 
-// Computes frame i (1-based) of the sequence from a state that nothing changes meanwhile.
-ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i);
+// Computes frame i (1-based) of the sequence from a state that nothing changes meanwhile, and
+// writes its header and records in `format`.
+ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i,
+                                   IldaFormat format = IldaFormat::Indexed);
 
 // True when both states give the same frames for every frame number.
 bool sameFrames(const engine::PatternState& a, const engine::PatternState& b);
@@ -37,7 +40,7 @@ unsigned saveThreads();
 // workers take() computes the frame on the calling thread.
 class FramesAhead {
 public:
-    explicit FramesAhead(unsigned workers);
+    FramesAhead(unsigned workers, IldaFormat format);
     ~FramesAhead();
     FramesAhead(const FramesAhead&) = delete;
     FramesAhead& operator=(const FramesAhead&) = delete;
@@ -60,6 +63,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_workReady;
     std::condition_variable m_frameReady;
+    const IldaFormat m_format;
     std::vector<Slot> m_slots;
     std::shared_ptr<const engine::PatternState> m_inputs;
     std::uint64_t m_generation = 0;

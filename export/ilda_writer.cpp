@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/colors.h"
 #include "engine/numeric.h"
 
 namespace orvanta::sequence {
@@ -30,6 +31,18 @@ constexpr std::size_t kStatusAt = 6;
 constexpr std::size_t kColorAt = 7;
 static_assert(kColorAt + 1 == kIldaRecordSize, "a point record is 8 bytes");
 static_assert(kYAt == kXAt + 2 && kZAt == kYAt + 2 && kStatusAt == kZAt + 2);
+
+// Layout of a format-5 point record: X and Y as in format 0, no Z.
+constexpr std::size_t kTrueStatusAt = 4;
+constexpr std::size_t kBlueAt = 5;
+constexpr std::size_t kGreenAt = 6;
+constexpr std::size_t kRedAt = 7;
+static_assert(kRedAt + 1 == kIldaRecordSize, "a format-5 point record is 8 bytes too");
+static_assert(kTrueStatusAt == kYAt + 2 && kBlueAt == kTrueStatusAt + 1 && kGreenAt == kBlueAt + 1
+              && kRedAt == kGreenAt + 1);
+
+// Status bit 6: the scanner moves to the point with the beam off.
+constexpr std::uint8_t kBlankingBit = 64;
 
 constexpr std::string_view kSignature = "ILDA";
 constexpr std::string_view kFrameName = "        ";
@@ -84,11 +97,11 @@ std::uint8_t ConvertValueY(std::uint8_t value)
 }
 
 void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
-                       std::uint16_t frameNumber, std::uint16_t totalFrames)
+                       std::uint16_t frameNumber, std::uint16_t totalFrames, IldaFormat format)
 {
-    Header h{}; // reserved bytes, format code 0, scanner head 0
+    Header h{}; // reserved bytes, scanner head 0
     putText(&h[kSignatureAt], kSignature);
-    h[kFormatAt] = 0;
+    h[kFormatAt] = std::uint8_t(format);
     putText(&h[kNameAt], kFrameName);
     putText(&h[kCompanyAt], kCompany);
     put16be(&h[kRecordsAt], records);
@@ -99,22 +112,52 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     append(out, h);
 }
 
-// Flattened so that the two coordinate conversions of every record are inlined: this loop
-// runs once per point of every saved frame.
-[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame)
+void putIndexedRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                      std::uint8_t colorIndex)
+{
+    // The figure has 256 steps per axis: the low bytes are 0, and so is Z.
+    record[kXAt] = ConvertValue(x);
+    record[kXAt + 1] = 0;
+    record[kYAt] = ConvertValueY(y);
+    record[kYAt + 1] = 0;
+    record[kZAt] = 0;
+    record[kZAt + 1] = 0;
+    record[kStatusAt] = status;
+    record[kColorAt] = colorIndex;
+}
+
+void putTrueColorRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                        engine::Rgb color)
+{
+    if (status & kBlankingBit)
+        color = engine::kBlack;
+    record[kXAt] = ConvertValue(x);
+    record[kXAt + 1] = 0;
+    record[kYAt] = ConvertValueY(y);
+    record[kYAt + 1] = 0;
+    record[kTrueStatusAt] = status;
+    record[kBlueAt] = engine::blueOf(color);
+    record[kGreenAt] = engine::greenOf(color);
+    record[kRedAt] = engine::redOf(color);
+}
+
+namespace {
+
+// The loop both formats share: hands every point 1..pointCount() of the frame to `put` as its
+// record, its coordinate bytes, its status and its colour index. Appends nothing when a
+// coordinate does not fit a byte.
+template <typename PutRecord>
+void appendRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame, PutRecord put)
 {
     const std::size_t start = out.size();
     const std::size_t count = frame.x.size() - 1;
-    // The records are filled in place: the low bytes and Z keep the zeros of the resize, the
-    // figure having 256 steps per axis.
     out.resize(start + count * kIldaRecordSize);
     std::uint8_t* r = out.data() + start;
     try {
         for (std::size_t j = 1; j <= count; ++j, r += kIldaRecordSize) {
-            r[kXAt] = ConvertValue(engine::toNearest<std::uint8_t>(frame.x[j]));
-            r[kYAt] = ConvertValueY(engine::toNearest<std::uint8_t>(frame.y[j]));
-            r[kStatusAt] = frame.status[j];
-            r[kColorAt] = frame.color[j];
+            const auto x = engine::toNearest<std::uint8_t>(frame.x[j]);
+            const auto y = engine::toNearest<std::uint8_t>(frame.y[j]);
+            put(IldaRecord(r, kIldaRecordSize), x, y, frame.status[j], frame.color[j]);
         }
     } catch (...) {
         out.resize(start);
@@ -122,23 +165,44 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     }
 }
 
+} // namespace
+
+// Flattened so that the conversions and the record writer are inlined into the loop: it runs
+// once per point of every saved frame.
+[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame)
+{
+    appendRecords(out, frame, putIndexedRecord);
+}
+
+[[gnu::flatten]] void appendTrueColorFrameRecords(std::vector<std::uint8_t>& out, const engine::Frame& frame)
+{
+    appendRecords(out, frame,
+                  [](IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status, std::uint8_t index) {
+                      putTrueColorRecord(record, x, y, status, engine::colorOfIldaIndex(index));
+                  });
+}
+
 void appendFrame(std::vector<std::uint8_t>& out, const engine::Frame& frame, std::uint16_t frameNumber,
-                 std::uint16_t totalFrames)
+                 std::uint16_t totalFrames, IldaFormat format)
 {
     const std::size_t start = out.size();
-    appendFrameHeader(out, engine::toNearest<std::uint16_t>(frame.pointCount()), frameNumber, totalFrames);
+    appendFrameHeader(out, engine::toNearest<std::uint16_t>(frame.pointCount()), frameNumber, totalFrames, format);
     try {
-        appendFrameRecords(out, frame);
+        if (format == IldaFormat::TrueColor)
+            appendTrueColorFrameRecords(out, frame);
+        else
+            appendFrameRecords(out, frame);
     } catch (...) {
         out.resize(start);
         throw;
     }
 }
 
-void appendEndHeader(std::vector<std::uint8_t>& out)
+void appendEndHeader(std::vector<std::uint8_t>& out, IldaFormat format)
 {
-    Header h{}; // reserved, format, records, frame number, total, head: all 0
+    Header h{}; // reserved, records, frame number, total, head: all 0
     putText(&h[kSignatureAt], kSignature);
+    h[kFormatAt] = std::uint8_t(format);
     putText(&h[kNameAt], kEndName);
     append(out, h);
 }

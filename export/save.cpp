@@ -26,8 +26,8 @@ std::string outputError(const OutputFile& out, const char* fallback)
 
 } // namespace
 
-std::string writeSequence(engine::PatternState& state, engine::FormView& view, Host& host,
-                          OutputFile& out, unsigned threads)
+std::string writeSequence(engine::PatternState& state, engine::FormView& view, Host& host, OutputFile& out,
+                          IldaFormat format, unsigned threads)
 {
     std::int32_t i = 0;
     try {
@@ -35,7 +35,7 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, H
         // Frames are computed ahead on the other threads from a copy of the state; the frames in
         // hand are dropped as soon as a handler run by the event pumping changes what they
         // depend on, so the file is the one a save on this thread alone would write.
-        FramesAhead ahead(threads > 1 ? threads : 0);
+        FramesAhead ahead(threads > 1 ? threads : 0, format);
         std::shared_ptr<const engine::PatternState> inputs;
         std::vector<std::uint8_t> buffer;
         for (i = 1; i <= frames; ++i) {
@@ -60,7 +60,7 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, H
                     computed.frame = std::make_shared<const engine::Frame>(std::move(*frame));
                     try {
                         appendFrame(computed.bytes, *computed.frame, engine::toNearest<std::uint16_t>(i - 1),
-                                    engine::toNearest<std::uint16_t>(state.FrameCount));
+                                    engine::toNearest<std::uint16_t>(state.FrameCount), format);
                     } catch (...) {
                         computed.writeError = std::current_exception();
                     }
@@ -75,7 +75,7 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, H
                 // those are what this frame number gets.
                 buffer.clear();
                 appendFrame(buffer, engine::frameOfPointList(state), engine::toNearest<std::uint16_t>(i - 1),
-                            engine::toNearest<std::uint16_t>(state.FrameCount));
+                            engine::toNearest<std::uint16_t>(state.FrameCount), format);
                 bytes = &buffer;
             } else {
                 engine::storeFrame(state, *computed.frame);
@@ -87,7 +87,7 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, H
                 return outputError(out, "the file could not be written");
         }
         buffer.clear();
-        appendEndHeader(buffer);
+        appendEndHeader(buffer, format);
         if (!out.write(buffer.data(), buffer.size()))
             return outputError(out, "the file could not be written");
     } catch (const engine::ConversionOverflow&) {
@@ -102,11 +102,14 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, H
     return {};
 }
 
-void VortelSave(engine::PatternState& state, engine::FormView& view, Host& host)
+void VortelSave(engine::PatternState& state, engine::FormView& view, Host& host, IldaFormat& format)
 {
-    const std::optional<std::string> path = host.askSavePath();
-    if (!path)
+    const std::optional<SaveTarget> target = host.askSavePath(format);
+    // A close asked for while the dialog was open makes it a cancel: nothing is saved.
+    if (!target || view.form.closeRequested())
         return;
+    format = target->format;
+    const std::string& path = target->path;
 
     view.form.DisableControlsForSaving();
     std::string reason;
@@ -114,15 +117,15 @@ void VortelSave(engine::PatternState& state, engine::FormView& view, Host& host)
         std::string openError;
         // The output lives only inside this block: leaving it without a commit discards what
         // was written and keeps any older file, before the controls come back.
-        std::unique_ptr<OutputFile> out = host.openOutput(*path, openError);
+        std::unique_ptr<OutputFile> out = host.openOutput(path, openError);
         if (!out)
             reason = openError.empty() ? std::string("the file could not be opened") : openError;
         else
-            reason = writeSequence(state, view, host, *out);
+            reason = writeSequence(state, view, host, *out, format);
     }
     view.form.EnableControls();
     if (!reason.empty())
-        host.showSaveFailure("Could not save \"" + *path + "\": " + reason);
+        host.showSaveFailure("Could not save \"" + path + "\": " + reason);
 }
 
 } // namespace orvanta::sequence

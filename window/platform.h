@@ -7,27 +7,31 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "export/ilda_format.h"
 #include "export/host.h"
 
 namespace orvanta::window {
 
 // The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox over the active
-// window, and the output through a SaveFileOutput.
+// window, and the output through a SaveFileOutput. A long path in a failure message is shortened
+// in the middle, the whole message then shown as the details.
 class DesktopPlatform : public sequence::Host {
 public:
     void pumpEvents() override;
-    std::optional<std::string> askSavePath() override;
+    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat format) override;
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
     void showSaveFailure(const std::string& message) override;
     void showAbout(const std::string& text) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,
-// and an output dropped without a commit leaves no temporary file behind.
+// and an output dropped without a commit leaves no temporary file behind. The commit ends with
+// the folder flushed to disk, so that the new file, not the older one, is there after a power cut.
 class SaveFileOutput : public sequence::OutputFile {
 public:
     explicit SaveFileOutput(const QString& path);
-    // Opens the temporary file next to the path; false with errorString() set on failure.
+    // Opens the temporary file next to the path; false with errorString() set on failure, the
+    // system's own reason when the folder takes no temporary file.
     bool open();
     bool write(const std::uint8_t* data, std::size_t size) override;
     bool commit() override;
@@ -44,7 +48,8 @@ private:
 
     QSaveFile m_file;
     QString m_writeError;
-    qint64 m_writtenBack = 0; // bytes the disk has been asked to write
+    bool m_replacesOlder = false; // a file was at the path when the save began
+    qint64 m_writtenBack = 0;     // bytes the disk has been asked to write
 };
 
 } // namespace orvanta::window

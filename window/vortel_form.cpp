@@ -2,10 +2,13 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -24,6 +27,7 @@
 #include "export/save.h"
 #include "window/app_icon.h"
 #include "window/parameters.h"
+#include "window/points_tooltip.h"
 
 namespace orvanta::window {
 
@@ -84,6 +88,36 @@ QFont serifFont(double points, bool bold = false)
     return font;
 }
 
+// True while the save dialog is open, with or without a question above it.
+bool saveDialogOpen()
+{
+    for (QWidget* w = QApplication::activeModalWidget(); w != nullptr; w = w->parentWidget())
+        if (qobject_cast<QFileDialog*>(w))
+            return true;
+    return false;
+}
+
+// Ends the open modal dialogs as cancelled, innermost first (an overwrite question above the save
+// dialog, then the save dialog itself).
+void cancelModalDialogs()
+{
+    QWidget* last = nullptr;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (dialog == last)
+            break; // it would not close
+        last = dialog;
+        dialog->reject();
+    }
+}
+
+// The window's sizes come from a layout made with fonts narrower than Linux has. A text field lets
+// its text use the two pixels on each side that a line edit otherwise keeps blank, so that the
+// longest preset name and the largest frame count fit without scrolling.
+void useWholeWidth(QLineEdit& edit)
+{
+    edit.setTextMargins(-2, 0, -2, 0);
+}
+
 QColor systemColor(QPalette::ColorRole role)
 {
     return QGuiApplication::palette().color(QPalette::Active, role);
@@ -128,6 +162,7 @@ void VortelForm::createControls()
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
         c->lineEdit()->installEventFilter(new TypedTextFilter(c));
+        useWholeWidth(*c->lineEdit());
         c->setGeometry(x, y, 105, 21);
         return c;
     };
@@ -214,6 +249,7 @@ void VortelForm::createControls()
     Text1->setGeometry(208, 296, 41, 25);
     Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Text1->setFont(sansFont(9.75));
+    useWholeWidth(*Text1);
     Label7 = label(this, QStringLiteral("Frames"), 157, 299, 45, 17);
     HScroll2 = scrollBar(288, 304);
     Label18 = label(this, QStringLiteral("1"), 432, 304, 33, 17);
@@ -329,6 +365,9 @@ void VortelForm::closeEvent(QCloseEvent* event)
     if (m_busy > 0) {
         // The running playback or save ends after its current frame; the window closes then.
         m_closeRequested = true;
+        // The save dialog closes as a cancel, and the window closes as soon as it has.
+        if (saveDialogOpen())
+            cancelModalDialogs();
         event->ignore();
         return;
     }
@@ -483,7 +522,7 @@ void VortelForm::cmdPreviewClick()
 
 void VortelForm::cmdSaveClick()
 {
-    runLoop([this] { sequence::VortelSave(m_state, *m_view, m_host); });
+    runLoop([this] { sequence::VortelSave(m_state, *m_view, m_host, m_saveFormat); });
 }
 
 void VortelForm::showBreakpointCount(engine::Envelope envelope, std::int16_t count)
@@ -509,6 +548,9 @@ void VortelForm::showPlaying(bool playing)
 void VortelForm::showFrame(std::shared_ptr<const engine::Frame> frame)
 {
     Label9->setText(QString::number(frame->pointCount()));
+    // The tooltip tells the frame rate of the frame whose count this is.
+    Label9->setToolTip(pointsToolTip(frame->pointCount(), QLocale()));
+    Label8->setToolTip(Label9->toolTip());
     ++m_framesShown;
     picPreview->showFrame(std::move(frame));
 }

@@ -156,6 +156,8 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+    // The file type of the last save, offered first by the next save dialog.
+    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 };
 
 } // namespace orvanta::window

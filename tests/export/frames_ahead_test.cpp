@@ -61,7 +61,7 @@ void PrintTo(const SaveCase& c, std::ostream* os)
     *os << c.name;
 }
 
-SaveOutcome saveWith(const SaveCase& c, unsigned threads)
+SaveOutcome saveWith(const SaveCase& c, unsigned threads, IldaFormat format)
 {
     testing::FakeForm form;
     testing::FakeHost host{form};
@@ -79,7 +79,7 @@ SaveOutcome saveWith(const SaveCase& c, unsigned threads)
         };
     }
     KeptOutput out;
-    outcome.result = writeSequence(state, form.view, host, out, threads);
+    outcome.result = writeSequence(state, form.view, host, out, format, threads);
     outcome.bytes = std::move(out.bytes);
     outcome.previewOps = form.preview.ops;
     outcome.pointsCaption = form.captions.text(testing::Caption::Label9);
@@ -149,16 +149,17 @@ class ThreadedSave : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(ThreadedSave, EqualsTheSaveOnOneThread)
 {
-    const SaveOutcome one = saveWith(GetParam(), 1);
-    EXPECT_EQ(one.result, GetParam().result);
-    const auto file = testing::readIlda(one.bytes);
-    if (one.result.empty()) {
-        ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-        ASSERT_EQ(file.frames.size(), 60u);
-    }
+    for (IldaFormat format : {IldaFormat::Indexed, IldaFormat::TrueColor})
     for (unsigned threads : {2u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        const SaveOutcome many = saveWith(GetParam(), threads);
+        SCOPED_TRACE(::testing::Message() << "format " << int(format) << ", " << threads << " threads");
+        const SaveOutcome one = saveWith(GetParam(), 1, format);
+        EXPECT_EQ(one.result, GetParam().result);
+        const auto file = testing::readIlda(one.bytes, int(format));
+        if (one.result.empty()) {
+            ASSERT_TRUE(file.errors.empty()) << file.errors.front();
+            ASSERT_EQ(file.frames.size(), 60u);
+        }
+        const SaveOutcome many = saveWith(GetParam(), threads, format);
         EXPECT_EQ(many.result, one.result);
         ASSERT_EQ(many.bytes.size(), one.bytes.size());
         EXPECT_TRUE(many.bytes == one.bytes) << "the files differ";
@@ -192,7 +193,7 @@ TEST(FramesAhead, DropsWhatWasComputedFromOlderInputs)
     before->FrameCount = 40;
     auto after = std::make_shared<engine::PatternState>(*before);
     after->Factor1 = 0.5;
-    FramesAhead ahead(4);
+    FramesAhead ahead(4, IldaFormat::Indexed);
     ahead.restart(std::make_shared<const engine::PatternState>(*before), 1, 40);
     for (std::int32_t i = 1; i <= 10; ++i)
         ASSERT_EQ(ahead.take(i).bytes, computeSequenceFrame(*before, i).bytes) << i;

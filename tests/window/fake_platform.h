@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,12 +25,13 @@ public:
         if (onPump)
             onPump(pumps);
     }
-    std::optional<std::string> askSavePath() override
+    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat offered) override
     {
         ++dialogs;
+        offeredFormats.push_back(offered);
         if (!savePath)
             return std::nullopt;
-        return savePath->toStdString();
+        return sequence::SaveTarget{savePath->toStdString(), saveFormat ? *saveFormat : offered};
     }
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override
     {
@@ -46,6 +48,9 @@ public:
     std::function<void(int)> onPump; // called after each pump with the pump's number
     std::function<void()> onAbout;    // called while the About box would be open
     std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    // The file type the dialog answers; nothing keeps the one it was opened with.
+    std::optional<sequence::IldaFormat> saveFormat;
+    std::vector<sequence::IldaFormat> offeredFormats; // the type each dialog was opened with
     int pumps = 0;
     int dialogs = 0;
     QStringList failures;

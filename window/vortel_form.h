@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -31,7 +32,9 @@
 #include "window/platform.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
+#include "window/undo.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -40,6 +43,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QUndoStack;
 
 namespace orvanta::window {
 
@@ -85,6 +89,12 @@ public:
     // parameter control, and the preview showing the design's first frame (that of a sequence of
     // more than 490 frames), from which the next redraw starts.
     void applyDesign(const engine::Design& design);
+
+    // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); neither acts while a
+    // playback or a save runs.
+    void undo();
+    void redo();
+    const QUndoStack& undoStack() const { return *m_undoStack; }
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
@@ -150,6 +160,13 @@ private:
     void redraw();
     // Everything of applyDesign except the preview.
     void showDesign(const engine::Design& design);
+
+    friend class DesignChange;
+    void setUpUndo();
+    void beginDesignChange();
+    void endDesignChange(Gesture gesture);
+    Snapshot snapshot();
+    void restoreSnapshot(const Snapshot& snapshot);
     void setSliderFromProgram(int value);
     // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
     template <typename Loop>
@@ -164,6 +181,16 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+
+    QUndoStack* m_undoStack = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    int m_changeDepth = 0;
+    bool m_restoring = false;
+    Snapshot m_before;
+    std::shared_ptr<const ShownFrame> m_shownFrame; // the frame on show, once a snapshot took it
+    int m_shownFrameNumber = 0;                     // frames shown when it was taken
+    std::array<int, 4> m_gestureNumbers{};
 };
 
 } // namespace orvanta::window

@@ -173,6 +173,13 @@ void VortelForm::setUpUndo()
         control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
 }
 
+void VortelForm::startHistory()
+{
+    m_undoStack->clear();
+    const Snapshot now = snapshot();
+    m_lists = {now.listIndex, now.listText};
+}
+
 void VortelForm::undo()
 {
     // The panels are locked while a preview plays or a file is saved, and so is the history.
@@ -193,6 +200,10 @@ void VortelForm::beginDesignChange()
     if (m_changeDepth++ > 0)
         return;
     m_before = snapshot();
+    // A list has already taken its new item when it reports the choice; before it, it showed the
+    // item the last change left.
+    m_before.listIndex = m_lists.index;
+    m_before.listText = m_lists.text;
 }
 
 void VortelForm::endDesignChange(Gesture gesture)
@@ -202,6 +213,7 @@ void VortelForm::endDesignChange(Gesture gesture)
     if (--m_changeDepth > 0)
         return;
     Snapshot after = snapshot();
+    m_lists = {after.listIndex, after.listText};
     if (after == m_before)
         return;
     const int number = gesture == Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
@@ -265,6 +277,7 @@ void VortelForm::restoreSnapshot(const Snapshot& s)
         lists[i]->setCurrentIndex(s.listIndex[i]);
         lists[i]->setEditText(s.listText[i]);
     }
+    m_lists = {s.listIndex, s.listText};
     m_restoring = false;
 }
 

@@ -46,14 +46,16 @@ struct Snapshot {
     std::uint8_t lastAmp = 0;
     std::uint8_t lastCmp = 0;
     std::shared_ptr<const ShownFrame> frame;
-    std::array<int, 3> listIndex{}; // Combo1, Combo2, Combo3
+    // Combo1, Combo2, Combo3: the chosen item (-1 for none) and the text in force; the same text
+    // shows the same, whatever the index.
+    std::array<int, 3> listIndex{};
     std::array<QString, 3> listText{};
 
     bool operator==(const Snapshot& other) const
     {
         return design == other.design && lastAmp == other.lastAmp && lastCmp == other.lastCmp
                && (frame == other.frame || (frame && other.frame && *frame == *other.frame))
-               && listIndex == other.listIndex && listText == other.listText;
+               && listText == other.listText;
     }
 };
 

@@ -93,7 +93,7 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     setTabOrder();
     Form_Load();
     // The history starts with the design the window opens with.
-    m_undoStack->clear();
+    startHistory();
 }
 
 VortelForm::~VortelForm() = default;

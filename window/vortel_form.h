@@ -163,6 +163,7 @@ private:
 
     friend class DesignChange;
     void setUpUndo();
+    void startHistory();
     void beginDesignChange();
     void endDesignChange(Gesture gesture);
     Snapshot snapshot();
@@ -190,6 +191,10 @@ private:
     Snapshot m_before;
     std::shared_ptr<const ShownFrame> m_shownFrame; // the frame on show, once a snapshot took it
     int m_shownFrameNumber = 0;                     // frames shown when it was taken
+    struct Lists {
+        std::array<int, 3> index{};
+        std::array<QString, 3> text{};
+    } m_lists; // the three lists as the last change or undo left them
     std::array<int, 4> m_gestureNumbers{};
 };
 

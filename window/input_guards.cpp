@@ -104,3 +104,121 @@ void showChoiceAfterEditing(QComboBox* box, QString startText)
 }
 
 } // namespace orvanta::window
+
+#include <QStyle>
+#include <QStyleOption>
+
+namespace orvanta::window {
+
+namespace {
+
+// A line edit keeps this many pixels on each side of its text.
+constexpr int kLineEditTextMargin = 2;
+
+// The rect the style gives a line edit's text, before its text margins.
+QRect textRect(const QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->contentsRect();
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+}
+
+int textRoom(const QLineEdit* field)
+{
+    return textRect(field).marginsRemoved(field->textMargins()).width() - 2 * kLineEditTextMargin;
+}
+
+class ValuesInView : public QObject {
+public:
+    ValuesInView(QLineEdit* field, QStringList values)
+        : QObject(field)
+        , m_field(field)
+        , m_values(std::move(values))
+    {
+    }
+
+    void fit()
+    {
+        if (m_fitting)
+            return;
+        m_fitting = true;
+        int need = 0;
+        for (const QString& value : m_values)
+            need = std::max(need, m_field->fontMetrics().horizontalAdvance(value) + 1); // and the cursor
+        auto* box = qobject_cast<QComboBox*>(m_field->parentWidget());
+        if (box && box->lineEdit() == m_field)
+            widenInBox(box, need);
+        m_field->setTextMargins(0, 0, 0, 0);
+        const int short_ = need - textRoom(m_field);
+        if (short_ > 0) {
+            // The text never reaches past the field's own edges, nor over a frame's line; the
+            // margins it keeps may.
+            const int frame = (m_field->hasFrame() ? 1 : 0) - kLineEditTextMargin;
+            const QRect inner = m_field->rect().adjusted(frame, frame, -frame, -frame);
+            const QRect r = textRect(m_field);
+            const int roomLeft = std::max(0, r.left() - inner.left());
+            const int roomRight = std::max(0, inner.right() - r.right());
+            int left = std::min((short_ + 1) / 2, roomLeft);
+            const int right = std::min(short_ - left, roomRight);
+            left = std::min(short_ - right, roomLeft);
+            m_field->setTextMargins(-left, 0, -right, 0);
+        }
+        m_fitting = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::Polish:
+            fit();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A list's text field may reach from the list's frame to its arrow.
+    void widenInBox(QComboBox* box, int need)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = true;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        const QRect field = m_field->geometry();
+        m_field->setTextMargins(0, 0, 0, 0);
+        if (textRoom(m_field) >= need)
+            return;
+        const int frame = 2;
+        const int right = std::max(field.right(), (arrow.isValid() ? arrow.left() : box->width() - frame) - 1);
+        m_field->setGeometry(QRect(QPoint(std::min(field.left(), frame), field.top()), QPoint(right, field.bottom())));
+    }
+
+    QLineEdit* m_field;
+    QStringList m_values;
+    bool m_fitting = false;
+};
+
+} // namespace
+
+void keepValuesInView(QLineEdit* field, QStringList values)
+{
+    auto* fit = new ValuesInView(field, std::move(values));
+    field->installEventFilter(fit);
+    fit->fit();
+}
+
+} // namespace orvanta::window

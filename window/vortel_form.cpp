@@ -69,11 +69,6 @@ QFont serifFont(double points, bool bold = false)
     return font;
 }
 
-QColor systemColor(QPalette::ColorRole role)
-{
-    return QGuiApplication::palette().color(QPalette::Active, role);
-}
-
 } // namespace
 
 VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent)
@@ -129,11 +124,13 @@ void VortelForm::createControls()
         return s;
     };
 
-    picPreview = new SurfaceWidget(QSize(261, 261), systemColor(QPalette::WindowText), SurfaceWidget::Border::Sunken, this);
+    // The drawing surfaces keep their own colours under any desktop theme: the figure colours
+    // are fixed, so the preview stays black and the panels white.
+    picPreview = new SurfaceWidget(QSize(261, 261), Qt::black, SurfaceWidget::Border::Sunken, this);
     picPreview->move(0, 0);
-    picAmplitude = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picAmplitude = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picAmplitude->move(272, 16);
-    picComplex = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picComplex = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picComplex->move(272, 136);
     picAmplitude->setForeColor(engine::kBlack);
     picComplex->setForeColor(engine::kBlack);
@@ -300,6 +297,13 @@ void VortelForm::Form_Load()
         box->setEditText(QString::fromLatin1(text));
         showChoiceAfterEditing(box, QString::fromLatin1(text));
     }
+    for (auto [box, text] : startTexts) {
+        QStringList values{QString::fromLatin1(text)};
+        for (int i = 0; i < box->count(); ++i)
+            values << box->itemText(i);
+        keepValuesInView(box->lineEdit(), values);
+    }
+    keepValuesInView(Text1, {QStringLiteral("32000"), QStringLiteral("10")});
     showValueInForceAfterEditing(Text1, [this] {
         return QString::number(engine::toNearest<std::int32_t>(m_state.FrameCount));
     });

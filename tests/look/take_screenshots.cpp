@@ -1,11 +1,16 @@
 // Opens the Orvanta window on the X display it is given, and screenshots it after start-up and
 // after each preset: take_screenshots <output folder>. Writes window-startup.png and
-// window-preset-<n>.png, taken from the screen as the X server shows them.
+// window-preset-<n>.png, taken from the screen as the X server shows them, then the window under
+// other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the Adwaita
+// styles are installed, window-theme-adwaita-dark.png.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPalette>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -32,6 +37,25 @@ bool shoot(orvanta::window::VortelForm& form, const QString& path)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// A dark palette as desktop themes give it: light text on dark windows and fields.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    return p;
 }
 
 } // namespace
@@ -62,5 +86,25 @@ int main(int argc, char* argv[])
         ok = shoot(form, out.filePath(QStringLiteral("window-preset-%1.png").arg(preset))) && ok;
     }
     form.close();
+
+    struct Theme {
+        const char* name;
+        const char* style;
+        bool dark;
+    };
+    const Theme themes[] = {{"fusion", "Fusion", false}, {"fusion-dark", "Fusion", true},
+                            {"adwaita-dark", "Adwaita-Dark", false}};
+    for (const Theme& theme : themes) {
+        if (!QStyleFactory::keys().contains(QLatin1String(theme.style), Qt::CaseInsensitive))
+            continue;
+        QApplication::setStyle(QStyleFactory::create(QLatin1String(theme.style)));
+        QApplication::setPalette(theme.dark ? darkPalette() : QApplication::style()->standardPalette());
+        orvanta::window::VortelForm themed(platform, settings.filePath(QStringLiteral("vortel.dat")));
+        themed.show();
+        if (!QTest::qWaitForWindowExposed(&themed))
+            return 1;
+        ok = shoot(themed, out.filePath(QStringLiteral("window-theme-%1.png").arg(QLatin1String(theme.name)))) && ok;
+        themed.close();
+    }
     return ok ? 0 : 1;
 }

@@ -148,7 +148,11 @@ public:
         m_fitting = true;
         int need = 0;
         for (const QString& value : m_values)
-            need = std::max(need, m_field->fontMetrics().horizontalAdvance(value) + 1); // and the cursor
+        {
+            const QFontMetrics metrics = m_field->fontMetrics();
+            const int width = std::max(metrics.horizontalAdvance(value), metrics.size(Qt::TextSingleLine, value).width());
+            need = std::max(need, width + 1); // and the cursor after it
+        }
         auto* box = qobject_cast<QComboBox*>(m_field->parentWidget());
         if (box && box->lineEdit() == m_field)
             widenInBox(box, need);

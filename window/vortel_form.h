@@ -87,7 +87,7 @@ public:
     engine::Design design() const;
     // Makes a design the window's own: both envelopes with their samples, panels and counts, every
     // parameter control, and the preview showing the design's first frame (that of a sequence of
-    // more than 490 frames), from which the next redraw starts.
+    // more than 490 frames), from which the next redraw starts. One undo step takes it back.
     void applyDesign(const engine::Design& design);
 
     // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); neither acts while a
@@ -179,6 +179,7 @@ private:
     std::unique_ptr<engine::FormView> m_view;
     int m_busy = 0;
     bool m_closeRequested = false;
+    bool m_inSaveDialog = false;
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;

@@ -129,6 +129,16 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     const Shown before = shown(*other);
     other->applyDesign(other->design());
     EXPECT_TRUE(shown(*other) == before);
+
+    // Applying a design is one step of the history.
+    auto fresh = makeForm();
+    const Shown start = shown(*fresh);
+    fresh->applyDesign(d);
+    EXPECT_EQ(fresh->undoStack().count(), 1);
+    fresh->undo();
+    EXPECT_TRUE(shown(*fresh) == start);
+    fresh->redo();
+    EXPECT_EQ(fresh->design(), d);
 }
 
 // A shown, active window, so that its shortcuts reach it.

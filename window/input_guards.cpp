@@ -1,9 +1,13 @@
 #include "window/input_guards.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace orvanta::window {
@@ -103,13 +107,6 @@ void showChoiceAfterEditing(QComboBox* box, QString startText)
     box->installEventFilter(end);
 }
 
-} // namespace orvanta::window
-
-#include <QStyle>
-#include <QStyleOption>
-
-namespace orvanta::window {
-
 namespace {
 
 // A line edit keeps this many pixels on each side of its text.
@@ -157,8 +154,8 @@ public:
         if (box && box->lineEdit() == m_field)
             widenInBox(box, need);
         m_field->setTextMargins(0, 0, 0, 0);
-        const int short_ = need - textRoom(m_field);
-        if (short_ > 0) {
+        const int missing = need - textRoom(m_field);
+        if (missing > 0) {
             // The text never reaches past the field's own edges, nor over a frame's line; the
             // margins it keeps may.
             const int frame = (m_field->hasFrame() ? 1 : 0) - kLineEditTextMargin;
@@ -166,9 +163,9 @@ public:
             const QRect r = textRect(m_field);
             const int roomLeft = std::max(0, r.left() - inner.left());
             const int roomRight = std::max(0, inner.right() - r.right());
-            int left = std::min((short_ + 1) / 2, roomLeft);
-            const int right = std::min(short_ - left, roomRight);
-            left = std::min(short_ - right, roomLeft);
+            int left = std::min((missing + 1) / 2, roomLeft);
+            const int right = std::min(missing - left, roomRight);
+            left = std::min(missing - right, roomLeft);
             m_field->setTextMargins(-left, 0, -right, 0);
         }
         m_fitting = false;

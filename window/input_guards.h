@@ -26,10 +26,6 @@ void showChoiceAfterEditing(QComboBox* box, QString startText);
 // The text in force of such a list: its chosen item's, or its start text while none is chosen.
 QString choiceText(const QComboBox* box);
 
-} // namespace orvanta::window
-
-namespace orvanta::window {
-
 // Keeps every one of values wholly in view in the field under any style: where the style's own
 // padding leaves too little room, the text takes some of it, and a list's text field takes what
 // is left of the list beside its arrow.

@@ -61,6 +61,18 @@ protected:
                 restore();
                 return true;
             }
+        } else if (event->type() == QEvent::ShortcutOverride) {
+            // The window's undo and redo of the design reach past a field with nothing of its own
+            // to undo or redo, so they work right after a choice from a list.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool undo = key->matches(QKeySequence::Undo);
+            const bool redo = key->matches(QKeySequence::Redo)
+                              || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)
+                              || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+            if ((undo && !m_field->isUndoAvailable()) || (redo && !m_field->isRedoAvailable())) {
+                event->ignore();
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // A list's own pop-up and the window's menus take the focus only for a moment.

@@ -148,7 +148,7 @@ private:
     // sequence::SequenceHost
     void pumpEvents() override;
     bool closeRequested() const override { return m_closeRequested; }
-    std::optional<std::string> askSavePath() override;
+    std::optional<sequence::SaveTarget> askSavePath() override;
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
     void showSaveFailure(const std::string& message) override;
 
@@ -183,6 +183,8 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+    // The file type of the last save, offered first by the next save dialog.
+    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 
     QUndoStack* m_undoStack = nullptr;
     QAction* m_undoAction = nullptr;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -21,10 +22,13 @@ public:
         if (onPump)
             onPump(pumps);
     }
-    std::optional<QString> askSavePath(QWidget*) override
+    std::optional<window::SaveChoice> askSavePath(QWidget*, sequence::IldaFormat offered) override
     {
         ++dialogs;
-        return savePath;
+        offeredFormats.push_back(offered);
+        if (!savePath)
+            return std::nullopt;
+        return window::SaveChoice{*savePath, saveFormat ? *saveFormat : offered};
     }
     void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
     void showAbout(QWidget*, const QString& text) override
@@ -37,6 +41,9 @@ public:
     std::function<void(int)> onPump; // called after each pump with the pump's number
     std::function<void()> onAbout;    // called while the About box would be open
     std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    // The file type the dialog answers; nothing keeps the one it was opened with.
+    std::optional<sequence::IldaFormat> saveFormat;
+    std::vector<sequence::IldaFormat> offeredFormats; // the type each dialog was opened with
     int pumps = 0;
     int dialogs = 0;
     QStringList failures;

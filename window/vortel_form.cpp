@@ -108,7 +108,12 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     startHistory();
 }
 
-VortelForm::~VortelForm() = default;
+VortelForm::~VortelForm()
+{
+    // The window gives up the focus while all of it still exists: a field that loses the focus
+    // shows the value in force, which it reads from the window.
+    hide();
+}
 
 void VortelForm::createControls()
 {

@@ -176,6 +176,9 @@ void ResetDefaults(PatternState& state, FormView& view)
     MakeArrays(state);
     view.form.showBreakpointCount(Envelope::Amplitude, state.AmpCount);
     view.form.showBreakpointCount(Envelope::Complexity, state.CmpCount);
+    // A redraw after the reset shows the flat envelopes' frame, not one from the last press.
+    state.LastAmp = toNearest<std::uint8_t>(valueOfRow(state.AmpSamples[std::size_t(state.AmpX[1])]));
+    state.LastCmp = toNearest<std::uint8_t>(valueOfRow(state.CmpSamples[std::size_t(state.CmpX[1])]));
 }
 
 void picAmplitudeMouseDown(PatternState& state, FormView& view,

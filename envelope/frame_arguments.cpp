@@ -11,13 +11,18 @@ constexpr double kValueOrigin = 104.0;
 
 float valueOfRow(float row)
 {
-    return float(kValueOrigin - double(row));
+    return float(valueOfRow(double(row)));
+}
+
+double valueOfRow(double row)
+{
+    return kValueOrigin - row;
 }
 
 FrameArguments frameArguments(float amplitudeRow, float complexityRow)
 {
     // Both are worked out in double and rounded once to float.
-    return {valueOfRow(amplitudeRow), float((kValueOrigin - double(complexityRow)) / 2.0)};
+    return {valueOfRow(amplitudeRow), float(valueOfRow(double(complexityRow)) / 2.0)};
 }
 
 FrameArguments frameArgumentsAt(const engine::PatternState& state, std::size_t column)

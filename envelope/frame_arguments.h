@@ -6,8 +6,10 @@
 
 namespace orvanta::envelope {
 
-// The value a panel row stands for: 104 - row, so that the panels' rows 0..102 give 104..2.
+// The value a panel row stands for: 104 - row, so that the panels' rows 0..102 give 104..2;
+// rounded once to float, or exact in double.
 float valueOfRow(float row);
+double valueOfRow(double row);
 
 // What a frame is computed from.
 struct FrameArguments {

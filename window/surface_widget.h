@@ -43,6 +43,8 @@ public:
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);
 
+    // Shows an image of the client size in place of everything drawn so far.
+    void showImage(const QImage& image);
     // The client image with everything drawn so far.
     const QImage& image();
     engine::Pointer pointer() const { return m_pointer; }
@@ -53,7 +55,8 @@ public:
     int paintCount() const { return m_paintCount; }
 
 signals:
-    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes.
+    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes. Events on
+    // the border or outside the widget are not reported.
     void mouseDown(std::int16_t button, std::int16_t shift, float x, float y);
     void mouseMove(std::int16_t button, std::int16_t shift, float x, float y);
 
@@ -75,6 +78,8 @@ private:
         int dy, dx0, dx1;
     };
 
+    // True when a pointer position lies on a client pixel, not on the border or beyond it.
+    bool onClientArea(const QPointF& position) const;
     void record(const Op& op);
     void drawShownFrame();
     void rasterise();

@@ -19,6 +19,7 @@
 #include <QSlider>
 
 #include "engine/frame_curve.h"
+#include "engine/numeric.h"
 #include "engine/settings_file.h"
 #include "envelope/envelope_model.h"
 #include "envelope/envelope_panels.h"
@@ -26,6 +27,7 @@
 #include "export/playback.h"
 #include "export/save.h"
 #include "window/app_icon.h"
+#include "window/input_guards.h"
 #include "window/parameters.h"
 #include "window/points_tooltip.h"
 
@@ -48,23 +50,6 @@ protected:
 };
 
 namespace {
-
-// Swallows Return and Enter in a combo box's text field, so that typed text never chooses an item.
-class TypedTextFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QFont sansFont(double points, bool bold = false)
 {
@@ -110,18 +95,6 @@ void cancelModalDialogs()
     }
 }
 
-// The window's sizes come from a layout made with fonts narrower than Linux has. A text field lets
-// its text use the two pixels on each side that a line edit otherwise keeps blank, so that the
-// longest preset name and the largest frame count fit without scrolling.
-void useWholeWidth(QLineEdit& edit)
-{
-    edit.setTextMargins(-2, 0, -2, 0);
-}
-
-QColor systemColor(QPalette::ColorRole role)
-{
-    return QGuiApplication::palette().color(QPalette::Active, role);
-}
 
 } // namespace
 
@@ -137,12 +110,20 @@ VortelForm::VortelForm(sequence::Host& host, QString settingsPath, QWidget* pare
     setFixedSize(771, 360);
     createControls();
     m_view = std::make_unique<engine::FormView>(engine::FormView{*this, *picAmplitude, *picComplex, *this});
+    setUpUndo();
     connectControls();
     setTabOrder();
     Form_Load();
+    // The history starts with the design the window opens with.
+    startHistory();
 }
 
-VortelForm::~VortelForm() = default;
+VortelForm::~VortelForm()
+{
+    // The window gives up the focus while all of it still exists: a field that loses the focus
+    // shows the value in force, which it reads from the window.
+    hide();
+}
 
 void VortelForm::createControls()
 {
@@ -161,8 +142,6 @@ void VortelForm::createControls()
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
-        c->lineEdit()->installEventFilter(new TypedTextFilter(c));
-        useWholeWidth(*c->lineEdit());
         c->setGeometry(x, y, 105, 21);
         return c;
     };
@@ -177,11 +156,13 @@ void VortelForm::createControls()
         return s;
     };
 
-    picPreview = new SurfaceWidget(QSize(261, 261), systemColor(QPalette::WindowText), SurfaceWidget::Border::Sunken, this);
+    // The drawing surfaces keep their own colours under any desktop theme: the figure colours
+    // are fixed, so the preview stays black and the panels white.
+    picPreview = new SurfaceWidget(QSize(261, 261), Qt::black, SurfaceWidget::Border::Sunken, this);
     picPreview->move(0, 0);
-    picAmplitude = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picAmplitude = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picAmplitude->move(272, 16);
-    picComplex = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picComplex = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picComplex->move(272, 136);
     picAmplitude->setForeColor(engine::kBlack);
     picComplex->setForeColor(engine::kBlack);
@@ -249,7 +230,6 @@ void VortelForm::createControls()
     Text1->setGeometry(208, 296, 41, 25);
     Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Text1->setFont(sansFont(9.75));
-    useWholeWidth(*Text1);
     Label7 = label(this, QStringLiteral("Frames"), 157, 299, 45, 17);
     HScroll2 = scrollBar(288, 304);
     Label18 = label(this, QStringLiteral("1"), 432, 304, 33, 17);
@@ -263,17 +243,21 @@ void VortelForm::createControls()
 void VortelForm::connectControls()
 {
     connect(picAmplitude, &SurfaceWidget::mouseDown, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
+        const DesignChange change(*this);
         envelope::picAmplitudeMouseDown(m_state, *m_view, b, s, x, y);
     });
     connect(picAmplitude, &SurfaceWidget::mouseMove, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
         envelope::picAmplitudeMouseMove(m_state, *m_view, b, s, x, y);
     });
     connect(picComplex, &SurfaceWidget::mouseDown, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
+        const DesignChange change(*this);
         envelope::picComplexMouseDown(m_state, *m_view, b, s, x, y);
     });
     connect(picComplex, &SurfaceWidget::mouseMove, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
         envelope::picComplexMouseMove(m_state, *m_view, b, s, x, y);
     });
+    for (QWidget* control : std::initializer_list<QWidget*>{Combo1, Combo2, Combo3, Slider1, HScroll1, HScroll2})
+        wheelOnlyWithFocus(control);
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1Click(); });
     connect(Combo1, &QComboBox::activated, this, &VortelForm::Combo1Click);
     connect(Combo2, &QComboBox::activated, this, &VortelForm::Combo2Click);
@@ -343,7 +327,18 @@ void VortelForm::Form_Load()
     for (auto [box, text] : startTexts) {
         box->setCurrentIndex(-1);
         box->setEditText(QString::fromLatin1(text));
+        showChoiceAfterEditing(box, QString::fromLatin1(text));
     }
+    for (auto [box, text] : startTexts) {
+        QStringList values{QString::fromLatin1(text)};
+        for (int i = 0; i < box->count(); ++i)
+            values << box->itemText(i);
+        keepValuesInView(box->lineEdit(), values);
+    }
+    keepValuesInView(Text1, {QStringLiteral("32000"), QStringLiteral("10")});
+    showValueInForceAfterEditing(Text1, [this] {
+        return QString::number(engine::toNearest<std::int32_t>(m_state.FrameCount));
+    });
 
     envelope::DrawGrids(*picAmplitude, *picComplex);
     envelope::DrawAmplitude(m_state, *picAmplitude);
@@ -440,16 +435,19 @@ void VortelForm::setSliderFromProgram(int value)
 
 void VortelForm::Check1Click()
 {
+    const DesignChange change(*this);
     m_state.ShowPoints = Check1->isChecked() ? engine::kTrue : engine::kFalse;
 }
 
 void VortelForm::Combo1Click(int index)
 {
+    const DesignChange change(*this);
     m_state.AlgMode = index == 0 ? engine::kAlgFloat : engine::kAlgInteger;
 }
 
 void VortelForm::Combo2Click(int index)
 {
+    const DesignChange change(*this);
     m_state.ColorSel = static_cast<std::uint8_t>(index);
 }
 
@@ -458,6 +456,7 @@ void VortelForm::Combo3Click(int index)
     if (index < 0 || index >= int(presets().size()))
         return;
     const Preset& preset = presets()[std::size_t(index)];
+    const DesignChange change(*this);
     envelope::ResetDefaults(m_state, *m_view);
     for (const auto& press : preset.presses) {
         if (press.panel == Preset::Panel::Amplitude)
@@ -473,6 +472,7 @@ void VortelForm::Combo3Click(int index)
 
 void VortelForm::Command1Click(int index)
 {
+    const DesignChange change(*this);
     if (const auto count = frameCountAfter(m_state.FrameCount, index)) {
         m_state.FrameCount = *count;
         Text1->setText(QString::number(std::int32_t(*count)));
@@ -481,17 +481,20 @@ void VortelForm::Command1Click(int index)
 
 void VortelForm::Command2Click()
 {
+    const DesignChange change(*this);
     HScroll1->setValue(50);
     HScroll2->setValue(50);
 }
 
 void VortelForm::cmdResetClick()
 {
+    const DesignChange change(*this);
     envelope::ResetDefaults(m_state, *m_view);
 }
 
 void VortelForm::HScroll1Change()
 {
+    const DesignChange change(*this, Gesture::HScroll1);
     m_state.Factor1 = HScroll1->value() / 50.0;
     Label17->setText(factorText(m_state.Factor1));
     redraw();
@@ -499,6 +502,7 @@ void VortelForm::HScroll1Change()
 
 void VortelForm::HScroll2Change()
 {
+    const DesignChange change(*this, Gesture::HScroll2);
     m_state.Factor2 = HScroll2->value() / 50.0;
     Label18->setText(factorText(m_state.Factor2));
     redraw();
@@ -506,6 +510,7 @@ void VortelForm::HScroll2Change()
 
 void VortelForm::Slider1Click()
 {
+    const DesignChange change(*this, Gesture::Slider1);
     m_state.PointStep = static_cast<std::uint8_t>(std::int32_t(Slider1->value()));
     redraw();
 }

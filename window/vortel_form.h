@@ -23,10 +23,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
+#include "engine/design.h"
 #include "engine/form_view.h"
 #include "engine/frame.h"
 #include "engine/pattern_state.h"
@@ -34,7 +36,9 @@
 #include "export/host.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
+#include "window/undo.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -43,6 +47,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QUndoStack;
 
 namespace orvanta::window {
 
@@ -79,6 +84,19 @@ public:
     void Label19Click();
     void cmdPreviewClick();
     void cmdSaveClick();
+
+    // The design the frames are made of: both envelopes and every parameter control.
+    engine::Design design() const;
+    // Makes a design the window's own: both envelopes with their samples, panels and counts, every
+    // parameter control, and the preview showing the design's first frame (that of a sequence of
+    // more than 490 frames), from which the next redraw starts. One undo step takes it back.
+    void applyDesign(const engine::Design& design);
+
+    // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); neither acts while a
+    // playback or a save runs.
+    void undo();
+    void redo();
+    const QUndoStack& undoStack() const { return *m_undoStack; }
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
@@ -142,6 +160,16 @@ private:
     void Form_Load();
     void Form_Unload();
     void redraw();
+    // Everything of applyDesign except the preview.
+    void showDesign(const engine::Design& design);
+
+    friend class DesignChange;
+    void setUpUndo();
+    void startHistory();
+    void beginDesignChange();
+    void endDesignChange(Gesture gesture);
+    Snapshot snapshot();
+    void restoreSnapshot(const Snapshot& snapshot);
     void setSliderFromProgram(int value);
     // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
     template <typename Loop>
@@ -158,6 +186,20 @@ private:
     int m_framesShown = 0;
     // The file type of the last save, offered first by the next save dialog.
     sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
+
+    QUndoStack* m_undoStack = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    int m_changeDepth = 0;
+    bool m_restoring = false;
+    Snapshot m_before;
+    std::shared_ptr<const ShownFrame> m_shownFrame; // the frame on show, once a snapshot took it
+    int m_shownFrameNumber = 0;                     // frames shown when it was taken
+    struct Lists {
+        std::array<int, 3> index{};
+        std::array<QString, 3> text{};
+    } m_lists; // the three lists as the last change or undo left them
+    std::array<int, 4> m_gestureNumbers{};
 };
 
 } // namespace orvanta::window

@@ -3,7 +3,9 @@
 // How Orvanta hangs together
 //
 //   VortelForm (this file)  the one window: owns the PatternState, the controls and the three
-//                           drawing surfaces, and wires every event to its handler.
+//                           drawing surfaces, and wires every event to its handler. Its code is
+//                           split by idea: vortel_form.cpp (parts and reports), _layout, _startup
+//                           (start-up and shutdown), _handlers, _lockout, design_snapshot and undo.
 //   SurfaceWidget           a drawing surface on a QImage (preview and the two envelope panels).
 //   envelope/               the two envelopes: presses edit breakpoints, MakeArrays samples them
 //                           per column, DrawAmplitude/DrawComplex show them.

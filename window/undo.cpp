@@ -15,7 +15,6 @@
 #include <QUndoStack>
 
 #include "window/input_guards.h"
-#include "window/points_tooltip.h"
 #include "window/vortel_form.h"
 
 namespace orvanta::window {
@@ -264,8 +263,7 @@ void VortelForm::restoreSnapshot(const Snapshot& s)
             unpackImage(f.preview, QSize(int(picPreview->clientWidth()), int(picPreview->clientHeight()))));
         m_state.PointCount = f.pointCount;
         Label9->setText(f.points);
-        Label9->setToolTip(pointsToolTip(m_state.PointCount, QLocale()));
-        Label8->setToolTip(Label9->toolTip());
+        showPointsToolTip(m_state.PointCount);
         std::copy(f.pointX.begin(), f.pointX.end(), m_state.PointX.begin());
         std::copy(f.pointY.begin(), f.pointY.end(), m_state.PointY.begin());
         std::copy(f.pointStatus.begin(), f.pointStatus.end(), m_state.PointStatus.begin());

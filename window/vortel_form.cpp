@@ -58,12 +58,23 @@ void VortelForm::showPlaying(bool playing)
     cmdPreview->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Preview"));
 }
 
+void VortelForm::showPointsToolTip(int pointCount)
+{
+    // A playback or a save shows thousands of frames of one count: the text is made again only
+    // when the count or the locale changes.
+    const QLocale locale;
+    if (pointCount == m_toolTipCount && locale == m_toolTipLocale)
+        return;
+    m_toolTipCount = pointCount;
+    m_toolTipLocale = locale;
+    Label9->setToolTip(pointsToolTip(pointCount, locale));
+    Label8->setToolTip(Label9->toolTip());
+}
+
 void VortelForm::showFrame(std::shared_ptr<const engine::Frame> frame)
 {
     Label9->setText(QString::number(frame->pointCount()));
-    // The tooltip tells the frame rate of the frame whose count this is.
-    Label9->setToolTip(pointsToolTip(frame->pointCount(), QLocale()));
-    Label8->setToolTip(Label9->toolTip());
+    showPointsToolTip(frame->pointCount());
     ++m_framesShown;
     picPreview->showFrame(std::move(frame));
 }

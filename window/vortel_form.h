@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include <QLocale>
 #include <QWidget>
 
 #include "engine/design.h"
@@ -173,6 +174,8 @@ private:
     Snapshot snapshot();
     void restoreSnapshot(const Snapshot& snapshot);
     void setSliderFromProgram(int value);
+    // The "Points" tooltip: the frame rates of a frame of this many points.
+    void showPointsToolTip(int pointCount);
     // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
     template <typename Loop>
     void runLoop(Loop loop);
@@ -186,6 +189,8 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+    int m_toolTipCount = -1;  // the point count the "Points" tooltip was made for
+    QLocale m_toolTipLocale; // and the locale it was made in
     // The file type of the last save, offered first by the next save dialog.
     sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 

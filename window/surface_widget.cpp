@@ -196,6 +196,7 @@ void SurfaceWidget::drawShownFrame()
 
 void SurfaceWidget::showImage(const QImage& image)
 {
+    m_frame.reset();
     m_pending.clear();
     m_clearPending = false;
     if (image.size() == m_image.size())

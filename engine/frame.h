@@ -18,8 +18,8 @@ struct FrameParameters {
     double factor2 = 1.0;               // Factor2
     std::uint8_t color = 0;             // ColorSel, the colour choice code
     bool showPoints = false;            // ShowPoints tested true
-    // The preview colour a colour code outside 0..6 keeps drawing in (DrawColor); any code
-    // 0..6 sets its own colour before the first line, so there it is held at 0.
+    // DrawColor before the frame: the colour a code outside 0..6 keeps drawing in, and the
+    // colour a frame without curve points leaves as it was.
     Rgb drawColor = 0;
 
     bool operator==(const FrameParameters&) const = default;

@@ -175,6 +175,8 @@ public:
     std::optional<QString> askSavePath(QWidget*) override { return m_path; }
     void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
     void showAbout(QWidget*, const QString&) override {}
+    std::optional<QString> askFilePath(QWidget*, FileDialog) override { return std::nullopt; }
+    void showFileFailure(QWidget*, const QString& text) override { failures << text; }
     QStringList failures;
 
 private:

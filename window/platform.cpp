@@ -40,6 +40,25 @@ void DesktopPlatform::showAbout(QWidget* parent, const QString& text)
     box.exec();
 }
 
+std::optional<QString> DesktopPlatform::askFilePath(QWidget* parent, FileDialog kind)
+{
+    const bool open = kind == FileDialog::OpenDesign;
+    const bool picture = kind == FileDialog::SavePreview;
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)") : QStringLiteral("Orvanta designs (*.orvanta)"));
+    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : QStringLiteral("orvanta"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void DesktopPlatform::showFileFailure(QWidget* parent, const QString& text)
+{
+    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+}
+
 SaveFileOutput::SaveFileOutput(const QString& path)
     : m_file(path)
 {

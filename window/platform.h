@@ -25,6 +25,11 @@ public:
     virtual void showSaveFailure(QWidget* parent, const QString& text) = 0;
     // The modal About message, OK button only, no icon.
     virtual void showAbout(QWidget* parent, const QString& text) = 0;
+    // The file dialogs of designs and of the preview picture; nothing when cancelled.
+    enum class FileDialog { OpenDesign, SaveDesign, SavePreview };
+    virtual std::optional<QString> askFilePath(QWidget* parent, FileDialog dialog) = 0;
+    // A modal message that a design or a picture could not be opened or saved.
+    virtual void showFileFailure(QWidget* parent, const QString& text) = 0;
 };
 
 // The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox.
@@ -34,6 +39,8 @@ public:
     std::optional<QString> askSavePath(QWidget* parent) override;
     void showSaveFailure(QWidget* parent, const QString& text) override;
     void showAbout(QWidget* parent, const QString& text) override;
+    std::optional<QString> askFilePath(QWidget* parent, FileDialog dialog) override;
+    void showFileFailure(QWidget* parent, const QString& text) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -34,9 +35,20 @@ public:
             onAbout();
     }
 
+    std::optional<QString> askFilePath(QWidget*, FileDialog dialog) override
+    {
+        ++dialogs;
+        fileDialogs.push_back(dialog);
+        return filePath;
+    }
+    void showFileFailure(QWidget*, const QString& text) override { fileFailures << text; }
+
     std::function<void(int)> onPump; // called after each pump with the pump's number
     std::function<void()> onAbout;    // called while the About box would be open
     std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    std::optional<QString> filePath;  // what the design and picture dialogs answer
+    std::vector<FileDialog> fileDialogs;
+    QStringList fileFailures;
     int pumps = 0;
     int dialogs = 0;
     QStringList failures;

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "engine/captions.h"
+#include "engine/design.h"
 #include "engine/form_view.h"
 #include "engine/pattern_state.h"
 #include "engine/settings_file.h"
@@ -77,6 +78,13 @@ public:
     void Label19Click();
     void cmdPreviewClick();
     void cmdSaveClick();
+
+    // The design the frames are made of: both envelopes and every parameter control.
+    engine::Design design() const;
+    // Makes a design the window's own: both envelopes with their samples, panels and counts, every
+    // parameter control, and the preview showing the design's first frame (that of a sequence of
+    // more than 490 frames), from which the next redraw starts.
+    void applyDesign(const engine::Design& design);
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
@@ -140,6 +148,8 @@ private:
     void Form_Load();
     void Form_Unload();
     void redraw();
+    // Everything of applyDesign except the preview.
+    void showDesign(const engine::Design& design);
     void setSliderFromProgram(int value);
     // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
     template <typename Loop>

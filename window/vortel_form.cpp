@@ -22,6 +22,7 @@
 #include "export/playback.h"
 #include "export/save.h"
 #include "window/app_icon.h"
+#include "window/design_actions.h"
 #include "window/parameters.h"
 
 namespace orvanta::window {
@@ -106,6 +107,7 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     connectControls();
     setTabOrder();
     Form_Load();
+    m_designActions = new DesignActions(*this, m_platform);
 }
 
 VortelForm::~VortelForm() = default;

@@ -5,6 +5,8 @@
 //   VortelForm (this file)  the one window: owns the PatternState, the controls and the three
 //                           drawing surfaces, and wires every event to its handler.
 //   SurfaceWidget           a drawing surface on a QImage (preview and the two envelope panels).
+//   DesignActions           the preview's context menu, its shortcuts and dropped files: opens
+//                           and saves design files (design_file.h) and saves the preview as PNG.
 //   envelope/               the two envelopes: presses edit breakpoints, MakeArrays samples them
 //                           per column, DrawAmplitude/DrawComplex show them.
 //   engine/                 the PatternState, ClickVortelDraw (one frame's points, drawn on the
@@ -45,6 +47,7 @@ namespace orvanta::window {
 
 // A label that reports mouse clicks.
 class ClickableLabel;
+class DesignActions;
 
 // The main window.
 class VortelForm : public QWidget, public engine::Captions, public sequence::SequenceHost {
@@ -85,6 +88,9 @@ public:
     // parameter control, and the preview showing the design's first frame (that of a sequence of
     // more than 490 frames), from which the next redraw starts.
     void applyDesign(const engine::Design& design);
+
+    // Opening and saving designs and saving the preview picture.
+    DesignActions& designActions() { return *m_designActions; }
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
@@ -164,6 +170,7 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+    DesignActions* m_designActions = nullptr;
 };
 
 } // namespace orvanta::window

@@ -1,0 +1,197 @@
+#include "window/design_actions.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include "window/design_file.h"
+#include "window/platform.h"
+#include "window/vortel_form.h"
+
+namespace orvanta::window {
+
+namespace {
+
+// The one design file a drag carries, or an empty text when it carries anything else.
+QString draggedDesign(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1StringView(kDesignSuffix), Qt::CaseInsensitive) != 0)
+        return {};
+    return path;
+}
+
+} // namespace
+
+DesignActions::DesignActions(VortelForm& form, Platform& platform)
+    : QObject(&form)
+    , m_form(form)
+    , m_platform(platform)
+{
+    auto action = [this](const char* name, const QString& text, const QKeySequence& keys, void (DesignActions::*slot)()) {
+        auto* a = new QAction(text, &m_form);
+        a->setObjectName(QLatin1StringView(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        m_form.addAction(a);
+        return a;
+    };
+    m_open = action("openDesign", QStringLiteral("Open design..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                    &DesignActions::openDesignDialog);
+    m_saveDesign = action("saveDesign", QStringLiteral("Save design as..."),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &DesignActions::saveDesignDialog);
+    m_savePreview = action("savePreview", QStringLiteral("Save preview as PNG..."), QKeySequence(),
+                           &DesignActions::savePreviewDialog);
+
+    m_menu = new QMenu(&m_form);
+    m_menu->setObjectName(QStringLiteral("previewMenu"));
+    m_menu->addAction(m_open);
+    m_menu->addAction(m_saveDesign);
+    m_menu->addSeparator();
+    m_menu->addAction(m_savePreview);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        for (auto* a : {m_open, m_saveDesign, m_savePreview})
+            a->setEnabled(!isRefused());
+    });
+    m_form.picPreview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_form.picPreview, &QWidget::customContextMenuRequested, this, &DesignActions::showContextMenu);
+
+    // A design dropped anywhere on the window opens, also over a text field, which would
+    // otherwise take the file's name as typed text.
+    m_form.setAcceptDrops(true);
+    m_form.installEventFilter(this);
+    for (auto* edit : m_form.findChildren<QLineEdit*>())
+        edit->installEventFilter(this);
+}
+
+DesignActions::~DesignActions() = default;
+
+bool DesignActions::isRefused() const
+{
+    return m_form.isBusy();
+}
+
+void DesignActions::showContextMenu(const QPoint& position)
+{
+    // popup(), not exec(): a menu opened while a preview plays must not hold the frame loop.
+    m_menu->popup(m_form.picPreview->mapToGlobal(position));
+}
+
+bool DesignActions::openDesign(const QString& path)
+{
+    if (isRefused())
+        return false;
+    const DesignRead read = readDesignFile(path);
+    if (!read.design) {
+        m_platform.showFileFailure(&m_form, read.problem);
+        return false;
+    }
+    m_form.applyDesign(*read.design);
+    return true;
+}
+
+bool DesignActions::saveDesign(const QString& path)
+{
+    if (isRefused())
+        return false;
+    const QString problem = writeDesignFile(path, m_form.design());
+    if (!problem.isEmpty()) {
+        m_platform.showFileFailure(&m_form, problem);
+        return false;
+    }
+    return true;
+}
+
+bool DesignActions::savePreview(const QString& path)
+{
+    if (isRefused())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    SaveFileOutput file(path);
+    if (!m_form.picPreview->image().save(&buffer, "PNG")) {
+        m_platform.showFileFailure(&m_form, QStringLiteral("Could not save the picture \"%1\": it could not be "
+                                                           "made into a PNG image.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (file.open() && file.write(reinterpret_cast<const std::uint8_t*>(png.constData()), std::size_t(png.size()))
+        && file.commit())
+        return true;
+    m_platform.showFileFailure(&m_form, QStringLiteral("Could not save the picture \"%1\": %2.")
+                                            .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.errorString())));
+    return false;
+}
+
+void DesignActions::openDesignDialog()
+{
+    if (isRefused())
+        return;
+    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::OpenDesign))
+        openDesign(*path);
+}
+
+void DesignActions::saveDesignDialog()
+{
+    if (isRefused())
+        return;
+    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::SaveDesign))
+        saveDesign(*path);
+}
+
+void DesignActions::savePreviewDialog()
+{
+    if (isRefused())
+        return;
+    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::SavePreview))
+        savePreview(*path);
+}
+
+bool DesignActions::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (draggedDesign(drag->mimeData()).isEmpty())
+            break;
+        if (isRefused())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = draggedDesign(drop->mimeData());
+        if (path.isEmpty())
+            break;
+        if (isRefused()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // Opened once the drop is over: a refusal's message must not run inside the drag.
+        QMetaObject::invokeMethod(this, [this, path] { openDesign(path); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace orvanta::window

@@ -40,20 +40,25 @@ DesignActions::DesignActions(VortelForm& form, Platform& platform)
     , m_form(form)
     , m_platform(platform)
 {
-    auto action = [this](const char* name, const QString& text, const QKeySequence& keys, void (DesignActions::*slot)()) {
+    auto action = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
+                         void (DesignActions::*slot)()) {
         auto* a = new QAction(text, &m_form);
         a->setObjectName(QLatin1StringView(name));
-        a->setShortcut(keys);
+        a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, slot);
         m_form.addAction(a);
         return a;
     };
-    m_open = action("openDesign", QStringLiteral("Open design..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+    // The desktop's Save As keys, and Ctrl+Shift+S also where the desktop names none (as the
+    // generic X11 key scheme does).
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
+        saveAsKeys.prepend(ctrlShiftS);
+    m_open = action("openDesign", QStringLiteral("Open design..."), QKeySequence::keyBindings(QKeySequence::Open),
                     &DesignActions::openDesignDialog);
-    m_saveDesign = action("saveDesign", QStringLiteral("Save design as..."),
-                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &DesignActions::saveDesignDialog);
-    m_savePreview = action("savePreview", QStringLiteral("Save preview as PNG..."), QKeySequence(),
+    m_saveDesign = action("saveDesign", QStringLiteral("Save design as..."), saveAsKeys, &DesignActions::saveDesignDialog);
+    m_savePreview = action("savePreview", QStringLiteral("Save preview as PNG..."), {},
                            &DesignActions::savePreviewDialog);
 
     m_menu = new QMenu(&m_form);

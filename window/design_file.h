@@ -4,17 +4,17 @@
 // versioned JSON document with the suffix ".orvanta".
 //
 //   {
-//       "format": "orvanta-design",
-//       "version": 1,
+//       "algorithm": "float",                            "float" or "integer"
 //       "amplitude": [[2, 52], [100, 10], [492, 52]],    breakpoints [column, row], panel pixels
+//       "color": "red",                                  red green blue white yellow magenta mixed
 //       "complexity": [[2, 101], [492, 52]],
 //       "factor1": -1.5,                                 division factors, -4..10 in steps of 0.02
 //       "factor2": 1.52,
+//       "format": "orvanta-design",
+//       "frames": 100,                                   10..90 in tens, 100..32000 in hundreds
 //       "pointStep": 2,                                  degrees, 1..30
-//       "algorithm": "float",                            "float" or "integer"
-//       "color": "red",                                  red green blue white yellow magenta mixed
 //       "showPoints": false,
-//       "frames": 100                                    10..90 in tens, 100..32000 in hundreds
+//       "version": 1
 //   }
 //
 // A reader takes every field it knows from any version from 1 on and ignores the others, so a

@@ -7,13 +7,79 @@ include(GNUInstallDirs)
 set(ORVANTA_APP_ID "org.orvanta.Orvanta")
 set(ORVANTA_MAINTAINER "${ORVANTA_AUTHOR} <${ORVANTA_CONTACT}>" CACHE STRING
     "Maintainer named in the Debian package")
-set(ORVANTA_HOMEPAGE "https://example.org/orvanta" CACHE STRING "Homepage named in the Debian package")
+set(ORVANTA_HOMEPAGE "https://example.org/orvanta" CACHE STRING "Homepage named in the package and the metainfo")
+set(ORVANTA_SCREENSHOT_URL "${ORVANTA_HOMEPAGE}/screenshot.png" CACHE STRING
+    "Where software centres fetch docs/screenshot.png from")
+# The window's layout was made with these fonts (window/vortel_form.cpp asks for them by name);
+# the package depends on them so that no caption is cut on a system that lacks them.
+set(ORVANTA_FONT_PACKAGES fonts-liberation)
+# The fonts a minimal Debian 12 has once apt has installed the Qt libraries: fontconfig-config
+# depends on fonts-dejavu-core first. The look test also runs with only these and the above.
+set(ORVANTA_SYSTEM_FONT_PACKAGES fonts-dejavu-core)
+set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
+set(_orvanta_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+
+# The release date and the release history come from the Debian changelog; its newest entry must
+# be the version that project() names.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog _orvanta_changelog)
+list(GET _orvanta_changelog 0 _orvanta_entry)
+if(NOT _orvanta_entry MATCHES "^orvanta \\(([^)]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog does not start with an entry for orvanta")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog starts with version ${CMAKE_MATCH_1}, but the project is "
+                      "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}")
+endif()
+list(FILTER _orvanta_changelog INCLUDE REGEX "^ -- ")
+list(GET _orvanta_changelog 0 _orvanta_trailer)
+if(NOT _orvanta_trailer MATCHES "  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no date in '${_orvanta_trailer}'")
+endif()
+set(_orvanta_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _orvanta_months ${CMAKE_MATCH_2} _orvanta_month)
+math(EXPR _orvanta_month "${_orvanta_month} + 1")
+math(EXPR _orvanta_day "${CMAKE_MATCH_1}")
+string(LENGTH "${_orvanta_month}" _len)
+if(_len EQUAL 1)
+  set(_orvanta_month 0${_orvanta_month})
+endif()
+string(LENGTH "${_orvanta_day}" _len)
+if(_len EQUAL 1)
+  set(_orvanta_day 0${_orvanta_day})
+endif()
+set(ORVANTA_RELEASE_DATE ${CMAKE_MATCH_3}-${_orvanta_month}-${_orvanta_day})
+
+# The metainfo and the manual page take the version, the date, the author and the contact from
+# the settings above; the metainfo is XML, so its texts are escaped.
+foreach(name ORVANTA_AUTHOR ORVANTA_CONTACT ORVANTA_HOMEPAGE ORVANTA_SCREENSHOT_URL)
+  string(REPLACE "&" "&amp;" _xml "${${name}}")
+  string(REPLACE "<" "&lt;" _xml "${_xml}")
+  string(REPLACE ">" "&gt;" _xml "${_xml}")
+  set(_orvanta_xml_${name} "${_xml}")
+endforeach()
+block(SCOPE_FOR VARIABLES)
+  foreach(name ORVANTA_AUTHOR ORVANTA_CONTACT ORVANTA_HOMEPAGE ORVANTA_SCREENSHOT_URL)
+    set(${name} "${_orvanta_xml_${name}}")
+  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.metainfo.xml.in
+                 ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml @ONLY)
+endblock()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/orvanta.1.in ${_orvanta_out}/orvanta.1 @ONLY)
+# What scripts/check-package needs to know of this build, said once.
+string(REPLACE ";" " " _orvanta_sizes "${ORVANTA_ICON_SIZES}")
+string(REPLACE ";" " " _orvanta_fonts "${ORVANTA_FONT_PACKAGES}")
+file(CONFIGURE OUTPUT ${_orvanta_out}/facts.sh CONTENT [[
+app_id="@ORVANTA_APP_ID@"
+version="@PROJECT_VERSION@"
+icon_sizes="@_orvanta_sizes@"
+font_packages="@_orvanta_fonts@"
+metainfo="@_orvanta_out@/@ORVANTA_APP_ID@.metainfo.xml"
+]] @ONLY)
 
 # The PNG icons are drawn by the same code as the window icon, so the two never drift apart.
 add_executable(render_icons ${CMAKE_CURRENT_LIST_DIR}/render_icons.cpp)
 target_link_libraries(render_icons PRIVATE orvanta::window)
 
-set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
 set(_orvanta_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 set(_orvanta_icon_pngs)
 foreach(size IN LISTS ORVANTA_ICON_SIZES)
@@ -24,16 +90,25 @@ endforeach()
 add_custom_command(
   OUTPUT ${_orvanta_icon_pngs}
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:render_icons> ${_orvanta_icon_dir}
+          $<TARGET_FILE:render_icons> ${_orvanta_icon_dir} ${ORVANTA_ICON_SIZES}
   DEPENDS render_icons
   COMMENT "Rendering the application icon"
   VERBATIM
 )
-add_custom_target(orvanta_icons ALL DEPENDS ${_orvanta_icon_pngs})
+# Debian wants the changelog and the manual page compressed, without a time stamp in the header.
+add_custom_command(
+  OUTPUT ${_orvanta_out}/changelog.gz ${_orvanta_out}/orvanta.1.gz
+  COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/changelog > ${_orvanta_out}/changelog.gz
+  COMMAND gzip -9nc ${_orvanta_out}/orvanta.1 > ${_orvanta_out}/orvanta.1.gz
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog ${_orvanta_out}/orvanta.1
+  COMMENT "Compressing the changelog and the manual page"
+)
+add_custom_target(orvanta_icons ALL DEPENDS ${_orvanta_icon_pngs} ${_orvanta_out}/changelog.gz
+                  ${_orvanta_out}/orvanta.1.gz)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.metainfo.xml
+install(FILES ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The design files' MIME type; shared-mime-info's trigger rebuilds the database on install.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.mime.xml
@@ -44,6 +119,8 @@ foreach(size IN LISTS ORVANTA_ICON_SIZES)
 endforeach()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/orvanta.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_orvanta_out}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_orvanta_out}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 endif()
@@ -62,7 +139,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "plays the sequence and saves it as an ILDA file (format 0, 3D coordinates with\n"
   "indexed colour).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips its packages: no symbols, no .comment and .note sections.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
+set(CPACK_ORVANTA_STRIP "${CMAKE_STRIP}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
@@ -70,4 +150,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANTA_HOMEPAGE}")
 # dpkg-shlibdeps turns the libraries the program links (Qt 6 and the C++ runtime) into Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVANTA_FONT_PACKAGES}")
 include(CPack)

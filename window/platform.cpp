@@ -34,9 +34,12 @@ void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)
 
 void DesktopPlatform::showAbout(QWidget* parent, const QString& text)
 {
-    // No caption of its own: the box carries the application's title.
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    // No caption of its own: the box carries the application's title, with the version the
+    // program was built as.
+    QString title = QGuiApplication::applicationDisplayName();
+    if (!QCoreApplication::applicationVersion().isEmpty())
+        title += QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

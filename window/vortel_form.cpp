@@ -85,6 +85,14 @@ QFont serifFont(double points, bool bold = false)
     return font;
 }
 
+// The window's sizes come from a layout made with fonts narrower than Linux has. A text field lets
+// its text use the two pixels on each side that a line edit otherwise keeps blank, so that the
+// longest preset name and the largest frame count fit without scrolling.
+void useWholeWidth(QLineEdit& edit)
+{
+    edit.setTextMargins(-2, 0, -2, 0);
+}
+
 QColor systemColor(QPalette::ColorRole role)
 {
     return QGuiApplication::palette().color(QPalette::Active, role);
@@ -130,6 +138,7 @@ void VortelForm::createControls()
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
         c->lineEdit()->installEventFilter(new TypedTextFilter(c));
+        useWholeWidth(*c->lineEdit());
         c->setGeometry(x, y, 105, 21);
         return c;
     };
@@ -216,6 +225,7 @@ void VortelForm::createControls()
     Text1->setGeometry(208, 296, 41, 25);
     Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Text1->setFont(sansFont(9.75));
+    useWholeWidth(*Text1);
     Label7 = label(this, QStringLiteral("Frames"), 157, 299, 45, 17);
     HScroll2 = scrollBar(288, 304);
     Label18 = label(this, QStringLiteral("1"), 432, 304, 33, 17);

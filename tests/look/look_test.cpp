@@ -1,10 +1,14 @@
 // Checks the screenshots taken in a real X window: the panels' grid and end dots, and the
-// preview's figure in its colour, after start-up and after each preset.
+// preview's figure in its colour, after start-up and after each preset; and that every caption
+// and every value fits its control in the fonts the window found.
 
 #include <cstdlib>
 
+#include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +57,31 @@ TEST_P(LookTest, PanelsAndPreviewLookRight)
         }
     EXPECT_GT(red, 200) << "the figure is drawn in red";
     EXPECT_EQ(other, 0) << "nothing but the figure on the black preview";
+}
+
+TEST(WindowTexts, NoCaptionOrValueIsClipped)
+{
+    const char* dir = std::getenv("ORVANTA_SHOTS");
+    ASSERT_NE(dir, nullptr);
+    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/texts.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << qPrintable(file.fileName());
+    QTextStream stream(&file);
+    int texts = 0;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 6) << qPrintable(line);
+        ++texts;
+        const int neededWidth = f[2].toInt(), neededHeight = f[3].toInt();
+        const int roomWidth = f[4].toInt(), roomHeight = f[5].toInt();
+        EXPECT_LE(neededWidth, roomWidth) << qPrintable(f[0]) << " \"" << qPrintable(f[1]) << "\" needs "
+                                          << neededWidth << " px, has " << roomWidth;
+        EXPECT_LE(neededHeight, roomHeight) << qPrintable(f[0]) << " \"" << qPrintable(f[1]) << "\" needs "
+                                            << neededHeight << " px high, has " << roomHeight;
+    }
+    EXPECT_GT(texts, 30) << "every control with a text is listed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, LookTest,

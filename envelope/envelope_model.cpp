@@ -176,6 +176,9 @@ void ResetDefaults(PatternState& state, FormView& view)
     MakeArrays(state);
     view.captions.setCaption(Caption::Label3, std::to_string(state.AmpCount));
     view.captions.setCaption(Caption::Label4, std::to_string(state.CmpCount));
+    // A redraw after the reset shows the flat envelopes' frame, not one from the last press.
+    state.LastAmp = toNearest<std::uint8_t>(kValueOrigin - state.AmpSamples[std::size_t(state.AmpX[1])]);
+    state.LastCmp = toNearest<std::uint8_t>(kValueOrigin - state.CmpSamples[std::size_t(state.CmpX[1])]);
 }
 
 void picAmplitudeMouseDown(PatternState& state, FormView& view,

@@ -14,7 +14,8 @@ using engine::PatternState;
 void setDefaultEnvelopes(PatternState& state, const engine::Surface& picAmplitude, const engine::Surface& picComplex);
 
 // Both envelopes back to two flat breakpoints, both panels redrawn, both envelopes resampled
-// and both count labels rewritten, so the frames always follow what the panels show.
+// and both count labels rewritten, so the frames always follow what the panels show. The last
+// press values go back to the flat envelopes' values too, so that a redraw shows their frame.
 void ResetDefaults(PatternState& state, FormView& view);
 
 // Samples both envelopes once per column into AmpSamples and CmpSamples.

@@ -371,8 +371,17 @@ std::int16_t shiftCode(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
+bool SurfaceWidget::onClientArea(const QPointF& position) const
+{
+    const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
+    return contentsRect().contains(pixel);
+}
+
 void SurfaceWidget::mousePressEvent(QMouseEvent* event)
 {
+    // The border is no part of the drawing: presses and moves on it do nothing.
+    if (!onClientArea(event->position()))
+        return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
     emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(std::floor(p.x())),
                    float(std::floor(p.y())));
@@ -380,6 +389,8 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event)
 
 void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!onClientArea(event->position()))
+        return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
     emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(std::floor(p.x())),
                    float(std::floor(p.y())));

@@ -49,7 +49,8 @@ public:
     int paintCount() const { return m_paintCount; }
 
 signals:
-    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes.
+    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes. Events on
+    // the border or outside the widget are not reported.
     void mouseDown(std::int16_t button, std::int16_t shift, float x, float y);
     void mouseMove(std::int16_t button, std::int16_t shift, float x, float y);
 
@@ -71,6 +72,8 @@ private:
         int dy, dx0, dx1;
     };
 
+    // True when a pointer position lies on a client pixel, not on the border or beyond it.
+    bool onClientArea(const QPointF& position) const;
     void record(const Op& op);
     void rasterise();
     void scheduleRepaint();

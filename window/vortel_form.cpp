@@ -16,6 +16,7 @@
 #include <QSlider>
 
 #include "engine/frame_curve.h"
+#include "engine/numeric.h"
 #include "engine/settings_file.h"
 #include "envelope/envelope_model.h"
 #include "envelope/envelope_panels.h"
@@ -23,6 +24,7 @@
 #include "export/save.h"
 #include "window/app_icon.h"
 #include "window/design_actions.h"
+#include "window/input_guards.h"
 #include "window/parameters.h"
 
 namespace orvanta::window {
@@ -45,23 +47,6 @@ protected:
 };
 
 namespace {
-
-// Swallows Return and Enter in a combo box's text field, so that typed text never chooses an item.
-class TypedTextFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QFont sansFont(double points, bool bold = false)
 {
@@ -137,7 +122,6 @@ void VortelForm::createControls()
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
-        c->lineEdit()->installEventFilter(new TypedTextFilter(c));
         useWholeWidth(*c->lineEdit());
         c->setGeometry(x, y, 105, 21);
         return c;
@@ -250,6 +234,8 @@ void VortelForm::connectControls()
     connect(picComplex, &SurfaceWidget::mouseMove, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
         envelope::picComplexMouseMove(m_state, *m_view, b, s, x, y);
     });
+    for (QWidget* control : std::initializer_list<QWidget*>{Combo1, Combo2, Combo3, Slider1, HScroll1, HScroll2})
+        wheelOnlyWithFocus(control);
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1Click(); });
     connect(Combo1, &QComboBox::activated, this, &VortelForm::Combo1Click);
     connect(Combo2, &QComboBox::activated, this, &VortelForm::Combo2Click);
@@ -319,7 +305,11 @@ void VortelForm::Form_Load()
     for (auto [box, text] : startTexts) {
         box->setCurrentIndex(-1);
         box->setEditText(QString::fromLatin1(text));
+        showChoiceAfterEditing(box, QString::fromLatin1(text));
     }
+    showValueInForceAfterEditing(Text1, [this] {
+        return QString::number(engine::toNearest<std::int32_t>(m_state.FrameCount));
+    });
 
     envelope::DrawGrids(*picAmplitude, *picComplex);
     envelope::DrawAmplitude(m_state, *picAmplitude);

@@ -108,8 +108,10 @@ TEST_F(EnvelopeTest, ResetGivesTwoFlatBreakpointsSampledAndCounted)
     }
     EXPECT_EQ(form->captions.text(Caption::Label3), "2");
     EXPECT_EQ(form->captions.text(Caption::Label4), "2");
-    EXPECT_EQ(state->LastAmp, lastAmp);
-    EXPECT_EQ(state->LastCmp, lastCmp);
+    EXPECT_NE(lastAmp, 52);
+    EXPECT_NE(lastCmp, 52);
+    EXPECT_EQ(state->LastAmp, 52) << "a redraw shows the flat envelopes' frame";
+    EXPECT_EQ(state->LastCmp, 52);
     EXPECT_EQ(form->amplitude.opsOf(SurfaceOp::Clear).size(), 1u);
     EXPECT_EQ(form->complex.opsOf(SurfaceOp::Clear).size(), 1u);
     EXPECT_TRUE(form->preview.ops.empty()) << "a reset draws no frame";

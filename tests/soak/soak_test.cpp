@@ -212,12 +212,12 @@ protected:
 
         SCOPED_TRACE(QStringLiteral("press on %1 at %2,%3")
                          .arg(amplitude ? "amplitude" : "complexity").arg(p.x()).arg(p.y()).toStdString());
-        if (p.x() < 2 || p.x() > 492) {
+        if (p.x() < 2 || p.x() > 492 || p.y() < 0 || p.y() > 102) {
             EXPECT_EQ(count, countBefore);
             EXPECT_EQ(form().framesShown(), shownBefore) << "a press outside the envelope drew a frame";
             return;
         }
-        const int row = std::clamp(p.y(), 0, 102);
+        const int row = p.y();
         EXPECT_EQ(count, countBefore + (existed ? 0 : 1));
         EXPECT_EQ(form().framesShown(), shownBefore + 1);
         EXPECT_EQ(amplitude ? s.LastAmp : s.LastCmp, 104 - row);
@@ -243,9 +243,15 @@ protected:
             return; // a move past the panel goes to whatever lies under the pointer there
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(panel->mapToGlobal(at)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
+        QLabel* readout = amplitude ? form().Label13 : form().Label14;
+        const QString before = readout->text();
         QApplication::sendEvent(panel, &move);
+        if (!QRect(0, 0, 495, 103).contains(p)) {
+            EXPECT_EQ(readout->text(), before) << "a move on the border changed the read-out";
+            return;
+        }
         const auto expected = orvanta::envelope::readoutText(float(p.x()), float(p.y()));
-        EXPECT_EQ((amplitude ? form().Label13 : form().Label14)->text().toStdString(), expected);
+        EXPECT_EQ(readout->text().toStdString(), expected);
     }
 
     // Chooses a list item: with the mouse in the popup, or with the arrow keys on the closed box.

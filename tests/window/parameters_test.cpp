@@ -233,12 +233,51 @@ TEST_P(PresetTest, EndsInItsState)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PresetTest,
-                         ::testing::Values(PresetCase{0, 52, 52, 74, 52, 1.0, 1.0, 15},
-                                           PresetCase{1, 52, 101, 74, 3, -1.5, 1.52, 2},
-                                           PresetCase{2, 52, 99, 74, 5, 0.0, 1.0, 5},
-                                           PresetCase{3, 52, 99, 74, 5, 1.0, 0.0, 5},
+                         ::testing::Values(PresetCase{0, 52, 52, 52, 52, 1.0, 1.0, 15},
+                                           PresetCase{1, 52, 101, 52, 3, -1.5, 1.52, 2},
+                                           PresetCase{2, 52, 99, 52, 5, 0.0, 1.0, 5},
+                                           PresetCase{3, 52, 99, 52, 5, 1.0, 0.0, 5},
                                            PresetCase{4, 90, 98, 14, 6, 1.0, -1.04, 10},
                                            PresetCase{5, 39, 39, 65, 65, 1.02, 0.96, 15}));
+
+// A preset shows the first frame of its envelopes, whatever was chosen or pressed before it.
+TEST_F(ParameterTest, EveryPresetShowsTheSameFrameWhateverCameBefore)
+{
+    const int n = int(orvanta::window::presets().size());
+    auto fresh = [this] { return std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("none"))); };
+    auto choose = [](VortelForm& f, int index) {
+        f.Combo3->setCurrentIndex(index);
+        emit f.Combo3->activated(index);
+    };
+    for (int i = 0; i < n; ++i) {
+        auto first = fresh();
+        choose(*first, i);
+        const QImage preview = first->picPreview->image().copy();
+        const QString points = first->Label9->text();
+        // The first frame of a sequence longer than 490 frames reads column 2.
+        auto& s = first->state();
+        const auto frame = orvanta::testing::withFrame(s, float(104.0 - s.AmpSamples[2]),
+                                                       float((104.0 - s.CmpSamples[2]) / 2.0), s.PointStep);
+        EXPECT_EQ(points, QString::number(frame.PointCount)) << "preset " << i;
+        EXPECT_EQ(s.PointX, frame.PointX) << "preset " << i;
+
+        for (int before = -2; before < n; ++before) {
+            SCOPED_TRACE(::testing::Message() << "preset " << i << " after " << before);
+            auto f = fresh();
+            if (before == -2) {
+                emit f->picAmplitude->mouseDown(1, 0, 2, 10);
+            } else if (before == -1) {
+                emit f->picComplex->mouseDown(1, 0, 300, 95);
+                emit f->picAmplitude->mouseDown(1, 0, 100, 80);
+            } else {
+                choose(*f, before);
+            }
+            choose(*f, i);
+            EXPECT_EQ(f->Label9->text(), points);
+            EXPECT_TRUE(f->picPreview->image() == preview);
+        }
+    }
+}
 
 TEST_F(ParameterTest, DefaultWithBarsAt50RedrawsOnceAtStep15)
 {
@@ -251,8 +290,8 @@ TEST_F(ParameterTest, DefaultWithBarsAt50RedrawsOnceAtStep15)
     emit f.Combo3->activated(0);
     EXPECT_EQ(f.framesShown(), before + 1);
     EXPECT_EQ(f.state().PointStep, 15);
-    // LastCmp stays at the Star's 3: complexity 1.5 at step 15.
-    EXPECT_EQ(f.state().PointCount, expectedFrame(52, 1.5f, 15).PointCount);
+    // The flat envelopes' frame: complexity 26 at step 15, not the Star's 1.5.
+    EXPECT_EQ(f.state().PointCount, expectedFrame(52, 26.0f, 15).PointCount);
     EXPECT_EQ(f.state().CmpSamples[2], 52.0f);
 }
 

@@ -373,7 +373,6 @@ TEST_F(SurfaceMouse, PressesArriveInClientPixelsWithButtonAndShift)
         {&preview, Qt::RightButton, Qt::ShiftModifier, {2, 2}, 2, 1, 0, 0},
         {&panel, Qt::MiddleButton, Qt::ControlModifier, {1, 1}, 4, 2, 0, 0},
         {&panel, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, {493, 53}, 1, 7, 492, 52},
-        {&panel, Qt::LeftButton, Qt::AltModifier, {0, 1}, 1, 4, -1, 0}, // on the border
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "at (" << c.at.x() << ", " << c.at.y() << ")");
@@ -410,6 +409,40 @@ TEST_F(SurfaceMouse, MovesArriveWithOrWithoutAButtonHeld)
     expect(0, 0, 0, 120, 52);
     expect(1, 0, 1, 299, 19);
     expect(2, 2, 0, 19, 29);
+}
+
+TEST_F(SurfaceMouse, BorderDeliversNothing)
+{
+    struct Case {
+        SurfaceWidget* surface;
+        QPoint at;
+    };
+    // The flat border is one pixel wide, the sunken one two; just inside each edge is a client pixel.
+    const Case border[] = {{&panel, {0, 50}},    {&panel, {200, 0}},    {&panel, {496, 50}},  {&panel, {200, 104}},
+                           {&panel, {496, 104}}, {&preview, {0, 100}},  {&preview, {1, 100}}, {&preview, {100, 1}},
+                           {&preview, {263, 5}}, {&preview, {100, 264}}};
+    const Case inside[] = {{&panel, {1, 1}}, {&panel, {495, 103}}, {&preview, {2, 2}}, {&preview, {262, 262}}};
+    for (const Case& c : border) {
+        SCOPED_TRACE(::testing::Message() << "border at (" << c.at.x() << ", " << c.at.y() << ")");
+        QSignalSpy downs(c.surface, &SurfaceWidget::mouseDown);
+        QSignalSpy moves(c.surface, &SurfaceWidget::mouseMove);
+        moveMouse(*c.surface, c.at);
+        QTest::mousePress(c.surface, Qt::LeftButton, Qt::NoModifier, c.at);
+        QTest::mouseMove(c.surface, c.at); // with the button held
+        QTest::mouseRelease(c.surface, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(downs.count(), 0);
+        EXPECT_EQ(moves.count(), 0);
+    }
+    for (const Case& c : inside) {
+        SCOPED_TRACE(::testing::Message() << "inside at (" << c.at.x() << ", " << c.at.y() << ")");
+        QSignalSpy downs(c.surface, &SurfaceWidget::mouseDown);
+        QSignalSpy moves(c.surface, &SurfaceWidget::mouseMove);
+        moveMouse(*c.surface, c.at);
+        QTest::mousePress(c.surface, Qt::LeftButton, Qt::NoModifier, c.at);
+        QTest::mouseRelease(c.surface, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(downs.count(), 1);
+        EXPECT_EQ(moves.count(), 1);
+    }
 }
 
 TEST_F(SurfaceMouse, DisabledSurfaceDeliversNothing)

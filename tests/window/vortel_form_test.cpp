@@ -391,6 +391,25 @@ TEST_F(ShownFormTest, MouseMoveShowsReadOutAndPointer)
     EXPECT_EQ(f.Label13->text(), "X: 492  Y: 97");
 }
 
+TEST_F(ShownFormTest, PanelBordersIgnoreTheMouse)
+{
+    auto& f = form();
+    for (auto* panel : {f.picAmplitude, f.picComplex}) {
+        const QRect outer = panel->rect();
+        move(panel, 120, 50);
+        const QString readout = (panel == f.picAmplitude ? f.Label13 : f.Label14)->text();
+        ASSERT_EQ(readout, "X: 120  Y: 54");
+        for (QPoint at : {QPoint(200, 0), QPoint(200, outer.bottom()), QPoint(0, 50), QPoint(outer.right(), 50)}) {
+            SCOPED_TRACE(::testing::Message() << "(" << at.x() << ", " << at.y() << ")");
+            QTest::mouseMove(panel, at);
+            QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+            EXPECT_EQ(f.state().AmpCount, 2);
+            EXPECT_EQ(f.state().CmpCount, 2);
+            EXPECT_EQ((panel == f.picAmplitude ? f.Label13 : f.Label14)->text(), readout);
+        }
+    }
+}
+
 TEST_F(ShownFormTest, LockedPanelsIgnoreTheMouse)
 {
     auto& f = form();

@@ -13,6 +13,7 @@
 
 #include "window/design_file.h"
 #include "window/platform.h"
+#include "window/undo.h"
 #include "window/vortel_form.h"
 
 namespace orvanta::window {
@@ -104,6 +105,8 @@ bool DesignActions::openDesign(const QString& path)
         m_platform.showFileFailure(&m_form, read.problem);
         return false;
     }
+    // Opening is one step of the history: undo brings back the window as it was before.
+    const DesignChange change(m_form);
     m_form.applyDesign(*read.design);
     return true;
 }

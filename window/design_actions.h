@@ -22,8 +22,8 @@ public:
     DesignActions(VortelForm& form, Platform& platform);
     ~DesignActions() override;
 
-    // Opens the design file at path in the window; a file that cannot be opened is refused with
-    // a message and leaves the window's design as it was. True when the design was opened.
+    // Opens the design file at path in the window, as one undo step; a file that cannot be opened
+    // is refused with a message and leaves the window's design as it was. True when it opened.
     bool openDesign(const QString& path);
     // Writes the window's design to path atomically; a failure is told with a message.
     bool saveDesign(const QString& path);

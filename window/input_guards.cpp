@@ -84,12 +84,20 @@ void showValueInForceAfterEditing(QLineEdit* field, std::function<QString()> val
     field->installEventFilter(new EditingEnd(field, std::move(valueInForce)));
 }
 
+namespace {
+const char* const kStartText = "orvantaStartText";
+}
+
+QString choiceText(const QComboBox* box)
+{
+    const int index = box->currentIndex();
+    return index >= 0 ? box->itemText(index) : box->property(kStartText).toString();
+}
+
 void showChoiceAfterEditing(QComboBox* box, QString startText)
 {
-    auto* end = new EditingEnd(box->lineEdit(), [box, startText] {
-        const int index = box->currentIndex();
-        return index >= 0 ? box->itemText(index) : startText;
-    });
+    box->setProperty(kStartText, startText);
+    auto* end = new EditingEnd(box->lineEdit(), [box] { return choiceText(box); });
     // The box holds the focus for its text field and hands keys on to it, so both are watched.
     box->lineEdit()->installEventFilter(end);
     box->installEventFilter(end);

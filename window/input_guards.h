@@ -22,4 +22,7 @@ void showValueInForceAfterEditing(QLineEdit* field, std::function<QString()> val
 // startText while none is chosen. Return and Enter never choose an item from typed text.
 void showChoiceAfterEditing(QComboBox* box, QString startText);
 
+// The text in force of such a list: its chosen item's, or its start text while none is chosen.
+QString choiceText(const QComboBox* box);
+
 } // namespace orvanta::window

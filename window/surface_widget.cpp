@@ -167,6 +167,15 @@ bool SurfaceWidget::isEnabled() const
     return QWidget::isEnabled();
 }
 
+void SurfaceWidget::showImage(const QImage& image)
+{
+    m_pending.clear();
+    m_clearPending = false;
+    if (image.size() == m_image.size())
+        m_image = image.convertToFormat(QImage::Format_RGB32);
+    scheduleRepaint();
+}
+
 const QImage& SurfaceWidget::image()
 {
     rasterise();

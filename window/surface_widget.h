@@ -40,6 +40,8 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
 
+    // Shows an image of the client size in place of everything drawn so far.
+    void showImage(const QImage& image);
     // The client image with everything drawn so far.
     const QImage& image();
     engine::Pointer pointer() const { return m_pointer; }

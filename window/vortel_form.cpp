@@ -97,9 +97,12 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     setFixedSize(771, 360);
     createControls();
     m_view = std::make_unique<engine::FormView>(engine::FormView{*picPreview, *picAmplitude, *picComplex, *this});
+    setUpUndo();
     connectControls();
     setTabOrder();
     Form_Load();
+    // The history starts with the design the window opens with.
+    startHistory();
     m_designActions = new DesignActions(*this, m_platform);
 }
 
@@ -223,12 +226,14 @@ void VortelForm::createControls()
 void VortelForm::connectControls()
 {
     connect(picAmplitude, &SurfaceWidget::mouseDown, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
+        const DesignChange change(*this);
         envelope::picAmplitudeMouseDown(m_state, *m_view, b, s, x, y);
     });
     connect(picAmplitude, &SurfaceWidget::mouseMove, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
         envelope::picAmplitudeMouseMove(m_state, *m_view, b, s, x, y);
     });
     connect(picComplex, &SurfaceWidget::mouseDown, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
+        const DesignChange change(*this);
         envelope::picComplexMouseDown(m_state, *m_view, b, s, x, y);
     });
     connect(picComplex, &SurfaceWidget::mouseMove, this, [this](std::int16_t b, std::int16_t s, float x, float y) {
@@ -404,16 +409,19 @@ void VortelForm::setSliderFromProgram(int value)
 
 void VortelForm::Check1Click()
 {
+    const DesignChange change(*this);
     m_state.ShowPoints = Check1->isChecked() ? engine::kTrue : engine::kFalse;
 }
 
 void VortelForm::Combo1Click(int index)
 {
+    const DesignChange change(*this);
     m_state.AlgMode = index == 0 ? engine::kAlgFloat : engine::kAlgInteger;
 }
 
 void VortelForm::Combo2Click(int index)
 {
+    const DesignChange change(*this);
     m_state.ColorSel = static_cast<std::uint8_t>(index);
 }
 
@@ -422,6 +430,7 @@ void VortelForm::Combo3Click(int index)
     if (index < 0 || index >= int(presets().size()))
         return;
     const Preset& preset = presets()[std::size_t(index)];
+    const DesignChange change(*this);
     envelope::ResetDefaults(m_state, *m_view);
     for (const auto& press : preset.presses) {
         if (press.panel == Preset::Panel::Amplitude)
@@ -437,6 +446,7 @@ void VortelForm::Combo3Click(int index)
 
 void VortelForm::Command1Click(int index)
 {
+    const DesignChange change(*this);
     if (const auto count = frameCountAfter(m_state.FrameCount, index)) {
         m_state.FrameCount = *count;
         setCaption(Caption::Text1, std::to_string(std::int32_t(*count)));
@@ -445,17 +455,20 @@ void VortelForm::Command1Click(int index)
 
 void VortelForm::Command2Click()
 {
+    const DesignChange change(*this);
     HScroll1->setValue(50);
     HScroll2->setValue(50);
 }
 
 void VortelForm::cmdResetClick()
 {
+    const DesignChange change(*this);
     envelope::ResetDefaults(m_state, *m_view);
 }
 
 void VortelForm::HScroll1Change()
 {
+    const DesignChange change(*this, Gesture::HScroll1);
     m_state.Factor1 = HScroll1->value() / 50.0;
     Label17->setText(factorText(m_state.Factor1));
     redraw();
@@ -463,6 +476,7 @@ void VortelForm::HScroll1Change()
 
 void VortelForm::HScroll2Change()
 {
+    const DesignChange change(*this, Gesture::HScroll2);
     m_state.Factor2 = HScroll2->value() / 50.0;
     Label18->setText(factorText(m_state.Factor2));
     redraw();
@@ -470,6 +484,7 @@ void VortelForm::HScroll2Change()
 
 void VortelForm::Slider1Click()
 {
+    const DesignChange change(*this, Gesture::Slider1);
     m_state.PointStep = static_cast<std::uint8_t>(std::int32_t(Slider1->value()));
     redraw();
 }

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -33,7 +34,9 @@
 #include "window/platform.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
+#include "window/undo.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -42,6 +45,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QUndoStack;
 
 namespace orvanta::window {
 
@@ -91,6 +95,12 @@ public:
 
     // Opening and saving designs and saving the preview picture.
     DesignActions& designActions() { return *m_designActions; }
+
+    // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); neither acts while a
+    // playback or a save runs.
+    void undo();
+    void redo();
+    const QUndoStack& undoStack() const { return *m_undoStack; }
 
     // True while a playback or a save runs.
     bool isBusy() const { return m_busy > 0; }
@@ -156,6 +166,14 @@ private:
     void redraw();
     // Everything of applyDesign except the preview.
     void showDesign(const engine::Design& design);
+
+    friend class DesignChange;
+    void setUpUndo();
+    void startHistory();
+    void beginDesignChange();
+    void endDesignChange(Gesture gesture);
+    Snapshot snapshot();
+    void restoreSnapshot(const Snapshot& snapshot);
     void setSliderFromProgram(int value);
     // Runs a playback or a save; a close asked for meanwhile is carried out once it is over.
     template <typename Loop>
@@ -170,6 +188,20 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+
+    QUndoStack* m_undoStack = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    int m_changeDepth = 0;
+    bool m_restoring = false;
+    Snapshot m_before;
+    std::shared_ptr<const ShownFrame> m_shownFrame; // the frame on show, once a snapshot took it
+    int m_shownFrameNumber = 0;                     // frames shown when it was taken
+    struct Lists {
+        std::array<int, 3> index{};
+        std::array<QString, 3> text{};
+    } m_lists; // the three lists as the last change or undo left them
+    std::array<int, 4> m_gestureNumbers{};
     DesignActions* m_designActions = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -244,6 +245,28 @@ TEST_F(DesignActionsTest, RefusedFileLeavesTheWindowAsItWas)
             << m_platform.fileFailures[0].toStdString();
         EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
     }
+}
+
+TEST_F(DesignActionsTest, OpeningIsOneUndoStep)
+{
+    auto& f = form();
+    emit f.picAmplitude->mouseDown(1, 0, 300, 20);
+    choose(f.Combo3, 1);
+    const Shown before = shown(f);
+    const int steps = f.undoStack().count();
+    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
+    writeFile(path("bad.orvanta"), "{}");
+    EXPECT_FALSE(f.designActions().openDesign(path("bad.orvanta")));
+    EXPECT_EQ(f.undoStack().count(), steps);
+
+    ASSERT_TRUE(f.designActions().openDesign(path("star.orvanta")));
+    const Shown opened = shown(f);
+    EXPECT_EQ(opened.design, star());
+    EXPECT_EQ(f.undoStack().count(), steps + 1);
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
+    QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(shown(f) == opened) << firstDifference(shown(f), opened);
 }
 
 TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)

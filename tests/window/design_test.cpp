@@ -1,6 +1,13 @@
 // The design as one value, and undo and redo of its changes.
 
+#include <cstdlib>
 #include <memory>
+#include <random>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QUndoStack>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,6 +129,163 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     const Shown before = shown(*other);
     other->applyDesign(other->design());
     EXPECT_TRUE(shown(*other) == before);
+}
+
+// A shown, active window, so that its shortcuts reach it.
+class UndoTest : public DesignTest {
+protected:
+    void SetUp() override
+    {
+        m_form = makeForm();
+        m_form->show();
+        m_form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    VortelForm& form() { return *m_form; }
+    int steps() const { return m_form->undoStack().index(); }
+
+    void keys(QKeySequence sequence)
+    {
+        const QKeyCombination key = sequence[0];
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    }
+    static void press(orvanta::window::SurfaceWidget* panel, QPoint client)
+    {
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + client);
+    }
+    // One key press on a control with the focus, or a held key's repeat.
+    static void keyOn(QWidget* control, Qt::Key key, bool repeat = false)
+    {
+        control->setFocus(Qt::TabFocusReason);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(control, &release);
+    }
+
+    std::unique_ptr<VortelForm> m_form;
+};
+
+TEST_F(UndoTest, RandomWalkUndoesToTheStartAndRedoesToTheEnd)
+{
+    auto& f = form();
+    std::mt19937 rng(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<Shown> states{shown(f)};
+    ASSERT_EQ(steps(), 0);
+
+    for (int action = 0; action < 80; ++action) {
+        const int kind = uniform(0, 11);
+        SCOPED_TRACE(::testing::Message() << "action " << action << " kind " << kind);
+        switch (kind) {
+        case 0:
+        case 1: press(f.picAmplitude, {uniform(0, 494), uniform(0, 102)}); break;
+        case 2:
+        case 3: press(f.picComplex, {uniform(0, 494), uniform(0, 102)}); break;
+        case 4: choose(f.Combo3, uniform(0, 5)); break;
+        case 5: QTest::mouseClick(f.Command1[std::size_t(uniform(0, 1))], Qt::LeftButton); break;
+        case 6: QTest::mouseClick(f.Check1, Qt::LeftButton); break;
+        case 7: choose(f.Combo1, uniform(0, 1)); break;
+        case 8: choose(f.Combo2, uniform(0, 6)); break;
+        case 9: keyOn(f.HScroll1, uniform(0, 1) ? Qt::Key_Right : Qt::Key_Left); break;
+        case 10: keyOn(f.HScroll2, uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageDown); break;
+        case 11: keyOn(f.Slider1, uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageUp); break;
+        }
+        const Shown now = shown(f);
+        if (steps() == int(states.size())) {
+            states.push_back(now);
+        } else {
+            ASSERT_EQ(steps(), int(states.size()) - 1);
+            EXPECT_TRUE(now == states.back()) << "a change that made no step changed what is shown";
+        }
+    }
+    ASSERT_GT(states.size(), 50u);
+
+    f.cmdPreview->setFocus();
+    for (int k = int(states.size()) - 2; k >= 0; --k) {
+        SCOPED_TRACE(::testing::Message() << "undo to " << k);
+        keys(QKeySequence::Undo);
+        ASSERT_EQ(steps(), k);
+        ASSERT_TRUE(shown(f) == states[std::size_t(k)]);
+    }
+    keys(QKeySequence::Undo); // nothing more to undo
+    EXPECT_TRUE(shown(f) == states.front());
+
+    const QKeySequence redoKeys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        SCOPED_TRACE(::testing::Message() << "redo to " << k);
+        keys(redoKeys[k % 2]);
+        ASSERT_EQ(steps(), int(k));
+        ASSERT_TRUE(shown(f) == states[k]);
+    }
+
+}
+
+TEST_F(UndoTest, ADragOrAHeldArrowIsOneStep)
+{
+    auto& f = form();
+    const Shown start = shown(f);
+
+    // A held arrow key: one press, then its repeats.
+    keyOn(f.HScroll1, Qt::Key_Right);
+    for (int i = 0; i < 10; ++i)
+        keyOn(f.HScroll1, Qt::Key_Right, true);
+    EXPECT_EQ(std::abs(f.HScroll1->value() - 50), 11) << "the press and its ten repeats";
+    EXPECT_EQ(steps(), 1);
+    const Shown held = shown(f);
+
+    // A held arrow button: the scroll bar repeats while the mouse button stays down.
+    const QPoint arrow(f.HScroll2->width() - 3, f.HScroll2->height() / 2);
+    QTest::mousePress(f.HScroll2, Qt::LeftButton, {}, arrow);
+    QTest::qWait(800);
+    QTest::mouseRelease(f.HScroll2, Qt::LeftButton, {}, arrow);
+    EXPECT_GT(std::abs(f.HScroll2->value() - 50), 2) << "the arrow repeated";
+    EXPECT_EQ(steps(), 2);
+
+    // Two separate presses are two steps.
+    keyOn(f.Slider1, Qt::Key_Left);
+    keyOn(f.Slider1, Qt::Key_Left);
+    EXPECT_EQ(steps(), 4);
+
+    f.undo();
+    f.undo();
+    f.undo();
+    EXPECT_TRUE(shown(f) == held);
+    f.undo();
+    EXPECT_TRUE(shown(f) == start);
+}
+
+TEST_F(UndoTest, NothingIsUndoneWhileAPreviewPlaysOrAFileIsSaved)
+{
+    auto& f = form();
+    emit f.picAmplitude->mouseDown(1, 0, 200, 20);
+    emit f.picComplex->mouseDown(1, 0, 300, 90);
+    ASSERT_EQ(steps(), 2);
+    const Design before = f.design();
+
+    int tried = 0;
+    m_platform.onPump = [&](int pump) {
+        if (pump == 5) {
+            keys(QKeySequence::Undo);
+            f.undo();
+            ++tried;
+            EXPECT_EQ(f.design(), before);
+            EXPECT_EQ(steps(), 2);
+        }
+    };
+    f.cmdPreview->setFocus();
+    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
+    m_platform.savePath = m_dir.filePath(QStringLiteral("out.ild"));
+    m_platform.pumps = 0;
+    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+    EXPECT_EQ(tried, 2);
+    EXPECT_EQ(f.design(), before);
+
+    // Once it is over, undo works again.
+    f.cmdPreview->setFocus();
+    keys(QKeySequence::Undo);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(f.state().CmpCount, 2);
 }
 
 } // namespace

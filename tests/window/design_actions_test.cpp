@@ -1,6 +1,7 @@
 // Keeping a figure through the window: the preview's context menu, the shortcuts, dropped files,
 // what is refused, the PNG of the preview, and designs that reopen exactly.
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -157,6 +158,11 @@ protected:
         return *m_form;
     }
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // A click of the left button on a panel's client pixel.
+    static void press(orvanta::window::SurfaceWidget* panel, int x, int y)
+    {
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(x, y));
+    }
     static void choose(QComboBox* box, int index)
     {
         box->setCurrentIndex(index);
@@ -383,13 +389,14 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         while (f.Text1->text() != target)
             f.Command1[0]->click();
     };
+    std::size_t mostBreakpoints = 0;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(step);
         switch (pick(0, 9)) {
         case 0:
-        case 1: emit a.picAmplitude->mouseDown(1, 0, float(pick(2, 492)), float(pick(0, 102))); break;
+        case 1: press(a.picAmplitude, pick(2, 492), pick(0, 102)); break;
         case 2:
-        case 3: emit a.picComplex->mouseDown(1, 0, float(pick(2, 492)), float(pick(0, 102))); break;
+        case 3: press(a.picComplex, pick(2, 492), pick(0, 102)); break;
         case 4: (pick(0, 1) ? a.HScroll1 : a.HScroll2)->setValue(pick(-200, 500)); break;
         case 5: a.Slider1->setValue(pick(1, 30)); break;
         case 6: choose(pick(0, 1) ? a.Combo1 : a.Combo2, pick(0, 1) ? pick(0, 1) : pick(0, 6)); break;
@@ -406,6 +413,7 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         auto b = makeForm(platformB);
         ASSERT_TRUE(b->designActions().openDesign(file));
         ASSERT_EQ(b->design(), a.design());
+        mostBreakpoints = std::max({mostBreakpoints, a.design().amplitude.size(), a.design().complexity.size()});
 
         // The walked window shows the left end's frame as the opened one does: a press at
         // column 2 on each panel, on the breakpoint's own row, changes nothing else.
@@ -428,6 +436,7 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         frames(a, count);
     }
     EXPECT_TRUE(m_platform.failures.isEmpty());
+    EXPECT_GE(mostBreakpoints, 6u); // the presses reached the panels
 }
 
 } // namespace

@@ -86,6 +86,16 @@ bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
 
 bool SaveFileOutput::commit()
 {
+    // QSaveFile's commit does not report a failure of the final flush of its buffer: on a full
+    // disk a file that fits in the buffer would replace the older one with an empty file and
+    // report success. So flush first, and give the file up if that fails.
+    errno = 0;
+    if (!m_file.flush()) {
+        const int reason = errno;
+        m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
+        m_file.cancelWriting();
+        return false;
+    }
     return m_file.commit();
 }
 

@@ -37,6 +37,7 @@
 
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
+#include "window/design_actions.h"
 #include "window/vortel_form.h"
 
 using orvanta::testing::FakePlatform;
@@ -435,6 +436,59 @@ TEST_F(SaveFaultTest, ReadOnlyFolderKeepsTheOlderFile)
     save(path);
     expectFailed(path, folder, before);
     EXPECT_EQ(readFile(path), older);
+    expectWorking(form());
+}
+
+// Files short enough to sit whole in the output buffer until the commit, on a disk already full:
+// a short sequence, a design and a preview picture. Each save fails with the system's reason,
+// the older files stay as they were and no temporary file remains.
+TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
+{
+    const QString disk = m_out.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    MOUNT_OR_SKIP(tmpfs, Mount::tmpfs(disk, 64 * 1024, error));
+    const QString show = disk + QStringLiteral("/show.ild");
+    const QString design = disk + QStringLiteral("/figure.orvanta");
+    const QString picture = disk + QStringLiteral("/figure.png");
+    writeFile(show, text("the show that was there before"));
+    writeFile(design, text("the design that was there before"));
+    writeFile(picture, text("the picture that was there before"));
+    // The rest of the disk taken by another file.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const auto before = snapshot(disk);
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    // 10 frames of one turn at 30 degrees: about 1.5 kB, far less than the output's buffer.
+    orvanta::engine::Design tiny;
+    tiny.amplitude = {{2, 52}, {492, 52}};
+    tiny.complexity = {{2, 101}, {492, 101}};
+    tiny.pointStep = 30;
+    tiny.algorithm = 1;
+    tiny.frameCount = 10;
+    form().applyDesign(tiny);
+    save(outPath("tiny.ild"));
+    expectComplete(outPath("tiny.ild"));
+    ASSERT_LT(readFile(outPath("tiny.ild")).size(), 4096u);
+    save(show);
+    expectFailed(show, disk, before);
+    EXPECT_TRUE(m_platform.failures.value(0).contains(noSpace)) << m_platform.failures.value(0).toStdString();
+
+    auto& actions = form().designActions();
+    for (const QString& path : {design, picture}) {
+        SCOPED_TRACE(path.toStdString());
+        m_platform.fileFailures.clear();
+        EXPECT_FALSE(path == design ? actions.saveDesign(path) : actions.savePreview(path));
+        ASSERT_EQ(m_platform.fileFailures.size(), 1);
+        EXPECT_TRUE(m_platform.fileFailures[0].contains(path)) << m_platform.fileFailures[0].toStdString();
+        EXPECT_TRUE(m_platform.fileFailures[0].contains(noSpace)) << m_platform.fileFailures[0].toStdString();
+        EXPECT_EQ(snapshot(disk), before) << "the disk changed";
+    }
     expectWorking(form());
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,12 +17,30 @@ constexpr off_t kStepOffset = 0;
 constexpr off_t kFlagOffset = 2;
 constexpr mode_t kNewFileMode = 0644;
 
-// Owns a file descriptor for the length of one read or write of the settings file.
+// How the settings file is opened: never through a symbolic link (someone who can write to the
+// working directory must not steer the writes to another file), and without blocking or taking a
+// terminal when something other than a file sits at the name.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Owns a file descriptor for the length of one read or write of the settings file. Only a
+// regular file is kept open: a FIFO, device, socket or folder at the name counts as no file.
 class FileHandle {
 public:
-    explicit FileHandle(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode))
+    // Reading opens the file for reading and writing, creating it when absent; a file that
+    // cannot be written (read-only, or on a read-only file system) is opened for reading only.
+    // Writing never falls back.
+    enum class Access { Read, Write };
+
+    FileHandle(const std::string& path, Access access)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, kNewFileMode))
     {
+        if (m_fd < 0 && access == Access::Read && (errno == EACCES || errno == EROFS || errno == EPERM))
+            m_fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+        struct stat info {};
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     ~FileHandle()
     {
@@ -89,7 +108,7 @@ bool writeAt(int fd, off_t offset, const std::array<unsigned char, N>& buffer)
 
 std::optional<StoredSettings> readSettingsFile(const std::string& path)
 {
-    FileHandle file(path);
+    FileHandle file(path, FileHandle::Access::Read);
     if (!file.isOpen())
         return std::nullopt;
 
@@ -106,7 +125,7 @@ std::optional<StoredSettings> readSettingsFile(const std::string& path)
 
 bool writeSettingsFile(const std::string& path, std::int32_t sliderValue, std::uint8_t flag)
 {
-    FileHandle file(path);
+    FileHandle file(path, FileHandle::Access::Write);
     if (!file.isOpen())
         return false;
 

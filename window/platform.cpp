@@ -1,14 +1,93 @@
 #include "window/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace orvanta::window {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The text with every quoted name and every unbroken run of characters wider than `width` cut
+// in the middle, so that a long path keeps its start and its file name and the box fits the screen.
+QString elideLongNames(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i + 1;
+        if (text[i] == u'"') {
+            end = text.indexOf(u'"', i + 1);
+            end = end < 0 ? text.size() : end + 1;
+        } else {
+            while (end < text.size() && !text[end].isSpace() && text[end] != u'"')
+                ++end;
+        }
+        const QString run = text.mid(i, end - i);
+        out += metrics.horizontalAdvance(run) > width ? metrics.elidedText(run, Qt::ElideMiddle, width) : run;
+        i = end;
+    }
+    return out;
+}
+
+// Makes what the save wrote durable in its folder: the new name and the older file's
+// replacement reach the disk only with the folder itself. Gives the system's reason on failure.
+QString syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(errno);
+    QString reason;
+    if (::fsync(fd) != 0)
+        reason = systemReason(errno);
+    ::close(fd);
+    return reason;
+}
+
+// Why no temporary file could be made in the folder of `path`, when the system says something
+// more telling than the save file's own reason (which, on a file system that takes no new
+// files, is the "No such file or directory" of its last attempt); empty otherwise.
+QString temporaryFileReason(const QString& path, int saveFileError)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {}; // a missing folder is what the save file already reports
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd); // an unnamed file: it goes with its descriptor
+        return {};
+    }
+    const int error = errno;
+    // Without unnamed files the save file went on to a named one, whose reason stands unless it
+    // claims that a folder which is there is missing.
+    if ((error == EOPNOTSUPP || error == EISDIR) && saveFileError != ENOENT)
+        return {};
+    return QStringLiteral("a temporary file could not be created in \"%1\" (%2)").arg(folder, systemReason(error));
+}
+
+} // namespace
 
 void DesktopPlatform::pumpEvents()
 {
@@ -29,7 +108,19 @@ std::optional<QString> DesktopPlatform::askSavePath(QWidget* parent)
 
 void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(),
+                    QMessageBox::Ok, parent);
+    // A path is shown as it is spelled, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    const QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()
+                                                                           : QGuiApplication::primaryScreen();
+    const int width = std::min(480, (screen != nullptr ? screen->availableGeometry().width() : 800) / 2);
+    const QString shown = elideLongNames(text, QFontMetrics(box.font()), width);
+    box.setText(shown);
+    // The whole of a shortened path stays at hand, to read and to copy.
+    if (shown != text)
+        box.setDetailedText(text);
+    box.exec();
 }
 
 void DesktopPlatform::showAbout(QWidget* parent, const QString& text)
@@ -69,7 +160,12 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 
 bool SaveFileOutput::open()
 {
-    return m_file.open(QIODevice::WriteOnly);
+    m_replacesOlder = QFileInfo::exists(m_file.fileName());
+    errno = 0;
+    if (m_file.open(QIODevice::WriteOnly))
+        return true;
+    m_writeError = temporaryFileReason(m_file.fileName(), errno);
+    return false;
 }
 
 bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
@@ -96,7 +192,22 @@ bool SaveFileOutput::commit()
         m_file.cancelWriting();
         return false;
     }
-    return m_file.commit();
+    if (!m_file.commit())
+        return false;
+    // The folder the new file was renamed into; a link at the path was followed to it.
+    const QFileInfo saved(m_file.fileName());
+    const QString canonical = saved.canonicalFilePath();
+    const QString folder = QFileInfo(canonical.isEmpty() ? saved.absoluteFilePath() : canonical).absolutePath();
+    const QString reason = syncFolder(folder);
+    if (reason.isEmpty())
+        return true;
+    m_writeError = (m_replacesOlder ? QStringLiteral("the new file is written, but its folder could not be flushed "
+                                                     "to disk (%1), so after a power failure the older \"%2\" may "
+                                                     "come back in its place")
+                                    : QStringLiteral("the new file is written, but its folder could not be flushed "
+                                                     "to disk (%1), so a power failure may still lose \"%2\""))
+                       .arg(reason, saved.fileName());
+    return false;
 }
 
 std::string SaveFileOutput::errorString() const

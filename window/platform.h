@@ -32,7 +32,8 @@ public:
     virtual void showFileFailure(QWidget* parent, const QString& text) = 0;
 };
 
-// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox.
+// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox. A long path
+// in a failure message is shortened in the middle, the whole message then shown as the details.
 class DesktopPlatform : public Platform {
 public:
     void pumpEvents() override;
@@ -44,11 +45,13 @@ public:
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,
-// and an output dropped without a commit leaves no temporary file behind.
+// and an output dropped without a commit leaves no temporary file behind. The commit ends with
+// the folder flushed to disk, so that the new file, not the older one, is there after a power cut.
 class SaveFileOutput : public sequence::OutputFile {
 public:
     explicit SaveFileOutput(const QString& path);
-    // Opens the temporary file next to the path; false with errorString() set on failure.
+    // Opens the temporary file next to the path; false with errorString() set on failure, the
+    // system's own reason when the folder takes no temporary file.
     bool open();
     bool write(const std::uint8_t* data, std::size_t size) override;
     bool commit() override;
@@ -57,6 +60,7 @@ public:
 private:
     QSaveFile m_file;
     QString m_writeError;
+    bool m_replacesOlder = false; // a file was at the path when the save began
 };
 
 } // namespace orvanta::window

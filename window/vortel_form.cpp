@@ -2,9 +2,11 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -68,6 +70,19 @@ QFont serifFont(double points, bool bold = false)
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
+}
+
+// Ends the open modal dialogs as cancelled, innermost first (an overwrite question above the save
+// dialog, then the save dialog itself).
+void cancelModalDialogs()
+{
+    QWidget* last = nullptr;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (dialog == last)
+            break; // it would not close
+        last = dialog;
+        dialog->reject();
+    }
 }
 
 // The window's sizes come from a layout made with fonts narrower than Linux has. A text field lets
@@ -336,6 +351,9 @@ void VortelForm::closeEvent(QCloseEvent* event)
     if (m_busy > 0) {
         // The running playback or save ends after its current frame; the window closes then.
         m_closeRequested = true;
+        // The save dialog closes as a cancel, and the window closes as soon as it has.
+        if (m_inSaveDialog)
+            cancelModalDialogs();
         event->ignore();
         return;
     }
@@ -531,8 +549,11 @@ void VortelForm::pumpEvents()
 
 std::optional<std::string> VortelForm::askSavePath()
 {
+    m_inSaveDialog = true;
     const auto path = m_platform.askSavePath(this);
-    if (!path)
+    m_inSaveDialog = false;
+    // A close asked for while the dialog was open makes it a cancel: nothing is saved.
+    if (!path || m_closeRequested)
         return std::nullopt;
     return path->toStdString();
 }

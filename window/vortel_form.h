@@ -185,6 +185,7 @@ private:
     std::unique_ptr<engine::FormView> m_view;
     int m_busy = 0;
     bool m_closeRequested = false;
+    bool m_inSaveDialog = false;
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;

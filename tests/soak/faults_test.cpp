@@ -5,6 +5,7 @@
 // failed save tells the user what failed.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -19,30 +20,74 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/design_actions.h"
+#include "window/platform.h"
+#include "window/termination.h"
 #include "window/vortel_form.h"
 
 using orvanta::testing::FakePlatform;
 using orvanta::testing::readIlda;
+using orvanta::window::DesktopPlatform;
 using orvanta::window::VortelForm;
+
+namespace {
+
+// The folder whose flushes to disk the tests watch, and the error they make those flushes fail with.
+struct FolderSyncs {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int error = 0;
+    int calls = 0;
+};
+FolderSyncs g_folderSyncs;
+
+} // namespace
+
+// Every fsync of this test program passes through here: a flush of the watched folder is counted
+// and, when the test asks, fails as a disk would; everything else goes to the system.
+extern "C" int fsync(int fd)
+{
+    struct stat info {};
+    if (g_folderSyncs.inode != 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_dev == g_folderSyncs.device && info.st_ino == g_folderSyncs.inode) {
+        ++g_folderSyncs.calls;
+        if (g_folderSyncs.error != 0) {
+            errno = g_folderSyncs.error;
+            return -1;
+        }
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -276,8 +321,8 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
-// A settings file on a read-only file system cannot be opened for writing, so it is passed over,
-// and the close leaves it as it was.
+// A settings file on a read-only file system cannot be written, but it is read, and the close
+// leaves it as it was.
 TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
 {
     QTemporaryDir dir;
@@ -285,9 +330,107 @@ TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
     writeFile(path, {5, 0, 1, 0, 42});
     MOUNT_OR_SKIP(ro, Mount::readOnly(dir.path(), error));
     const Started run = startAndClose(path);
-    EXPECT_EQ(run.slider, 15);
+    EXPECT_EQ(run.slider, 5);
+    EXPECT_EQ(run.pointStep, 5);
+    EXPECT_TRUE(run.checked);
     EXPECT_EQ(readFile(path), (Bytes{5, 0, 1, 0, 42}));
     EXPECT_EQ(snapshot(dir.path()).size(), 1u);
+}
+
+// A settings file its user may only read is read; the close cannot write it and passes it over.
+// (Root may write any file, so there the close writes it, which is why the close here writes back
+// the values it read.)
+TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+    writeFile(path, {3, 0, 1, 0});
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const Started run = startAndClose(path);
+    EXPECT_EQ(run.slider, 3);
+    EXPECT_EQ(run.pointStep, 3);
+    EXPECT_TRUE(run.checked);
+    EXPECT_EQ(run.showPoints, -1);
+    EXPECT_EQ(readFile(path), (Bytes{3, 0, 1, 0}));
+}
+
+// Whoever can write to the working directory (/tmp, say) may put a link or a special file at the
+// settings file's name. None of them is followed, read or written: the restore is passed over as
+// for an unreadable file, the close writes nothing, and a link's target stays as it was.
+TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const Bytes important = text("IMPORTANT DATA");
+    writeFile(victim, important);
+    const QString sameStep = dir.filePath(QStringLiteral("settings-elsewhere"));
+    writeFile(sameStep, {3, 0, 1, 0});
+    const QString missing = dir.filePath(QStringLiteral("made-through-the-link"));
+
+    enum class Kind { Link, Fifo, Socket, Device };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QString target; // for links
+    };
+    const Case cases[] = {
+        {"a link to someone's file", Kind::Link, victim},
+        {"a link to a settings file elsewhere", Kind::Link, sameStep},
+        {"a dangling link", Kind::Link, missing},
+        {"a FIFO", Kind::Fifo, {}},
+        {"a socket", Kind::Socket, {}},
+        {"a device", Kind::Device, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+        const QByteArray name = QFile::encodeName(path);
+        int socketFd = -1;
+        switch (c.kind) {
+        case Kind::Link:
+            ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), name.constData()), 0);
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+            break;
+        case Kind::Socket: {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(socketFd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(std::size_t(name.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        case Kind::Device:
+            // The null device: it takes any write. Only root may make one.
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                std::printf("[   NOTE   ] %s skipped: mknod: %s\n", c.name, std::strerror(errno));
+                continue;
+            }
+            break;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+        const Started run = startAndClose(path);
+        EXPECT_EQ(run.slider, 15);
+        EXPECT_EQ(run.pointStep, 15);
+        EXPECT_FALSE(run.checked);
+        EXPECT_EQ(run.showPoints, 0);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name changed its kind";
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (socketFd >= 0)
+            ::close(socketFd);
+        ASSERT_EQ(::unlink(name.constData()), 0);
+    }
+    EXPECT_EQ(readFile(victim), important);
+    EXPECT_EQ(readFile(sameStep), (Bytes{3, 0, 1, 0}));
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "the dangling link's target was made";
 }
 
 // ---- saves
@@ -369,12 +512,19 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
         QString path;
         std::function<void()> prepare;
         std::function<void(int)> onPump;
+        // What the message must give as the reason, when that is certain; and what it must not.
+        const char* reason;
+        const char* notReason;
     };
     const QString sub = outPath("sub");
     const Case cases[] = {
-        {"a directory in the way", outPath("folder.ild"), nullptr, nullptr},
-        {"a missing folder", outPath("gone/show.ild"), nullptr, nullptr},
-        {"the file system cannot be written", QStringLiteral("/proc/self/orvanta-show.ild"), nullptr, nullptr},
+        {"a directory in the way", outPath("folder.ild"), nullptr, nullptr, nullptr, nullptr},
+        {"a missing folder", outPath("gone/show.ild"), nullptr, nullptr, "No such file or directory", nullptr},
+        {"the file system cannot be written", QStringLiteral("/proc/self/orvanta-show.ild"), nullptr, nullptr,
+         nullptr, "No such file or directory"},
+        // The folder is there; it is the file system that takes no new files.
+        {"a folder that takes no files", QStringLiteral("/proc/orvanta-show.ild"), nullptr, nullptr,
+         "a temporary file could not be created in \"/proc\" (Operation not supported)", "No such file or directory"},
         {"the folder removed while saving", sub + QStringLiteral("/show.ild"),
          [&] {
              ASSERT_TRUE(QDir().mkdir(sub));
@@ -384,7 +534,8 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
              if (k == 3) {
                  ASSERT_TRUE(QDir(sub).removeRecursively());
              }
-         }},
+         },
+         nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,7 +545,63 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
         before.erase(QStringLiteral("sub")); // it goes, with everything in it
         save(c.path, c.onPump);
         expectFailed(c.path, m_out.path(), before);
+        if (!m_platform.failures.isEmpty()) {
+            const QString& message = m_platform.failures[0];
+            if (c.reason) {
+                EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+            }
+            if (c.notReason) {
+                EXPECT_FALSE(message.contains(QString::fromUtf8(c.notReason))) << message.toStdString();
+            }
+        }
         EXPECT_EQ(readFile(outPath("older.ild")), older);
+        expectWorking(form());
+    }
+}
+
+// A save ends with its folder flushed to disk, so that the renamed file, not the older one, is
+// what a power cut leaves. A flush that fails is a failed save: the user is told that the older
+// file may come back.
+TEST_F(SaveFaultTest, SaveFlushesItsFolder)
+{
+    const QString path = outPath("show.ild");
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_out.path()).constData(), &folder), 0);
+    form().state().FrameCount = 10;
+
+    struct Case {
+        const char* name;
+        int error;
+        bool older;
+    };
+    const Case cases[] = {
+        {"the flush succeeds", 0, true},
+        {"the disk fails the flush", EIO, true},
+        {"the disk fails the flush of a new file", EIO, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.older)
+            writeFile(path, text("the older show"));
+        g_folderSyncs = {folder.st_dev, folder.st_ino, c.error, 0};
+        save(path);
+        const int calls = g_folderSyncs.calls;
+        g_folderSyncs = {};
+        EXPECT_GE(calls, 1) << "the folder was not flushed";
+        if (c.error == 0) {
+            expectComplete(path);
+        } else {
+            ASSERT_EQ(m_platform.failures.size(), 1);
+            const QString& message = m_platform.failures[0];
+            EXPECT_TRUE(message.contains(QStringLiteral("\"") + path + QStringLiteral("\""))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << message.toStdString();
+            EXPECT_EQ(message.contains(QStringLiteral("the older \"show.ild\" may come back")), c.older)
+                << message.toStdString();
+            EXPECT_EQ(message.contains(QStringLiteral("may still lose \"show.ild\"")), !c.older) << message.toStdString();
+            expectUnlocked(form());
+        }
+        EXPECT_EQ(snapshot(m_out.path()).size(), 1u) << "a temporary file remained";
         expectWorking(form());
     }
 }
@@ -575,6 +782,127 @@ TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
     EXPECT_FALSE(form().isVisible());
     EXPECT_FALSE(form().isBusy());
     EXPECT_EQ(readFile(settingsPath()), (Bytes{21, 0, std::uint8_t(dots ? 1 : 0), 0}));
+}
+
+// ---- the desktop's own dialogs
+
+// Watches the application's modal dialogs from a timer while a test waits in one of them.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget*)> onModal)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [onModal] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+                onModal(modal);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// A termination request (SIGTERM, as a session ending sends) while the Save dialog is open ends
+// the dialog as a cancel, and the window closes at once with its settings kept. Nothing is saved
+// and no message claims a save.
+TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
+{
+    QTemporaryDir settings;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("show.ild"));
+    DesktopPlatform platform;
+    VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Slider1->setValue(9);
+    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+
+    int dialogTicks = 0;
+    bool confirmedByUser = false;
+    QStringList messages;
+    ModalWatch watch([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (dialogTicks++ == 0) {
+                ::raise(SIGTERM);
+            } else if (dialogTicks == 25) {
+                // Still open half a second after the request: the user goes on and saves.
+                confirmedByUser = true;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (dialogTicks > 50) {
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
+            }
+        }
+    });
+    QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+
+    EXPECT_GE(dialogTicks, 1) << "the save dialog never showed";
+    EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+}
+
+// The failure box shortens a path too wide for the screen in the middle, keeping its start and
+// its file name, and gives the whole message as the details.
+TEST(SaveDialogFaultTest, FailureBoxShortensLongPathsInTheMiddle)
+{
+    QString longPath = QStringLiteral("/home/someone");
+    while (longPath.size() < 4430)
+        longPath += QStringLiteral("/a-folder-with-a-long-name-") + QString::number(longPath.size());
+    longPath += QStringLiteral("/show.ild");
+    struct Case {
+        const char* name;
+        QString path;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a path of thousands of characters", longPath, true},
+        {"a short path", QStringLiteral("/home/someone/show.ild"), false},
+        {"a path that looks like markup", QStringLiteral("/home/someone/<b>show</b>.ild"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = QStringLiteral("Could not save \"") + c.path + QStringLiteral("\": No space left on device");
+        QString shown;
+        QString details;
+        int boxWidth = 0;
+        Qt::TextFormat format = Qt::AutoText;
+        ModalWatch watch([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown = box->text();
+                details = box->detailedText();
+                boxWidth = box->width();
+                format = box->textFormat();
+                box->accept();
+            }
+        });
+        DesktopPlatform().showSaveFailure(nullptr, message);
+
+        const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+        EXPECT_LE(boxWidth, screenWidth);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Could not save \"/home/someone"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("show.ild\": No space left on device"))
+                    || shown.endsWith(QStringLiteral("show</b>.ild\": No space left on device")))
+            << shown.toStdString();
+        if (c.shortened) {
+            EXPECT_LT(shown.size(), 200);
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            EXPECT_EQ(details, message);
+        } else {
+            EXPECT_EQ(shown, message);
+            EXPECT_TRUE(details.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "window/design_actions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -144,11 +146,25 @@ bool DesignActions::savePreview(const QString& path)
     return false;
 }
 
+std::optional<QString> DesignActions::askPath(Platform::FileDialog dialog)
+{
+    m_inDialog = true;
+    const auto path = m_platform.askFilePath(&m_form, dialog);
+    m_inDialog = false;
+    // A close asked for while the dialog was open makes it a cancel, and the window closes now.
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        m_form.close();
+        return std::nullopt;
+    }
+    return path;
+}
+
 void DesignActions::openDesignDialog()
 {
     if (isRefused())
         return;
-    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::OpenDesign))
+    if (const auto path = askPath(Platform::FileDialog::OpenDesign))
         openDesign(*path);
 }
 
@@ -156,7 +172,7 @@ void DesignActions::saveDesignDialog()
 {
     if (isRefused())
         return;
-    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::SaveDesign))
+    if (const auto path = askPath(Platform::FileDialog::SaveDesign))
         saveDesign(*path);
 }
 
@@ -164,13 +180,23 @@ void DesignActions::savePreviewDialog()
 {
     if (isRefused())
         return;
-    if (const auto path = m_platform.askFilePath(&m_form, Platform::FileDialog::SavePreview))
+    if (const auto path = askPath(Platform::FileDialog::SavePreview))
         savePreview(*path);
 }
 
 bool DesignActions::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Close:
+        // A close (a termination request, the session ending) while one of the file dialogs is
+        // open ends the dialog as a cancel; the window closes once it has returned.
+        if (watched != &m_form || !m_inDialog)
+            break;
+        m_closeRequested = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        event->ignore();
+        return true;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
+
+#include "window/platform.h"
 
 class QAction;
 class QMenu;
 
 namespace orvanta::window {
 
-class Platform;
 class VortelForm;
 
 // What the window does with files besides the ILDA save: opening and saving designs and saving
@@ -40,6 +43,8 @@ protected:
 
 private:
     bool isRefused() const;
+    // One of the file dialogs; nothing when cancelled or when the window was closed meanwhile.
+    std::optional<QString> askPath(Platform::FileDialog dialog);
     void showContextMenu(const QPoint& position);
 
     VortelForm& m_form;
@@ -48,6 +53,8 @@ private:
     QAction* m_open = nullptr;
     QAction* m_saveDesign = nullptr;
     QAction* m_savePreview = nullptr;
+    bool m_inDialog = false;
+    bool m_closeRequested = false;
 };
 
 } // namespace orvanta::window

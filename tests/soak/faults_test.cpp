@@ -851,6 +851,48 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
 }
 
+// The same for the design and picture dialogs: the termination request ends the dialog as a
+// cancel and the window closes at once; nothing is written.
+TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
+{
+    QTemporaryDir settings;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("figure.orvanta"));
+    DesktopPlatform platform;
+    VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Slider1->setValue(9);
+    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+
+    int dialogTicks = 0;
+    bool confirmedByUser = false;
+    ModalWatch watch([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (dialogTicks++ == 0) {
+                ::raise(SIGTERM);
+            } else if (dialogTicks == 25) {
+                confirmedByUser = true;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (dialogTicks > 50) {
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
+            }
+        }
+    });
+    form.designActions().saveDesignDialog();
+
+    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
+    EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+}
+
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
 // its file name, and gives the whole message as the details.
 TEST(SaveDialogFaultTest, FailureBoxShortensLongPathsInTheMiddle)

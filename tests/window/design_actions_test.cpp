@@ -346,6 +346,39 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
     EXPECT_EQ(f.design(), star());
 }
 
+// A close while a file dialog is open (a termination request) cancels the dialog: the window
+// closes with its settings kept, and nothing is opened or saved.
+TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
+{
+    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
+    const std::pair<FileDialog, QString> dialogs[] = {{FileDialog::OpenDesign, path("star.orvanta")},
+                                                      {FileDialog::SaveDesign, path("new.orvanta")},
+                                                      {FileDialog::SavePreview, path("new.png")}};
+    for (const auto& [dialog, answer] : dialogs) {
+        SCOPED_TRACE(int(dialog));
+        QFile::remove(path("vortel.dat"));
+        FakePlatform platform;
+        auto f = makeForm(platform);
+        f->show();
+        f->Slider1->setValue(9);
+        const Design before = f->design();
+        platform.filePath = answer;
+        bool closedDuringDialog = true;
+        platform.onFileDialog = [&] { closedDuringDialog = f->close(); };
+        auto& actions = f->designActions();
+        dialog == FileDialog::OpenDesign   ? actions.openDesignDialog()
+        : dialog == FileDialog::SaveDesign ? actions.saveDesignDialog()
+                                           : actions.savePreviewDialog();
+        EXPECT_FALSE(closedDuringDialog);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->design(), before);
+        EXPECT_FALSE(QFile::exists(path("new.orvanta")));
+        EXPECT_FALSE(QFile::exists(path("new.png")));
+        EXPECT_EQ(readFile(path("vortel.dat")), QByteArray("\x09\x00\x00\x00", 4));
+        EXPECT_TRUE(platform.fileFailures.isEmpty());
+    }
+}
+
 TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
 {
     auto& f = form();

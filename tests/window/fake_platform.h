@@ -39,6 +39,8 @@ public:
     {
         ++dialogs;
         fileDialogs.push_back(dialog);
+        if (onFileDialog)
+            onFileDialog();
         return filePath;
     }
     void showFileFailure(QWidget*, const QString& text) override { fileFailures << text; }
@@ -46,6 +48,7 @@ public:
     std::function<void(int)> onPump; // called after each pump with the pump's number
     std::function<void()> onAbout;    // called while the About box would be open
     std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    std::function<void()> onFileDialog; // called while a design or picture dialog would be open
     std::optional<QString> filePath;  // what the design and picture dialogs answer
     std::vector<FileDialog> fileDialogs;
     QStringList fileFailures;

@@ -150,7 +150,8 @@ std::optional<QString> DesktopPlatform::askFilePath(QWidget* parent, FileDialog 
 
 void DesktopPlatform::showFileFailure(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+    // The same box as a failed save: plain text, long paths shortened.
+    showSaveFailure(parent, text);
 }
 
 SaveFileOutput::SaveFileOutput(const QString& path)

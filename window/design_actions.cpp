@@ -1,6 +1,7 @@
 #include "window/design_actions.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include "window/design_file.h"
+#include "window/input_guards.h"
 #include "window/platform.h"
 #include "window/undo.h"
 #include "window/vortel_form.h"
@@ -110,6 +112,9 @@ bool DesignActions::openDesign(const QString& path)
     // Opening is one step of the history: undo brings back the window as it was before.
     const DesignChange change(m_form);
     m_form.applyDesign(*read.design);
+    // An opened design is no preset: the preset list shows its start text again.
+    m_form.Combo3->setCurrentIndex(-1);
+    m_form.Combo3->setEditText(choiceText(m_form.Combo3));
     return true;
 }
 

@@ -275,11 +275,14 @@ TEST_F(DesignActionsTest, OpeningIsOneUndoStep)
     ASSERT_TRUE(f.designActions().openDesign(path("star.orvanta")));
     const Shown opened = shown(f);
     EXPECT_EQ(opened.design, star());
+    EXPECT_EQ(f.Combo3->currentText(), "Select preset"); // an opened design is no preset
     EXPECT_EQ(f.undoStack().count(), steps + 1);
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
+    EXPECT_EQ(f.Combo3->currentText(), "Star");
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(shown(f) == opened) << firstDifference(shown(f), opened);
+    EXPECT_EQ(f.Combo3->currentText(), "Select preset");
 }
 
 TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)

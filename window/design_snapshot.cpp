@@ -118,6 +118,7 @@ void VortelForm::showDesign(const engine::Design& d)
 
 void VortelForm::applyDesign(const engine::Design& d)
 {
+    const DesignChange change(*this);
     showDesign(d);
     // The preview shows the first frame of a long sequence, and the next redraw starts from it.
     const double amplitude = 104.0 - double(m_state.AmpSamples[2]);

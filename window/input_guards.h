@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
@@ -24,5 +25,10 @@ void showChoiceAfterEditing(QComboBox* box, QString startText);
 
 // The text in force of such a list: its chosen item's, or its start text while none is chosen.
 QString choiceText(const QComboBox* box);
+
+// Keeps every one of values wholly in view in the field under any style: where the style's own
+// padding leaves too little room, the text takes some of it, and a list's text field takes what
+// is left of the list beside its arrow.
+void keepValuesInView(QLineEdit* field, QStringList values);
 
 } // namespace orvanta::window

@@ -85,18 +85,6 @@ void cancelModalDialogs()
     }
 }
 
-// The window's sizes come from a layout made with fonts narrower than Linux has. A text field lets
-// its text use the two pixels on each side that a line edit otherwise keeps blank, so that the
-// longest preset name and the largest frame count fit without scrolling.
-void useWholeWidth(QLineEdit& edit)
-{
-    edit.setTextMargins(-2, 0, -2, 0);
-}
-
-QColor systemColor(QPalette::ColorRole role)
-{
-    return QGuiApplication::palette().color(QPalette::Active, role);
-}
 
 } // namespace
 
@@ -140,7 +128,6 @@ void VortelForm::createControls()
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
-        useWholeWidth(*c->lineEdit());
         c->setGeometry(x, y, 105, 21);
         return c;
     };
@@ -155,11 +142,13 @@ void VortelForm::createControls()
         return s;
     };
 
-    picPreview = new SurfaceWidget(QSize(261, 261), systemColor(QPalette::WindowText), SurfaceWidget::Border::Sunken, this);
+    // The drawing surfaces keep their own colours under any desktop theme: the figure colours
+    // are fixed, so the preview stays black and the panels white.
+    picPreview = new SurfaceWidget(QSize(261, 261), Qt::black, SurfaceWidget::Border::Sunken, this);
     picPreview->move(0, 0);
-    picAmplitude = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picAmplitude = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picAmplitude->move(272, 16);
-    picComplex = new SurfaceWidget(QSize(495, 103), systemColor(QPalette::Base), SurfaceWidget::Border::Flat, this);
+    picComplex = new SurfaceWidget(QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat, this);
     picComplex->move(272, 136);
     picAmplitude->setForeColor(engine::kBlack);
     picComplex->setForeColor(engine::kBlack);
@@ -227,7 +216,6 @@ void VortelForm::createControls()
     Text1->setGeometry(208, 296, 41, 25);
     Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Text1->setFont(sansFont(9.75));
-    useWholeWidth(*Text1);
     Label7 = label(this, QStringLiteral("Frames"), 157, 299, 45, 17);
     HScroll2 = scrollBar(288, 304);
     Label18 = label(this, QStringLiteral("1"), 432, 304, 33, 17);
@@ -327,6 +315,13 @@ void VortelForm::Form_Load()
         box->setEditText(QString::fromLatin1(text));
         showChoiceAfterEditing(box, QString::fromLatin1(text));
     }
+    for (auto [box, text] : startTexts) {
+        QStringList values{QString::fromLatin1(text)};
+        for (int i = 0; i < box->count(); ++i)
+            values << box->itemText(i);
+        keepValuesInView(box->lineEdit(), values);
+    }
+    keepValuesInView(Text1, {QStringLiteral("32000"), QStringLiteral("10")});
     showValueInForceAfterEditing(Text1, [this] {
         return QString::number(engine::toNearest<std::int32_t>(m_state.FrameCount));
     });

@@ -90,7 +90,7 @@ public:
     engine::Design design() const;
     // Makes a design the window's own: both envelopes with their samples, panels and counts, every
     // parameter control, and the preview showing the design's first frame (that of a sequence of
-    // more than 490 frames), from which the next redraw starts.
+    // more than 490 frames), from which the next redraw starts. One undo step takes it back.
     void applyDesign(const engine::Design& design);
 
     // Opening and saving designs and saving the preview picture.

@@ -17,6 +17,7 @@ struct Shot {
     const char* file;
     int ampRow; // row of the first amplitude breakpoint
     int cmpRow; // row of the first complexity breakpoint
+    bool optional = false; // taken only where its style is installed
 };
 
 class LookTest : public ::testing::TestWithParam<Shot> {};
@@ -31,7 +32,10 @@ TEST_P(LookTest, PanelsAndPreviewLookRight)
 {
     const char* dir = std::getenv("ORVANTA_SHOTS");
     ASSERT_NE(dir, nullptr);
-    const QImage shot(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(GetParam().file));
+    const QString path = QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(GetParam().file);
+    if (GetParam().optional && !QFile::exists(path))
+        GTEST_SKIP() << GetParam().file << ": its style is not installed";
+    const QImage shot(path);
     ASSERT_FALSE(shot.isNull()) << GetParam().file;
     ASSERT_EQ(shot.size(), QSize(771, 360));
 
@@ -40,6 +44,7 @@ TEST_P(LookTest, PanelsAndPreviewLookRight)
         EXPECT_EQ(shot.pixelColor(kPanelX + 40, top + 11), grid);  // vertical grid line
         EXPECT_EQ(shot.pixelColor(kPanelX + 455, top + 81), grid); // horizontal grid line
         EXPECT_EQ(shot.pixelColor(kPanelX + 492, top + 52), QColor(Qt::red));
+        EXPECT_EQ(shot.pixelColor(kPanelX + 10, top + 10), QColor(Qt::white)); // the panel, whatever the theme
     }
     // The green dot of the first breakpoint, just above the line that starts there.
     EXPECT_EQ(shot.pixelColor(kPanelX + 2, kAmplitudeY + GetParam().ampRow - 1), QColor(Qt::green));
@@ -88,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Window, LookTest,
                          ::testing::Values(Shot{"window-startup.png", 52, 52}, Shot{"window-preset-0.png", 52, 52},
                                            Shot{"window-preset-1.png", 52, 101}, Shot{"window-preset-2.png", 52, 99},
                                            Shot{"window-preset-3.png", 52, 99}, Shot{"window-preset-4.png", 90, 98},
-                                           Shot{"window-preset-5.png", 39, 39}),
+                                           Shot{"window-preset-5.png", 39, 39},
+                                           // the window under other themes keeps its drawing colours
+                                           Shot{"window-theme-fusion.png", 52, 52},
+                                           Shot{"window-theme-fusion-dark.png", 52, 52},
+                                           Shot{"window-theme-adwaita-dark.png", 52, 52, true}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              name = name.substr(7, name.size() - 11); // "window-" ... ".png"

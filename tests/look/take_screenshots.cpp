@@ -2,7 +2,9 @@
 // after each preset, then with the preview's context menu open: take_screenshots <output folder>.
 // Writes window-startup.png, window-preset-<n>.png and preview-menu.png, taken from the screen as
 // the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
-// the room it needs in the window's fonts and the room its control gives it.
+// the room it needs in the window's fonts and the room its control gives it. Then the window
+// under other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the
+// Adwaita styles are installed, window-theme-adwaita-dark.png.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStyleOption>
@@ -191,6 +196,25 @@ bool shoot(orvanta::window::VortelForm& form, const QString& path)
     return true;
 }
 
+// A dark palette as desktop themes give it: light text on dark windows and fields.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -242,5 +266,25 @@ int main(int argc, char* argv[])
         menu->close();
     }
     form.close();
+
+    struct Theme {
+        const char* name;
+        const char* style;
+        bool dark;
+    };
+    const Theme themes[] = {{"fusion", "Fusion", false}, {"fusion-dark", "Fusion", true},
+                            {"adwaita-dark", "Adwaita-Dark", false}};
+    for (const Theme& theme : themes) {
+        if (!QStyleFactory::keys().contains(QLatin1String(theme.style), Qt::CaseInsensitive))
+            continue;
+        QApplication::setStyle(QStyleFactory::create(QLatin1String(theme.style)));
+        QApplication::setPalette(theme.dark ? darkPalette() : QApplication::style()->standardPalette());
+        orvanta::window::VortelForm themed(platform, settings.filePath(QStringLiteral("vortel.dat")));
+        themed.show();
+        if (!QTest::qWaitForWindowExposed(&themed))
+            return 1;
+        ok = shoot(themed, out.filePath(QStringLiteral("window-theme-%1.png").arg(QLatin1String(theme.name)))) && ok;
+        themed.close();
+    }
     return ok ? 0 : 1;
 }

@@ -129,6 +129,16 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     const Shown before = shown(*other);
     other->applyDesign(other->design());
     EXPECT_TRUE(shown(*other) == before);
+
+    // Applying a design is one step of the history.
+    auto fresh = makeForm();
+    const Shown start = shown(*fresh);
+    fresh->applyDesign(d);
+    EXPECT_EQ(fresh->undoStack().count(), 1);
+    fresh->undo();
+    EXPECT_TRUE(shown(*fresh) == start);
+    fresh->redo();
+    EXPECT_EQ(fresh->design(), d);
 }
 
 // A shown, active window, so that its shortcuts reach it.
@@ -252,6 +262,28 @@ TEST_F(UndoTest, ADragOrAHeldArrowIsOneStep)
     f.undo();
     EXPECT_TRUE(shown(f) == held);
     f.undo();
+    EXPECT_TRUE(shown(f) == start);
+}
+
+TEST_F(UndoTest, UndoReachesPastTextFieldsWithNothingToUndo)
+{
+    auto& f = form();
+    const Shown start = shown(f);
+    f.Combo3->setFocus(Qt::MouseFocusReason);
+    choose(f.Combo3, 1); // Star, chosen while the list keeps the focus
+    const Shown star = shown(f);
+    keys(QKeySequence::Undo);
+    EXPECT_TRUE(shown(f) == start) << "Ctrl+Z right after a choice undoes it";
+    keys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_TRUE(shown(f) == star);
+
+    // Typing in the frame count is the field's own to undo, not the design's.
+    f.Text1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(f.Text1, QStringLiteral("5"));
+    keys(QKeySequence::Undo);
+    EXPECT_EQ(f.Text1->text(), "100");
+    EXPECT_TRUE(shown(f) == star);
+    keys(QKeySequence::Undo); // nothing left of its own: the design's step goes
     EXPECT_TRUE(shown(f) == start);
 }
 

@@ -75,7 +75,7 @@ void BM_SaveDesignFile(benchmark::State& bench)
 class BenchPlatform : public window::Platform {
 public:
     void pumpEvents() override { QCoreApplication::processEvents(); }
-    std::optional<QString> askSavePath(QWidget*) override { return std::nullopt; }
+    std::optional<window::SaveChoice> askSavePath(QWidget*, sequence::IldaFormat) override { return std::nullopt; }
     void showSaveFailure(QWidget*, const QString&) override {}
     void showAbout(QWidget*, const QString&) override {}
     std::optional<QString> askFilePath(QWidget*, FileDialog) override { return std::nullopt; }

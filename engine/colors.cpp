@@ -8,22 +8,6 @@ namespace orvanta::engine {
 
 namespace {
 
-struct ColorEntry {
-    Rgb preview;
-    std::uint8_t ildaIndex;
-};
-
-// Codes 0..5 in the order of the colour list; the indices are those colours' entries in the
-// ILDA default palette. The mixed cycle runs through the same table in the same order.
-constexpr std::array<ColorEntry, 6> kFixedColors{{
-    {kRed, 0},
-    {kGreen, 24},
-    {kBlue, 40},
-    {kWhite, 56},
-    {kYellow, 16},
-    {kMagenta, 48},
-}};
-
 constexpr std::uint8_t kLastCyclePosition = 5;
 
 } // namespace

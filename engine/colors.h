@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "engine/color.h"
 #include "engine/pattern_state.h"
 
 namespace orvanta::engine {
@@ -9,9 +11,40 @@ namespace orvanta::engine {
 // Colour choice codes, the positions in the colour list.
 inline constexpr std::uint8_t kColorMixed = 6;
 
+// A fixed colour: how the preview draws it and its index in the ILDA default palette.
+struct ColorEntry {
+    Rgb preview;
+    std::uint8_t ildaIndex;
+};
+
+// Codes 0..5 in the order of the colour list. The mixed cycle runs through the same table in
+// the same order.
+inline constexpr std::array<ColorEntry, 6> kFixedColors{{
+    {kRed, 0},
+    {kGreen, 24},
+    {kBlue, 40},
+    {kWhite, 56},
+    {kYellow, 16},
+    {kMagenta, 48},
+}};
+
 // Sets DrawColor for the next preview line and returns the ILDA colour index of the next point.
 // Codes 0..5 are fixed colours, 6 steps through the mixed cycle kept in CurColor,
 // any other code returns 0 and changes nothing.
 std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode);
+
+// The preview colour of an ILDA colour index that ILDACOLOR returns; black for any other index.
+// Inline: the true-colour writer looks it up for every point it writes.
+inline Rgb colorOfIldaIndex(std::uint8_t index)
+{
+    static constexpr std::array<Rgb, 256> kColorOfIndex = [] {
+        std::array<Rgb, 256> table{};
+        table.fill(kBlack);
+        for (const ColorEntry& entry : kFixedColors)
+            table[entry.ildaIndex] = entry.preview;
+        return table;
+    }();
+    return kColorOfIndex[index];
+}
 
 } // namespace orvanta::engine

@@ -33,6 +33,18 @@ constexpr std::size_t kColorAt = 7;
 static_assert(kColorAt + 1 == kIldaRecordSize, "a point record is 8 bytes");
 static_assert(kYAt == kXAt + 2 && kZAt == kYAt + 2 && kStatusAt == kZAt + 2);
 
+// Layout of a format-5 point record: X and Y as in format 0, no Z.
+constexpr std::size_t kTrueStatusAt = 4;
+constexpr std::size_t kBlueAt = 5;
+constexpr std::size_t kGreenAt = 6;
+constexpr std::size_t kRedAt = 7;
+static_assert(kRedAt + 1 == kIldaRecordSize, "a format-5 point record is 8 bytes too");
+static_assert(kTrueStatusAt == kYAt + 2 && kBlueAt == kTrueStatusAt + 1 && kGreenAt == kBlueAt + 1
+              && kRedAt == kGreenAt + 1);
+
+// Status bit 6: the scanner moves to the point with the beam off.
+constexpr std::uint8_t kBlankingBit = 64;
+
 constexpr std::string_view kSignature = "ILDA";
 constexpr std::string_view kFrameName = "        ";
 constexpr std::string_view kCompany = "Vortelix";
@@ -86,11 +98,11 @@ std::uint8_t ConvertValueY(std::uint8_t value)
 }
 
 void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
-                       std::uint16_t frameNumber, std::uint16_t totalFrames)
+                       std::uint16_t frameNumber, std::uint16_t totalFrames, IldaFormat format)
 {
-    Header h{}; // reserved bytes, format code 0, scanner head 0
+    Header h{}; // reserved bytes, scanner head 0
     putText(&h[kSignatureAt], kSignature);
-    h[kFormatAt] = 0;
+    h[kFormatAt] = std::uint8_t(format);
     putText(&h[kNameAt], kFrameName);
     putText(&h[kCompanyAt], kCompany);
     put16be(&h[kRecordsAt], records);
@@ -101,16 +113,47 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     append(out, h);
 }
 
-// Flattened so that the two coordinate conversions of every record are inlined: this loop
-// runs once per point of every saved frame.
-[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
+void putIndexedRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                      std::uint8_t colorIndex)
+{
+    // The figure has 256 steps per axis: the low bytes are 0, and so is Z.
+    record[kXAt] = ConvertValue(x);
+    record[kXAt + 1] = 0;
+    record[kYAt] = ConvertValueY(y);
+    record[kYAt + 1] = 0;
+    record[kZAt] = 0;
+    record[kZAt + 1] = 0;
+    record[kStatusAt] = status;
+    record[kColorAt] = colorIndex;
+}
+
+void putTrueColorRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                        engine::Rgb color)
+{
+    if (status & kBlankingBit)
+        color = engine::kBlack;
+    record[kXAt] = ConvertValue(x);
+    record[kXAt + 1] = 0;
+    record[kYAt] = ConvertValueY(y);
+    record[kYAt + 1] = 0;
+    record[kTrueStatusAt] = status;
+    record[kBlueAt] = engine::blueOf(color);
+    record[kGreenAt] = engine::greenOf(color);
+    record[kRedAt] = engine::redOf(color);
+}
+
+namespace {
+
+// The loop both formats share: resets the colour cycle, then hands every point 1..PointCount of
+// the frame to `put` as its record, its coordinate bytes, its status and the ILDACOLOR index
+// made for it. Appends nothing when a coordinate does not fit a byte.
+template <typename PutRecord>
+void appendRecords(std::vector<std::uint8_t>& out, engine::PatternState& state, PutRecord put)
 {
     const std::size_t start = out.size();
     const int count = state.PointCount;
     if (count > engine::kMaxPoint)
         throw std::out_of_range("the frame has more points than the point list holds");
-    // The records are filled in place: the low bytes and Z keep the zeros of the resize, the
-    // figure having 256 steps per axis.
     out.resize(start + std::size_t(count > 0 ? count : 0) * kIldaRecordSize);
     std::uint8_t* r = out.data() + start;
     // The mixed colour cycle starts at red for every frame, as on the preview, whatever
@@ -118,10 +161,10 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     state.CurColor = 0;
     try {
         for (int j = 1; j <= count; ++j, r += kIldaRecordSize) {
-            r[kXAt] = ConvertValue(engine::toNearest<std::uint8_t>(state.PointX[std::size_t(j)]));
-            r[kYAt] = ConvertValueY(engine::toNearest<std::uint8_t>(state.PointY[std::size_t(j)]));
-            r[kStatusAt] = state.PointStatus[std::size_t(j)];
-            r[kColorAt] = engine::ILDACOLOR(state, state.ColorSel);
+            const auto x = engine::toNearest<std::uint8_t>(state.PointX[std::size_t(j)]);
+            const auto y = engine::toNearest<std::uint8_t>(state.PointY[std::size_t(j)]);
+            put(IldaRecord(r, kIldaRecordSize), x, y, state.PointStatus[std::size_t(j)],
+                engine::ILDACOLOR(state, state.ColorSel));
         }
     } catch (...) {
         out.resize(start);
@@ -129,10 +172,28 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
     }
 }
 
-void appendEndHeader(std::vector<std::uint8_t>& out)
+} // namespace
+
+// Flattened so that the conversions and the record writer are inlined into the loop: it runs
+// once per point of every saved frame.
+[[gnu::flatten]] void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
 {
-    Header h{}; // reserved, format, records, frame number, total, head: all 0
+    appendRecords(out, state, putIndexedRecord);
+}
+
+[[gnu::flatten]] void appendTrueColorFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state)
+{
+    appendRecords(out, state,
+                  [](IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status, std::uint8_t index) {
+                      putTrueColorRecord(record, x, y, status, engine::colorOfIldaIndex(index));
+                  });
+}
+
+void appendEndHeader(std::vector<std::uint8_t>& out, IldaFormat format)
+{
+    Header h{}; // reserved, records, frame number, total, head: all 0
     putText(&h[kSignatureAt], kSignature);
+    h[kFormatAt] = std::uint8_t(format);
     putText(&h[kNameAt], kEndName);
     append(out, h);
 }

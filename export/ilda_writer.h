@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "engine/color.h"
 #include "engine/pattern_state.h"
+#include "export/ilda_format.h"
 
 namespace orvanta::sequence {
 
@@ -19,16 +22,35 @@ std::uint8_t ConvertValue(std::uint8_t value);
 // which grows upwards: 127 - value read as a signed byte.
 std::uint8_t ConvertValueY(std::uint8_t value);
 
-// Appends the 32-byte format-0 header of a frame: records, frame number (0-based), total frames.
-void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
-                       std::uint16_t frameNumber, std::uint16_t totalFrames);
+// One point record in the file.
+using IldaRecord = std::span<std::uint8_t, kIldaRecordSize>;
 
-// Resets CurColor, then appends one 8-byte record per point 1..PointCount of the current frame,
+// Appends the 32-byte header of a frame in `format`: records, frame number (0-based), total frames.
+void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
+                       std::uint16_t frameNumber, std::uint16_t totalFrames,
+                       IldaFormat format = IldaFormat::Indexed);
+
+// Fills a format-0 record: the coordinate bytes x and y (0..255) through ConvertValue and
+// ConvertValueY, Z 0, the status byte and the palette index.
+void putIndexedRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                      std::uint8_t colorIndex);
+
+// Fills a format-5 record: x and y as in format 0, the status byte, then blue, green and red.
+// A point with the blanking bit in its status carries black, whatever its colour, so that a
+// player that reads only the colour also blanks it.
+void putTrueColorRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
+                        engine::Rgb color);
+
+// Resets CurColor, then appends one format-0 record per point 1..PointCount of the current frame,
 // with one ILDACOLOR call per record. Throws engine::ConversionOverflow when a coordinate does
-// not round into 0..255.
+// not round into 0..255, and then appends nothing.
 void appendFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state);
 
-// Appends the 32-byte end header.
-void appendEndHeader(std::vector<std::uint8_t>& out);
+// The same points as appendFrameRecords, with the same ILDACOLOR calls, as format-5 records:
+// each point in the colour of the palette index that format 0 writes for it.
+void appendTrueColorFrameRecords(std::vector<std::uint8_t>& out, engine::PatternState& state);
+
+// Appends the 32-byte end header, with the format code of the frames before it.
+void appendEndHeader(std::vector<std::uint8_t>& out, IldaFormat format = IldaFormat::Indexed);
 
 } // namespace orvanta::sequence

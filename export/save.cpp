@@ -25,7 +25,7 @@ std::string outputError(const OutputFile& out, const char* fallback)
 } // namespace
 
 std::string writeSequence(engine::PatternState& state, engine::FormView& view, SequenceHost& host,
-                          OutputFile& out)
+                          OutputFile& out, IldaFormat format)
 {
     std::int32_t i = 0;
     try {
@@ -48,13 +48,16 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, S
             buffer.clear();
             appendFrameHeader(buffer, engine::toNearest<std::uint16_t>(state.PointCount),
                               engine::toNearest<std::uint16_t>(i - 1),
-                              engine::toNearest<std::uint16_t>(state.FrameCount));
-            appendFrameRecords(buffer, state);
+                              engine::toNearest<std::uint16_t>(state.FrameCount), format);
+            if (format == IldaFormat::TrueColor)
+                appendTrueColorFrameRecords(buffer, state);
+            else
+                appendFrameRecords(buffer, state);
             if (!out.write(buffer.data(), buffer.size()))
                 return outputError(out, "the file could not be written");
         }
         buffer.clear();
-        appendEndHeader(buffer);
+        appendEndHeader(buffer, format);
         if (!out.write(buffer.data(), buffer.size()))
             return outputError(out, "the file could not be written");
     } catch (const engine::ConversionOverflow&) {
@@ -71,9 +74,10 @@ std::string writeSequence(engine::PatternState& state, engine::FormView& view, S
 
 void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHost& host)
 {
-    const std::optional<std::string> path = host.askSavePath();
-    if (!path)
+    const std::optional<SaveTarget> target = host.askSavePath();
+    if (!target)
         return;
+    const std::string& path = target->path;
 
     host.DisableControlsForSaving();
     std::string reason;
@@ -81,15 +85,15 @@ void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHos
         std::string openError;
         // The output lives only inside this block: leaving it without a commit discards what
         // was written and keeps any older file, before the controls come back.
-        std::unique_ptr<OutputFile> out = host.openOutput(*path, openError);
+        std::unique_ptr<OutputFile> out = host.openOutput(path, openError);
         if (!out)
             reason = openError.empty() ? std::string("the file could not be opened") : openError;
         else
-            reason = writeSequence(state, view, host, *out);
+            reason = writeSequence(state, view, host, *out, target->format);
     }
     host.EnableControls();
     if (!reason.empty())
-        host.showSaveFailure("Could not save \"" + *path + "\": " + reason);
+        host.showSaveFailure("Could not save \"" + path + "\": " + reason);
 }
 
 } // namespace orvanta::sequence

@@ -4,6 +4,7 @@
 
 #include "engine/form_view.h"
 #include "engine/pattern_state.h"
+#include "export/ilda_format.h"
 #include "export/sequence_host.h"
 
 namespace orvanta::sequence {
@@ -13,9 +14,9 @@ namespace orvanta::sequence {
 // a failure leaves any older file as it was and tells the user why.
 void VortelSave(engine::PatternState& state, engine::FormView& view, SequenceHost& host);
 
-// The save without the dialog: writes the sequence to an already opened output and commits it.
-// Gives an empty string on success, else what went wrong.
+// The save without the dialog: writes the sequence in `format` to an already opened output and
+// commits it. Gives an empty string on success, else what went wrong.
 std::string writeSequence(engine::PatternState& state, engine::FormView& view, SequenceHost& host,
-                          OutputFile& out);
+                          OutputFile& out, IldaFormat format = IldaFormat::Indexed);
 
 } // namespace orvanta::sequence

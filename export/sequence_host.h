@@ -6,7 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "export/ilda_format.h"
+
 namespace orvanta::sequence {
+
+// What the save dialog answers: the chosen path and the file type chosen with it.
+struct SaveTarget {
+    std::string path;
+    IldaFormat format = IldaFormat::Indexed;
+};
 
 // The output file of one save. Nothing reaches the chosen path until commit() succeeds;
 // a sink destroyed without a commit leaves no file behind and any older file untouched.
@@ -36,8 +44,9 @@ public:
     // True once the user has asked to close the window; running loops end after their frame.
     virtual bool closeRequested() const = 0;
 
-    // The save dialog (one type ".ild", "*.ild"); nothing when the user cancels.
-    virtual std::optional<std::string> askSavePath() = 0;
+    // The save dialog, which offers format 0 and format 5 as two ".ild" types; nothing when
+    // the user cancels.
+    virtual std::optional<SaveTarget> askSavePath() = 0;
     // Opens the output for the path; null with `error` set when it cannot be opened.
     virtual std::unique_ptr<OutputFile> openOutput(const std::string& path, std::string& error) = 0;
     // Tells the user that a save failed.

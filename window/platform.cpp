@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "window/save_file_types.h"
+
 namespace orvanta::window {
 
 namespace {
@@ -94,16 +96,17 @@ void DesktopPlatform::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-std::optional<QString> DesktopPlatform::askSavePath(QWidget* parent)
+std::optional<SaveChoice> DesktopPlatform::askSavePath(QWidget* parent, sequence::IldaFormat format)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral(".ild (*.ild)"));
+    dialog.setNameFilters(saveNameFilters());
+    dialog.selectNameFilter(nameFilterOf(format));
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return SaveChoice{dialog.selectedFiles().constFirst(), formatOfNameFilter(dialog.selectedNameFilter())};
 }
 
 void DesktopPlatform::showSaveFailure(QWidget* parent, const QString& text)

@@ -7,11 +7,18 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "export/ilda_format.h"
 #include "export/sequence_host.h"
 
 class QWidget;
 
 namespace orvanta::window {
+
+// What the user chose in the save dialog: the path and the file type.
+struct SaveChoice {
+    QString path;
+    sequence::IldaFormat format = sequence::IldaFormat::Indexed;
+};
 
 // The modal and event-loop services the window takes from the desktop; tests replace them.
 class Platform {
@@ -19,8 +26,9 @@ public:
     virtual ~Platform() = default;
     // Handles pending window events once.
     virtual void pumpEvents() = 0;
-    // The save-file dialog for ".ild" files; nothing when cancelled.
-    virtual std::optional<QString> askSavePath(QWidget* parent) = 0;
+    // The save-file dialog for ".ild" files of the two formats, `format` chosen at the start;
+    // nothing when cancelled.
+    virtual std::optional<SaveChoice> askSavePath(QWidget* parent, sequence::IldaFormat format) = 0;
     // A modal message that a save failed.
     virtual void showSaveFailure(QWidget* parent, const QString& text) = 0;
     // The modal About message, OK button only, no icon.
@@ -37,7 +45,7 @@ public:
 class DesktopPlatform : public Platform {
 public:
     void pumpEvents() override;
-    std::optional<QString> askSavePath(QWidget* parent) override;
+    std::optional<SaveChoice> askSavePath(QWidget* parent, sequence::IldaFormat format) override;
     void showSaveFailure(QWidget* parent, const QString& text) override;
     void showAbout(QWidget* parent, const QString& text) override;
     std::optional<QString> askFilePath(QWidget* parent, FileDialog dialog) override;

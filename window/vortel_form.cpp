@@ -28,6 +28,7 @@
 #include "window/design_actions.h"
 #include "window/input_guards.h"
 #include "window/parameters.h"
+#include "window/points_tooltip.h"
 
 namespace orvanta::window {
 
@@ -525,6 +526,9 @@ void VortelForm::setCaption(Caption control, std::string_view text)
     case Caption::Label4: Label4->setText(s); break;
     case Caption::Label9:
         Label9->setText(s);
+        // The point list holds the frame whose count this is.
+        Label9->setToolTip(pointsToolTip(m_state.PointCount, QLocale()));
+        Label8->setToolTip(Label9->toolTip());
         ++m_framesShown;
         break;
     case Caption::Label10: Label10->setText(s); break;
@@ -542,15 +546,16 @@ void VortelForm::pumpEvents()
     m_platform.pumpEvents();
 }
 
-std::optional<std::string> VortelForm::askSavePath()
+std::optional<sequence::SaveTarget> VortelForm::askSavePath()
 {
     m_inSaveDialog = true;
-    const auto path = m_platform.askSavePath(this);
+    const auto choice = m_platform.askSavePath(this, m_saveFormat);
     m_inSaveDialog = false;
     // A close asked for while the dialog was open makes it a cancel: nothing is saved.
-    if (!path || m_closeRequested)
+    if (!choice || m_closeRequested)
         return std::nullopt;
-    return path->toStdString();
+    m_saveFormat = choice->format;
+    return sequence::SaveTarget{choice->path.toStdString(), choice->format};
 }
 
 std::unique_ptr<sequence::OutputFile> VortelForm::openOutput(const std::string& path, std::string& error)

@@ -154,7 +154,7 @@ private:
     // sequence::SequenceHost
     void pumpEvents() override;
     bool closeRequested() const override { return m_closeRequested; }
-    std::optional<std::string> askSavePath() override;
+    std::optional<sequence::SaveTarget> askSavePath() override;
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
     void showSaveFailure(const std::string& message) override;
 
@@ -204,6 +204,8 @@ private:
     } m_lists; // the three lists as the last change or undo left them
     std::array<int, 4> m_gestureNumbers{};
     DesignActions* m_designActions = nullptr;
+    // The file type of the last save, offered first by the next save dialog.
+    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 };
 
 } // namespace orvanta::window

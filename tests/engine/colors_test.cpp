@@ -78,5 +78,16 @@ TEST(IldaColor, UnknownCodesReturnZeroAndChangeNothing)
     }
 }
 
+TEST(IldaColor, EveryIndexToThePreviewColourThatGivesIt)
+{
+    for (int index = 0; index <= 255; ++index) {
+        Rgb expected = kBlack;
+        for (const Expected& e : kTable)
+            if (e.index == index)
+                expected = e.color;
+        EXPECT_EQ(colorOfIldaIndex(std::uint8_t(index)), expected) << index;
+    }
+}
+
 } // namespace
 } // namespace orvanta::engine

@@ -126,10 +126,12 @@ public:
     }
     bool closeRequested() const override { return closing; }
 
-    std::optional<std::string> askSavePath() override
+    std::optional<sequence::SaveTarget> askSavePath() override
     {
         calls.push_back("askSavePath");
-        return savePath;
+        if (!savePath)
+            return std::nullopt;
+        return sequence::SaveTarget{*savePath, saveFormat};
     }
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override
     {
@@ -172,6 +174,7 @@ public:
     bool closing = false;
 
     std::optional<std::string> savePath = std::string("/home/user/figure.ild");
+    sequence::IldaFormat saveFormat = sequence::IldaFormat::Indexed; // the type chosen with it
     std::string openedPath;
     bool refuseOpen = false;
     bool fileOutput = false; // a TempFileOutput on the path instead of memory

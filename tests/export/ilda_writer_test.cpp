@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/color.h"
+#include "engine/colors.h"
 #include "engine/numeric.h"
 #include "engine/pattern_state.h"
 
@@ -146,6 +148,123 @@ TEST_F(FrameRecords, ACoordinateOutsideTheByteRangeThrowsAndAppendsNothing)
     Bytes out;
     appendFrameRecords(out, *state);
     EXPECT_EQ(out, (Bytes{127, 0, 127, 0, 0, 0, 192, 0}));
+}
+
+TEST(IldaHeaders, TrueColourHeadersDifferOnlyInTheFormatCode)
+{
+    for (const bool end : {false, true}) {
+        SCOPED_TRACE(end ? "end header" : "frame header");
+        Bytes indexed;
+        Bytes trueColour;
+        if (end) {
+            appendEndHeader(indexed);
+            appendEndHeader(trueColour, IldaFormat::TrueColor);
+        } else {
+            appendFrameHeader(indexed, 300, 7, 32000);
+            appendFrameHeader(trueColour, 300, 7, 32000, IldaFormat::TrueColor);
+        }
+        ASSERT_EQ(trueColour.size(), kIldaHeaderSize);
+        EXPECT_EQ(trueColour[7], 5);
+        trueColour[7] = 0;
+        EXPECT_EQ(trueColour, indexed);
+    }
+}
+
+TEST(TrueColorRecord, ByteForByte)
+{
+    std::array<std::uint8_t, kIldaRecordSize> record{};
+    record.fill(0xAA);
+    putTrueColorRecord(record, 127, 127, 0, engine::rgb(1, 2, 3));
+    EXPECT_EQ(record, (std::array<std::uint8_t, 8>{0, 0, 0, 0, 0, 3, 2, 1})); // blue, green, red
+    putTrueColorRecord(record, 12, 242, 0, engine::kYellow);
+    EXPECT_EQ(record, (std::array<std::uint8_t, 8>{141, 0, 141, 0, 0, 0, 255, 255}));
+    // The blanking bit alone and with the last-point bit: the colour given is dropped.
+    putTrueColorRecord(record, 200, 0, 64, engine::kWhite);
+    EXPECT_EQ(record, (std::array<std::uint8_t, 8>{73, 0, 127, 0, 64, 0, 0, 0}));
+    putTrueColorRecord(record, 255, 255, 192, engine::kWhite);
+    EXPECT_EQ(record, (std::array<std::uint8_t, 8>{127, 0, 128, 0, 192, 0, 0, 0}));
+}
+
+class TrueColorRecords : public FrameRecords {
+protected:
+    // Records of the points set, as red, green and blue.
+    std::vector<std::array<int, 3>> colours()
+    {
+        Bytes out;
+        appendTrueColorFrameRecords(out, *state);
+        EXPECT_EQ(out.size(), std::size_t(state->PointCount) * kIldaRecordSize);
+        std::vector<std::array<int, 3>> rgb;
+        for (std::size_t at = 0; at + kIldaRecordSize <= out.size(); at += kIldaRecordSize)
+            rgb.push_back({out[at + 7], out[at + 6], out[at + 5]});
+        return rgb;
+    }
+};
+
+TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
+{
+    // Four lit points, two blanked return points and the last point.
+    setPoints({{127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 0},
+               {127, 127, 64}, {127, 127, 64}, {127, 127, 192}});
+    using Rgb3 = std::array<int, 3>;
+    constexpr Rgb3 red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
+        yellow{255, 255, 0}, magenta{255, 0, 255}, black{0, 0, 0};
+    struct Case {
+        std::uint8_t mode;
+        std::array<Rgb3, 4> lit;
+    };
+    const std::array<Case, 8> kTable{{
+        {0, {red, red, red, red}},
+        {1, {green, green, green, green}},
+        {2, {blue, blue, blue, blue}},
+        {3, {white, white, white, white}},
+        {4, {yellow, yellow, yellow, yellow}},
+        {5, {magenta, magenta, magenta, magenta}},
+        {6, {red, green, blue, white}},  // the mixed cycle from red in every frame
+        {7, {red, red, red, red}},       // no such mode: palette index 0, as format 0 writes
+    }};
+    for (const Case& c : kTable) {
+        SCOPED_TRACE(int(c.mode));
+        state->ColorSel = c.mode;
+        state->CurColor = 3;
+        const auto rgb = colours();
+        ASSERT_EQ(rgb.size(), 7u);
+        for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(rgb[j], c.lit[j]) << "record " << j;
+        for (std::size_t j = 4; j < 7; ++j)
+            EXPECT_EQ(rgb[j], black) << "record " << j;
+    }
+    // The blanked points take their turns in the cycle, as in format 0: after seven records the
+    // cycle stands where it does after seven palette indices.
+    state->ColorSel = 6;
+    colours();
+    EXPECT_EQ(state->CurColor, 1);
+}
+
+TEST_F(TrueColorRecords, SamePointsAndStatusAsFormat0)
+{
+    setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 0}, {255.4f, -0.5f, 192}});
+    state->ColorSel = 6;
+    Bytes indexed;
+    Bytes trueColour;
+    appendFrameRecords(indexed, *state);
+    appendTrueColorFrameRecords(trueColour, *state);
+    ASSERT_EQ(trueColour.size(), indexed.size());
+    for (std::size_t at = 0; at < indexed.size(); at += kIldaRecordSize) {
+        SCOPED_TRACE(at / kIldaRecordSize);
+        EXPECT_EQ(Bytes(trueColour.begin() + long(at), trueColour.begin() + long(at) + 4),
+                  Bytes(indexed.begin() + long(at), indexed.begin() + long(at) + 4));
+        EXPECT_EQ(trueColour[at + 4], indexed[at + 6]);
+        EXPECT_EQ(engine::rgb(trueColour[at + 7], trueColour[at + 6], trueColour[at + 5]),
+                  (indexed[at + 6] & 64) ? engine::kBlack : engine::colorOfIldaIndex(indexed[at + 7]));
+    }
+}
+
+TEST_F(TrueColorRecords, ACoordinateOutsideTheByteRangeThrowsAndAppendsNothing)
+{
+    setPoints({{127, 127, 0}, {127.0f, 256.0f, 0}, {127, 127, 192}});
+    Bytes out{1, 2, 3};
+    EXPECT_THROW(appendTrueColorFrameRecords(out, *state), engine::ConversionOverflow);
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/captions.h"
+#include "engine/color.h"
+#include "engine/colors.h"
 #include "engine/pattern_state.h"
 #include "export/ilda_writer.h"
 #include "tests/export/fake_host.h"
@@ -126,6 +128,66 @@ TEST_F(Save, SmallSequenceMatchesTheGoldenFile)
 
     EXPECT_TRUE(host.failures.empty());
     EXPECT_EQ(host.output.bytes, golden);
+}
+
+TEST_F(Save, SmallSequenceInTrueColourMatchesItsGoldenFile)
+{
+    useGoldenSetup();
+    host.saveFormat = IldaFormat::TrueColor;
+    const Bytes golden = readFile(testData("export_mixed_small_true_color.ild"));
+    ASSERT_EQ(golden.size(), 32u * 11 + 8 * 14 * 10);
+
+    save();
+
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.output.committed);
+    EXPECT_EQ(host.output.bytes, golden);
+    const auto file = testing::readIlda(golden, 5);
+    EXPECT_TRUE(file.errors.empty()) << file.errors.front();
+}
+
+TEST_F(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
+{
+    // Float algorithm: every frame ends with its blanked return path.
+    state->ColorSel = 6;
+    state->FrameCount = 10;
+    auto second = std::make_unique<engine::PatternState>(*state);
+    save();
+    const auto indexed = parsed();
+    const Calls indexedCalls = host.calls;
+
+    testing::FakeHost trueColourHost;
+    trueColourHost.saveFormat = IldaFormat::TrueColor;
+    VortelSave(*second, form.view, trueColourHost);
+
+    EXPECT_TRUE(trueColourHost.failures.empty());
+    EXPECT_TRUE(trueColourHost.output.committed);
+    EXPECT_EQ(trueColourHost.calls, indexedCalls); // the same lock-out, pumping and output
+    EXPECT_EQ(trueColourHost.output.writes, host.output.writes);
+    EXPECT_EQ(trueColourHost.output.bytes.size(), host.output.bytes.size());
+    const auto trueColour = testing::readIlda(trueColourHost.output.bytes, 5);
+    ASSERT_TRUE(trueColour.errors.empty()) << trueColour.errors.front();
+    ASSERT_TRUE(indexed.errors.empty()) << indexed.errors.front();
+    ASSERT_EQ(trueColour.frames.size(), 10u);
+    int blanked = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const auto& a = indexed.frames[i];
+        const auto& b = trueColour.frames[i];
+        EXPECT_EQ(b.number, a.number);
+        EXPECT_EQ(b.total, a.total);
+        ASSERT_EQ(b.records.size(), a.records.size());
+        for (std::size_t j = 0; j < a.records.size(); ++j) {
+            const auto& ra = a.records[j];
+            const auto& rb = b.records[j];
+            ASSERT_EQ(rb.x, ra.x);
+            ASSERT_EQ(rb.y, ra.y);
+            ASSERT_EQ(rb.status, ra.status);
+            const engine::Rgb expected = (ra.status & 64) ? engine::kBlack : engine::colorOfIldaIndex(ra.color);
+            ASSERT_EQ(engine::rgb(rb.red, rb.green, rb.blue), expected) << "frame " << i << " record " << j;
+            blanked += (ra.status & 64) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blanked, 10); // more than the last points: the return paths were there
 }
 
 TEST_F(Save, RoundTripThroughAFileReplacesALongerOlderFile)
@@ -265,6 +327,18 @@ TEST(SaveFailure, EndsTheSaveUncommittedWithOneMessage)
         {"window closed", [](auto& h, auto&) { h.atPump[4] = [&h] { h.closing = true; }; },
          "the window was closed before the save finished", 4, 3},
         {"point out of range", [](auto&, auto& s) { s.AmpSamples[100] = -200.0f; },
+         "frame 2 has a point outside the range of the file's coordinates", 2, 1},
+        {"true colour, write fails in frame 3",
+         [](auto& h, auto&) {
+             h.saveFormat = IldaFormat::TrueColor;
+             h.failAtByte = 2 * kFrameBytes + 40;
+         },
+         "No space left on device", 3, 3},
+        {"true colour, point out of range",
+         [](auto& h, auto& s) {
+             h.saveFormat = IldaFormat::TrueColor;
+             s.AmpSamples[100] = -200.0f;
+         },
          "frame 2 has a point outside the range of the file's coordinates", 2, 1},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 #pragma once
 
 // An independent reader of the ILDA files the program writes, for the tests: it parses a file
-// into frames and records and lists everything that a well-formed format-0 file of this program
-// must not contain. The program itself never reads ILDA files.
+// into frames and records and lists everything that a well-formed file of this program, in
+// format 0 (3D, palette indices) or format 5 (2D, true colour), must not contain. The program
+// itself never reads ILDA files.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -15,9 +17,12 @@ namespace orvanta::testing {
 struct IldaRecord {
     std::int16_t x = 0;
     std::int16_t y = 0;
-    std::int16_t z = 0;
+    std::int16_t z = 0;       // format 0 only
     std::uint8_t status = 0;
-    std::uint8_t color = 0;
+    std::uint8_t color = 0;   // the palette index, format 0 only
+    std::uint8_t red = 0;     // the true colour, format 5 only
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
 };
 
 struct IldaFrame {
@@ -30,6 +35,7 @@ struct IldaFrame {
 };
 
 struct IldaFile {
+    int format = 0;
     std::vector<IldaFrame> frames;
     bool endHeader = false;
     std::vector<std::string> errors; // empty when the file is sound
@@ -40,12 +46,20 @@ inline int be16(const std::uint8_t* p)
     return (p[0] << 8) | p[1];
 }
 
-// Parses and checks a whole file.
-inline IldaFile readIlda(const std::vector<std::uint8_t>& bytes)
+// Parses and checks a whole file, all of whose headers must carry `format`: 0 or 5.
+inline IldaFile readIlda(const std::vector<std::uint8_t>& bytes, int format = 0)
 {
     IldaFile file;
+    file.format = format;
     auto fail = [&](std::string what) { file.errors.push_back(std::move(what)); };
+    if (format != 0 && format != 5) {
+        fail("the program writes no format " + std::to_string(format));
+        return file;
+    }
     static const std::set<int> palette = {0, 16, 24, 40, 48, 56};
+    // The six colours as red, green, blue; black only on blanked points.
+    static const std::set<std::array<int, 3>> colours = {
+        {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {255, 255, 0}, {255, 0, 255}};
     // The figure stays within 127 +- 115.46 on both axes: 116 steps of 256 either side of 0.
     constexpr int reach = 116 * 256;
 
@@ -62,7 +76,7 @@ inline IldaFile readIlda(const std::vector<std::uint8_t>& bytes)
         }
         if (h[4] || h[5] || h[6])
             fail("reserved bytes not zero at byte " + std::to_string(at));
-        if (h[7] != 0)
+        if (h[7] != format)
             fail("format " + std::to_string(h[7]) + " at byte " + std::to_string(at));
         const int records = be16(h + 24);
         if (records == 0) {
@@ -96,9 +110,16 @@ inline IldaFile readIlda(const std::vector<std::uint8_t>& bytes)
             IldaRecord rec;
             rec.x = std::int16_t(be16(r));
             rec.y = std::int16_t(be16(r + 2));
-            rec.z = std::int16_t(be16(r + 4));
-            rec.status = r[6];
-            rec.color = r[7];
+            if (format == 0) {
+                rec.z = std::int16_t(be16(r + 4));
+                rec.status = r[6];
+                rec.color = r[7];
+            } else {
+                rec.status = r[4];
+                rec.blue = r[5];
+                rec.green = r[6];
+                rec.red = r[7];
+            }
             frame.records.push_back(rec);
         }
         at += std::size_t(records) * 8;
@@ -124,8 +145,16 @@ inline IldaFile readIlda(const std::vector<std::uint8_t>& bytes)
                 fail(where + "status " + std::to_string(r.status));
             if ((r.status == 192) != last)
                 fail(where + "last-point bit on record " + std::to_string(j));
-            if (!palette.count(r.color))
+            if (format == 0 && !palette.count(r.color))
                 fail(where + "colour " + std::to_string(r.color));
+            if (format == 5) {
+                const std::array<int, 3> rgb{r.red, r.green, r.blue};
+                const bool black = rgb == std::array<int, 3>{0, 0, 0};
+                if ((r.status & 64) ? !black : !colours.count(rgb))
+                    fail(where + "colour " + std::to_string(r.red) + "," + std::to_string(r.green) + ","
+                         + std::to_string(r.blue) + " with status " + std::to_string(r.status)
+                         + " on record " + std::to_string(j));
+            }
             if ((r.x & 0xff) || (r.y & 0xff) || r.z != 0)
                 fail(where + "low bytes or z not zero");
             if (r.x < -reach || r.x > reach || r.y < -reach || r.y > reach)

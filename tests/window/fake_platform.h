@@ -22,10 +22,13 @@ public:
         if (onPump)
             onPump(pumps);
     }
-    std::optional<QString> askSavePath(QWidget*) override
+    std::optional<window::SaveChoice> askSavePath(QWidget*, sequence::IldaFormat offered) override
     {
         ++dialogs;
-        return savePath;
+        offeredFormats.push_back(offered);
+        if (!savePath)
+            return std::nullopt;
+        return window::SaveChoice{*savePath, saveFormat ? *saveFormat : offered};
     }
     void showSaveFailure(QWidget*, const QString& text) override { failures << text; }
     void showAbout(QWidget*, const QString& text) override
@@ -52,6 +55,9 @@ public:
     std::optional<QString> filePath;  // what the design and picture dialogs answer
     std::vector<FileDialog> fileDialogs;
     QStringList fileFailures;
+    // The file type the dialog answers; nothing keeps the one it was opened with.
+    std::optional<sequence::IldaFormat> saveFormat;
+    std::vector<sequence::IldaFormat> offeredFormats; // the type each dialog was opened with
     int pumps = 0;
     int dialogs = 0;
     QStringList failures;

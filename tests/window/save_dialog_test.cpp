@@ -1,0 +1,216 @@
+// Saving in either file type: the real save dialog with its two ".ild" types, the type chosen
+// there deciding the file's format and offered again by the next dialog, and a true-colour save
+// with the same lock-out and live controls as any other.
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "tests/support/ilda_reader.h"
+#include "tests/window/fake_platform.h"
+#include "window/platform.h"
+#include "window/vortel_form.h"
+
+using orvanta::sequence::IldaFormat;
+using orvanta::testing::readIlda;
+using orvanta::window::VortelForm;
+
+namespace {
+
+const QString kIndexedType = QStringLiteral(".ild (*.ild)");
+const QString kTrueColourType = QStringLiteral("ILDA true colour, format 5 (*.ild)");
+
+std::vector<std::uint8_t> readFile(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Chooses a list item with the mouse, as a user does.
+void choose(QComboBox* box, int index)
+{
+    box->showPopup();
+    auto* view = box->view();
+    const QRect rect = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    if (box->view()->isVisible()) // some styles take the release only
+        box->hidePopup();
+}
+
+// Waits for the next modal file dialog and hands it to `answer`, which must close it.
+void whenTheDialogOpens(std::function<void(QFileDialog&)> answer)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, answer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < 10000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        if (!dialog) {
+            ADD_FAILURE() << "no save dialog opened";
+            return;
+        }
+        answer(*dialog);
+    });
+    timer->start(10);
+}
+
+class SaveDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_form = std::make_unique<VortelForm>(m_platform, m_settings.filePath(QStringLiteral("vortel.dat")));
+        m_form->state().FrameCount = 10;
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    QTemporaryDir m_settings;
+    QTemporaryDir m_out;
+    orvanta::window::DesktopPlatform m_platform;
+    std::unique_ptr<VortelForm> m_form;
+};
+
+TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
+{
+    struct Step {
+        const char* name;
+        QString offered;    // the type the dialog opens with
+        int choose;         // the type the user picks, -1 to leave it
+        const char* typed;  // the file name typed, nullptr to cancel
+        int format;         // the format of the file written
+    };
+    const Step steps[] = {
+        // No name begins another, so that nothing completes a name typed into an older file's.
+        {"default type", kIndexedType, -1, "plain", 0},
+        {"true colour picked", kIndexedType, 1, "colour.ild", 5},
+        {"type changed, then cancelled", kTrueColourType, 0, nullptr, 0},
+        {"remembered after the cancel", kTrueColourType, -1, "remembered", 5},
+        {"format 0 picked again", kTrueColourType, 0, "back", 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        bool answered = false;
+        whenTheDialogOpens([&](QFileDialog& dialog) {
+            answered = true;
+            EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog.nameFilters(), (QStringList{kIndexedType, kTrueColourType}));
+            EXPECT_EQ(dialog.selectedNameFilter(), s.offered);
+            EXPECT_EQ(dialog.defaultSuffix(), "ild");
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !name) {
+                ADD_FAILURE() << "not the widget-based dialog";
+                dialog.reject();
+                return;
+            }
+            if (s.choose >= 0)
+                choose(types, s.choose);
+            if (!s.typed) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                return;
+            }
+            // The user goes to the output folder, where nothing completes the typed name.
+            dialog.setDirectory(m_out.path());
+            QTest::keyClicks(name, QString::fromUtf8(s.typed));
+            if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            if (!save || !save->isEnabled()) {
+                ADD_FAILURE() << "no Save button to press";
+                dialog.reject();
+                return;
+            }
+            QTest::mouseClick(save, Qt::LeftButton);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "Save did not accept the dialog";
+                dialog.reject();
+            }
+        });
+        QTest::mouseClick(m_form->cmdSave, Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(m_form->cmdSave->isEnabled());
+        if (!s.typed)
+            continue;
+        QString path = m_out.filePath(QString::fromUtf8(s.typed));
+        if (!path.endsWith(QStringLiteral(".ild")))
+            path += QStringLiteral(".ild");
+        const auto bytes = readFile(path);
+        ASSERT_GE(bytes.size(), 32u) << path.toStdString();
+        EXPECT_EQ(bytes[7], s.format);
+        const auto file = readIlda(bytes, s.format);
+        EXPECT_TRUE(file.errors.empty()) << file.errors.front();
+        EXPECT_EQ(file.frames.size(), 10u);
+    }
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"back.ild", "colour.ild", "plain.ild", "remembered.ild"}));
+    // The same sequence: format 0 came out byte-identical both times, format 5 too.
+    EXPECT_EQ(readFile(m_out.filePath(QStringLiteral("plain.ild"))), readFile(m_out.filePath(QStringLiteral("back.ild"))));
+    EXPECT_EQ(readFile(m_out.filePath(QStringLiteral("colour.ild"))),
+              readFile(m_out.filePath(QStringLiteral("remembered.ild"))));
+}
+
+TEST(TrueColourSave, KeepsTheLockOutAndTheLiveControls)
+{
+    QTemporaryDir dir;
+    orvanta::testing::FakePlatform platform;
+    VortelForm f(platform, dir.filePath(QStringLiteral("vortel.dat")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.state().FrameCount = 10;
+    platform.savePath = dir.filePath(QStringLiteral("show.ild"));
+    platform.saveFormat = IldaFormat::TrueColor;
+    std::vector<bool> locked;
+    platform.onPump = [&](int pump) {
+        locked.push_back(!f.cmdSave->isEnabled() && !f.cmdPreview->isEnabled() && !f.Slider1->isEnabled()
+                         && !f.Combo1->isEnabled() && f.Combo2->isEnabled());
+        if (pump == 3)
+            choose(f.Combo2, 1); // green, chosen with the mouse while frame 3 is due
+    };
+    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+
+    EXPECT_TRUE(platform.failures.isEmpty());
+    EXPECT_EQ(locked, std::vector<bool>(10, true));
+    EXPECT_TRUE(f.cmdSave->isEnabled());
+    const auto file = readIlda(readFile(dir.filePath(QStringLiteral("show.ild"))), 5);
+    ASSERT_TRUE(file.errors.empty()) << file.errors.front();
+    ASSERT_EQ(file.frames.size(), 10u);
+    using Rgb3 = std::array<int, 3>;
+    for (const auto& frame : file.frames) {
+        const Rgb3 lit = frame.number < 2 ? Rgb3{255, 0, 0} : Rgb3{0, 255, 0};
+        for (const auto& r : frame.records) {
+            const Rgb3 expected = (r.status & 64) ? Rgb3{0, 0, 0} : lit;
+            ASSERT_EQ((Rgb3{r.red, r.green, r.blue}), expected) << "frame " << frame.number;
+        }
+    }
+    // The next dialog opens with the type of this save.
+    platform.savePath.reset();
+    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+    EXPECT_EQ(platform.offeredFormats, (std::vector<IldaFormat>{IldaFormat::Indexed, IldaFormat::TrueColor}));
+}
+
+} // namespace

@@ -110,7 +110,12 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
     m_designActions = new DesignActions(*this, m_platform);
 }
 
-VortelForm::~VortelForm() = default;
+VortelForm::~VortelForm()
+{
+    // Hidden while still whole: a text field then loses the focus now, and its guard reads the
+    // value in force from a live window, not from one that QWidget's destructor has half undone.
+    hide();
+}
 
 void VortelForm::createControls()
 {

@@ -143,13 +143,6 @@ bool drop(QWidget* target, const QStringList& paths)
 
 class DesignActionsTest : public ::testing::Test {
 protected:
-    // Closed as the user closes it, before it goes: a field that loses the focus while the window
-    // is destroyed would read a window that is no longer there.
-    void TearDown() override
-    {
-        if (m_form)
-            m_form->close();
-    }
     std::unique_ptr<VortelForm> makeForm(FakePlatform& platform)
     {
         return std::make_unique<VortelForm>(platform, m_dir.filePath(QStringLiteral("vortel.dat")));

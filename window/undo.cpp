@@ -8,12 +8,14 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QUndoStack>
 
 #include "window/input_guards.h"
+#include "window/points_tooltip.h"
 #include "window/vortel_form.h"
 
 namespace orvanta::window {
@@ -260,8 +262,10 @@ void VortelForm::restoreSnapshot(const Snapshot& s)
         const ShownFrame& f = *s.frame;
         picPreview->showImage(
             unpackImage(f.preview, QSize(int(picPreview->clientWidth()), int(picPreview->clientHeight()))));
-        Label9->setText(f.points);
         m_state.PointCount = f.pointCount;
+        Label9->setText(f.points);
+        Label9->setToolTip(pointsToolTip(m_state.PointCount, QLocale()));
+        Label8->setToolTip(Label9->toolTip());
         std::copy(f.pointX.begin(), f.pointX.end(), m_state.PointX.begin());
         std::copy(f.pointY.begin(), f.pointY.end(), m_state.PointY.begin());
         std::copy(f.pointStatus.begin(), f.pointStatus.end(), m_state.PointStatus.begin());

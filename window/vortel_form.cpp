@@ -112,8 +112,8 @@ VortelForm::VortelForm(Platform& platform, QString settingsPath, QWidget* parent
 
 VortelForm::~VortelForm()
 {
-    // Hidden while still whole: a text field then loses the focus now, and its guard reads the
-    // value in force from a live window, not from one that QWidget's destructor has half undone.
+    // The window gives up the focus while all of it still exists: a field that loses the focus
+    // shows the value in force, which it reads from the window.
     hide();
 }
 

@@ -189,6 +189,8 @@ private:
     bool m_sliderSetByProgram = false;
     bool m_waitPointer = false;
     int m_framesShown = 0;
+    // The file type of the last save, offered first by the next save dialog.
+    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 
     QUndoStack* m_undoStack = nullptr;
     QAction* m_undoAction = nullptr;
@@ -204,8 +206,6 @@ private:
     } m_lists; // the three lists as the last change or undo left them
     std::array<int, 4> m_gestureNumbers{};
     DesignActions* m_designActions = nullptr;
-    // The file type of the last save, offered first by the next save dialog.
-    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
 };
 
 } // namespace orvanta::window

@@ -34,7 +34,7 @@ namespace {
 struct Shown {
     Design design;
     QImage preview, amplitude, complexity;
-    QString amplitudeCount, complexityCount, points, frames, factor1, factor2;
+    QString amplitudeCount, complexityCount, points, pointsTip, frames, factor1, factor2;
     int scroll1, scroll2, slider;
     QString algorithm, color, preset;
     bool showPoints;
@@ -51,6 +51,7 @@ Shown shown(VortelForm& f)
             f.Label3->text(),
             f.Label4->text(),
             f.Label9->text(),
+            f.Label9->toolTip(),
             f.Text1->text(),
             f.Label17->text(),
             f.Label18->text(),

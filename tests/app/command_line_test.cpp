@@ -1,5 +1,8 @@
 // The command line: what the program refuses ends it with the usage line before any window.
 
+#include <csignal>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,7 +42,55 @@ Outcome run(const QStringList& arguments, const QString& folder)
     return r;
 }
 
+// True once the process catches SIGTERM: the window is up, with what the command line asked for.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 } // namespace
+
+// A design named on the command line opens in the window: closing keeps its point step and
+// "Show points" in the settings file.
+TEST(CommandLineTest, DesignNamedOnTheCommandLineOpens)
+{
+    QTemporaryDir dir;
+    QFile design(dir.filePath(QStringLiteral("figure.orvanta")));
+    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
+    design.write(R"({"format": "orvanta-design", "version": 1,
+        "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
+        "factor1": -1.5, "factor2": 1.52, "pointStep": 9, "algorithm": "integer",
+        "color": "mixed", "showPoints": true, "frames": 300})");
+    design.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(ORVANTA_PROGRAM), {QStringLiteral("figure.orvanta")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!catchesTermination(process.processId()) && process.state() == QProcess::Running
+           && waited.elapsed() < 30000)
+        process.waitForFinished(20);
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), QByteArray("\x09\x00\x01\x00", 4));
+}
 
 TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
 {

@@ -1,8 +1,12 @@
 // Orvanta: designs animated curve figures for laser projectors and saves them as ILDA files.
 
+#include <cstdio>
+
 #include <QApplication>
 
 #include "window/app_icon.h"
+#include "window/command_line.h"
+#include "window/design_actions.h"
 #include "window/platform.h"
 #include "window/termination.h"
 #include "window/vortel_form.h"
@@ -16,9 +20,21 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
 
+    // A command line the program does not take ends it before any window appears.
+    const auto commandLine = orvanta::window::readCommandLine(QApplication::arguments());
+    if (commandLine.exitStatus) {
+        std::FILE* out = *commandLine.exitStatus == 0 ? stdout : stderr;
+        std::fputs(commandLine.output.toLocal8Bit().constData(), out);
+        return *commandLine.exitStatus;
+    }
+
     orvanta::window::DesktopPlatform platform;
     orvanta::window::VortelForm form(platform);
     form.show();
+    // A design named on the command line opens in the window as one opened from its menu does;
+    // one that cannot be opened is told with a message over the start-up design.
+    if (!commandLine.designPath.isEmpty())
+        form.designActions().openDesign(commandLine.designPath);
     // A termination request closes the window as its close button does: settings are kept.
     orvanta::window::TerminationRequests termination([&form] { form.close(); });
     return app.exec();

@@ -99,6 +99,8 @@ public:
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string&, std::string&) override { return nullptr; }
     void showSaveFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}
+    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    void showFileFailure(const std::string&) override {}
 };
 
 class CountingOutput : public sequence::OutputFile {
@@ -269,6 +271,8 @@ public:
         return sequence::SaveTarget{m_path.toStdString(), format};
     }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
+    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    void showFileFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     QStringList failures;
 
 private:

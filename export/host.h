@@ -46,6 +46,11 @@ public:
     virtual void showSaveFailure(const std::string& message) = 0;
     // The About message, OK button only, no icon.
     virtual void showAbout(const std::string& text) = 0;
+    // The file dialogs of designs and of the preview picture; nothing when cancelled.
+    enum class FileDialog { OpenDesign, SaveDesign, SavePreview };
+    virtual std::optional<std::string> askFilePath(FileDialog dialog) = 0;
+    // A modal message that a design or a picture could not be opened or saved.
+    virtual void showFileFailure(const std::string& message) = 0;
 };
 
 } // namespace orvanta::sequence

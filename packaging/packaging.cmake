@@ -110,6 +110,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The design files' MIME type; shared-mime-info's trigger rebuilds the database on install.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${ORVANTA_APP_ID}.xml)
 foreach(size IN LISTS ORVANTA_ICON_SIZES)
   install(FILES ${_orvanta_icon_dir}/${size}x${size}/apps/orvanta.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -147,6 +147,26 @@ void DesktopPlatform::showAbout(const std::string& text)
     box.exec();
 }
 
+std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
+{
+    const bool open = kind == FileDialog::OpenDesign;
+    const bool picture = kind == FileDialog::SavePreview;
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)") : QStringLiteral("Orvanta designs (*.orvanta)"));
+    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : QStringLiteral("orvanta"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+void DesktopPlatform::showFileFailure(const std::string& message)
+{
+    // The same box as a failed save: plain text, long paths shortened.
+    showSaveFailure(message);
+}
+
 SaveFileOutput::SaveFileOutput(const QString& path)
     : m_file(path)
 {
@@ -200,6 +220,16 @@ void SaveFileOutput::startWriteBack()
 
 bool SaveFileOutput::commit()
 {
+    // QSaveFile's commit does not report a failure of the final flush of its buffer: on a full
+    // disk a file that fits in the buffer would replace the older one with an empty file and
+    // report success. So flush first, and give the file up if that fails.
+    errno = 0;
+    if (!m_file.flush()) {
+        const int reason = errno;
+        m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
+        m_file.cancelWriting();
+        return false;
+    }
     if (!m_file.commit())
         return false;
     // The folder the new file was renamed into; a link at the path was followed to it.

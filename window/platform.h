@@ -22,6 +22,8 @@ public:
     std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
     void showSaveFailure(const std::string& message) override;
     void showAbout(const std::string& text) override;
+    std::optional<std::string> askFilePath(FileDialog dialog) override;
+    void showFileFailure(const std::string& message) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,

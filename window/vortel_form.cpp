@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "window/app_icon.h"
+#include "window/design_actions.h"
 #include "window/points_tooltip.h"
 
 namespace orvanta::window {
@@ -29,6 +30,7 @@ VortelForm::VortelForm(sequence::Host& host, QString settingsPath, QWidget* pare
     Form_Load();
     // The history starts with the design the window opens with.
     startHistory();
+    m_designActions = new DesignActions(*this, m_host);
 }
 
 VortelForm::~VortelForm()

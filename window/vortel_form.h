@@ -7,6 +7,8 @@
 //                           split by idea: vortel_form.cpp (parts and reports), _layout, _startup
 //                           (start-up and shutdown), _handlers, _lockout, design_snapshot and undo.
 //   SurfaceWidget           a drawing surface on a QImage (preview and the two envelope panels).
+//   DesignActions           the preview's context menu, its shortcuts and dropped files: opens
+//                           and saves design files (design_file.h) and saves the preview as PNG.
 //   envelope/               the two envelopes: presses edit breakpoints, MakeArrays samples them
 //                           per column, DrawAmplitude/DrawComplex show them.
 //   engine/                 the PatternState, the frame computation (a frame as a value: its point
@@ -54,6 +56,8 @@ class QUndoStack;
 
 namespace orvanta::window {
 
+class DesignActions;
+
 // The main window.
 class VortelForm : public QWidget, public engine::Form, public engine::FrameDisplay {
     Q_OBJECT
@@ -94,6 +98,9 @@ public:
     // parameter control, and the preview showing the design's first frame (that of a sequence of
     // more than 490 frames), from which the next redraw starts. One undo step takes it back.
     void applyDesign(const engine::Design& design);
+
+    // Opening and saving designs and saving the preview picture.
+    DesignActions& designActions() { return *m_designActions; }
 
     // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); neither acts while a
     // playback or a save runs.
@@ -207,6 +214,7 @@ private:
         std::array<QString, 3> text{};
     } m_lists; // the three lists as the last change or undo left them
     std::array<int, 4> m_gestureNumbers{};
+    DesignActions* m_designActions = nullptr;
 };
 
 } // namespace orvanta::window

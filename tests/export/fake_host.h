@@ -163,6 +163,8 @@ public:
         failures.push_back(message);
     }
     void showAbout(const std::string& text) override { abouts.push_back(text); }
+    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    void showFileFailure(const std::string& message) override { failures.push_back(message); }
 
     // The calls without the event pumpings.
     std::vector<std::string> lockOutCalls() const

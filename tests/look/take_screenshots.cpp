@@ -1,10 +1,10 @@
 // Opens the Orvanta window on the X display it is given, and screenshots it after start-up and
-// after each preset: take_screenshots <output folder>. Writes window-startup.png and
-// window-preset-<n>.png, taken from the screen as the X server shows them, and texts.tsv: for
-// every caption, and for every value at its widest, the room it needs in the window's fonts
-// and the room its control gives it. Then the window under other themes: window-theme-fusion.png,
-// window-theme-fusion-dark.png and, where the Adwaita styles are installed,
-// window-theme-adwaita-dark.png.
+// after each preset, then with the preview's context menu open: take_screenshots <output folder>.
+// Writes window-startup.png, window-preset-<n>.png and preview-menu.png, taken from the screen as
+// the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
+// the room it needs in the window's fonts and the room its control gives it. Then the window
+// under other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the
+// Adwaita styles are installed, window-theme-adwaita-dark.png.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -241,6 +242,28 @@ int main(int argc, char* argv[])
         form.Combo3->setCurrentIndex(preset);
         emit form.Combo3->activated(preset);
         ok = shoot(form, out.filePath(QStringLiteral("window-preset-%1.png").arg(preset))) && ok;
+    }
+
+    // The preview's context menu, opened by the right button as the X server delivers it.
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, form.picPreview->mapTo(&form, QPoint(130, 130)));
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("previewMenu"));
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    if (!menu || !menu->isVisible()) {
+        std::fprintf(stderr, "the preview's context menu did not open\n");
+        ok = false;
+    } else {
+        const QRect area = form.frameGeometry().united(menu->frameGeometry());
+        const QString path = out.filePath(QStringLiteral("preview-menu.png"));
+        if (!form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            ok = false;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        menu->close();
     }
     form.close();
 

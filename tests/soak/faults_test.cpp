@@ -50,6 +50,7 @@
 
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
+#include "window/design_actions.h"
 #include "window/platform.h"
 #include "window/termination.h"
 #include "window/vortel_form.h"
@@ -645,6 +646,59 @@ TEST_F(SaveFaultTest, ReadOnlyFolderKeepsTheOlderFile)
     expectWorking(form());
 }
 
+// Files short enough to sit whole in the output buffer until the commit, on a disk already full:
+// a short sequence, a design and a preview picture. Each save fails with the system's reason,
+// the older files stay as they were and no temporary file remains.
+TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
+{
+    const QString disk = m_out.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    MOUNT_OR_SKIP(tmpfs, Mount::tmpfs(disk, 64 * 1024, error));
+    const QString show = disk + QStringLiteral("/show.ild");
+    const QString design = disk + QStringLiteral("/figure.orvanta");
+    const QString picture = disk + QStringLiteral("/figure.png");
+    writeFile(show, text("the show that was there before"));
+    writeFile(design, text("the design that was there before"));
+    writeFile(picture, text("the picture that was there before"));
+    // The rest of the disk taken by another file.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const auto before = snapshot(disk);
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    // 10 frames of one turn at 30 degrees: about 1.5 kB, far less than the output's buffer.
+    orvanta::engine::Design tiny;
+    tiny.amplitude = {{2, 52}, {492, 52}};
+    tiny.complexity = {{2, 101}, {492, 101}};
+    tiny.pointStep = 30;
+    tiny.algorithm = 1;
+    tiny.frameCount = 10;
+    form().applyDesign(tiny);
+    save(outPath("tiny.ild"));
+    expectComplete(outPath("tiny.ild"));
+    ASSERT_LT(readFile(outPath("tiny.ild")).size(), 4096u);
+    save(show);
+    expectFailed(show, disk, before);
+    EXPECT_TRUE(m_platform.failures.value(0).contains(noSpace)) << m_platform.failures.value(0).toStdString();
+
+    auto& actions = form().designActions();
+    for (const QString& path : {design, picture}) {
+        SCOPED_TRACE(path.toStdString());
+        m_platform.fileFailures.clear();
+        EXPECT_FALSE(path == design ? actions.saveDesign(path) : actions.savePreview(path));
+        ASSERT_EQ(m_platform.fileFailures.size(), 1);
+        EXPECT_TRUE(m_platform.fileFailures[0].contains(path)) << m_platform.fileFailures[0].toStdString();
+        EXPECT_TRUE(m_platform.fileFailures[0].contains(noSpace)) << m_platform.fileFailures[0].toStdString();
+        EXPECT_EQ(snapshot(disk), before) << "the disk changed";
+    }
+    expectWorking(form());
+}
+
 // Someone else replaces the file while the save runs: the save still commits over it, so the
 // path ends up holding the complete new sequence, and no temporary file remains.
 TEST_F(SaveFaultTest, FileReplacedMidSaveEndsAsTheNewSequence)
@@ -793,6 +847,48 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isBusy());
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+}
+
+// The same for the design and picture dialogs: the termination request ends the dialog as a
+// cancel and the window closes at once; nothing is written.
+TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
+{
+    QTemporaryDir settings;
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("figure.orvanta"));
+    DesktopPlatform platform;
+    VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Slider1->setValue(9);
+    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+
+    int dialogTicks = 0;
+    bool confirmedByUser = false;
+    ModalWatch watch([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (dialogTicks++ == 0) {
+                ::raise(SIGTERM);
+            } else if (dialogTicks == 25) {
+                confirmedByUser = true;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (dialogTicks > 50) {
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
+            }
+        }
+    });
+    form.designActions().saveDesignDialog();
+
+    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
+    EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
+    EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(QDir(out.path()).isEmpty());
     EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
 }

@@ -40,6 +40,7 @@
 #include "export/ilda_writer.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
+#include "window/design_actions.h"
 #include "window/parameters.h"
 #include "window/vortel_form.h"
 
@@ -138,6 +139,7 @@ struct Figures {
     long long bytesWritten = 0;
     long long bytesChecked = 0;
     long long framesChecked = 0;
+    int designs = 0;
 };
 
 class SoakTest : public ::testing::Test {
@@ -417,11 +419,17 @@ protected:
         const float frames = s.FrameCount;
         const int amp = s.AmpCount, cmp = s.CmpCount, step = s.PointStep, alg = s.AlgMode;
         const auto saves = m_platform.dialogs;
-        switch (uniform(0, 4)) {
+        switch (uniform(0, 5)) {
         case 0: QTest::mouseClick(form().picAmplitude, Qt::LeftButton, {}, onPanel(form().picAmplitude, {200, 10})); break;
         case 1: QTest::mouseClick(form().picComplex, Qt::LeftButton, {}, onPanel(form().picComplex, {300, 90})); break;
         case 2: QTest::mouseClick(form().Command1[std::size_t(uniform(0, 1))], Qt::LeftButton); break;
         case 3: QTest::keyClick(form().Slider1, chance(0.5) ? Qt::Key_Home : Qt::Key_End); break;
+        case 4:
+            // Opening a design is refused as well.
+            m_platform.filePath = outPath("figure.orvanta");
+            QTest::keyClick(&form(), Qt::Key_O, Qt::ControlModifier);
+            EXPECT_FALSE(form().designActions().openDesign(outPath("figure.orvanta")));
+            break;
         default: QTest::mouseClick(form().cmdSave, Qt::LeftButton); break;
         }
         EXPECT_EQ(s.FrameCount, frames);
@@ -447,6 +455,23 @@ protected:
                 clickAbout();
             break;
         }
+    }
+
+    // ---- design files
+
+    // Saves the design, changes it, and opens the saved one again: the design is back.
+    void keepDesign()
+    {
+        ++m_figures.designs;
+        const QString path = outPath("figure.orvanta");
+        const auto kept = form().design();
+        ASSERT_TRUE(form().designActions().saveDesign(path)) << m_platform.fileFailures.value(0).toStdString();
+        if (chance(0.5))
+            choosePreset();
+        else
+            pressPanel();
+        ASSERT_TRUE(form().designActions().openDesign(path)) << m_platform.fileFailures.value(0).toStdString();
+        EXPECT_EQ(form().design(), kept);
     }
 
     // ---- playback and saving
@@ -697,6 +722,7 @@ protected:
         else if (pick < 920) frameCountButtons();
         else if (pick < 955) play();
         else if (pick < 975) save();
+        else if (pick < 987) keepDesign();
         else clickAbout();
     }
 
@@ -727,9 +753,9 @@ TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
     const auto& fig = m_figures;
     std::printf("soak: seed %u, %d actions (%d presses, %d live actions between frames), %d playbacks "
                 "(%d stopped), %d saves written, %d cancelled, %d failed as they should; %lld bytes written, "
-                "%lld bytes and %lld frames checked; %.1f s\n",
+                "%lld bytes and %lld frames checked; %d designs kept and reopened; %.1f s\n",
                 m_seed, fig.actions, fig.presses, fig.liveActions, fig.playbacks, fig.stopped, fig.saves,
-                fig.cancelled, fig.failed, fig.bytesWritten, fig.bytesChecked, fig.framesChecked, seconds);
+                fig.cancelled, fig.failed, fig.bytesWritten, fig.bytesChecked, fig.framesChecked, fig.designs, seconds);
     RecordProperty("seed", std::to_string(m_seed));
     RecordProperty("actions", fig.actions);
     RecordProperty("saves", fig.saves);

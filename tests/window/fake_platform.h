@@ -45,9 +45,25 @@ public:
             onAbout();
     }
 
+    std::optional<std::string> askFilePath(FileDialog dialog) override
+    {
+        ++dialogs;
+        fileDialogs.push_back(dialog);
+        if (onFileDialog)
+            onFileDialog();
+        if (!filePath)
+            return std::nullopt;
+        return filePath->toStdString();
+    }
+    void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }
+
     std::function<void(int)> onPump; // called after each pump with the pump's number
     std::function<void()> onAbout;    // called while the About box would be open
     std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    std::function<void()> onFileDialog; // called while a design or picture dialog would be open
+    std::optional<QString> filePath;  // what the design and picture dialogs answer
+    std::vector<FileDialog> fileDialogs;
+    QStringList fileFailures;
     // The file type the dialog answers; nothing keeps the one it was opened with.
     std::optional<sequence::IldaFormat> saveFormat;
     std::vector<sequence::IldaFormat> offeredFormats; // the type each dialog was opened with

@@ -1,0 +1,138 @@
+// The command line: what the program refuses ends it with the usage line before any window.
+
+#include <csignal>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    bool ended = false; // false: still running after the wait, so a window was up
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
+    Outcome r;
+    if (!process.waitForStarted(10000))
+        return r;
+    r.ended = process.waitForFinished(20000);
+    if (!r.ended) {
+        process.kill();
+        process.waitForFinished();
+        return r;
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+// True once the process catches SIGTERM: the window is up, with what the command line asked for.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+// A design named on the command line opens in the window: closing keeps its point step and
+// "Show points" in the settings file.
+TEST(CommandLineTest, DesignNamedOnTheCommandLineOpens)
+{
+    QTemporaryDir dir;
+    QFile design(dir.filePath(QStringLiteral("figure.orvanta")));
+    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
+    design.write(R"({"format": "orvanta-design", "version": 1,
+        "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
+        "factor1": -1.5, "factor2": 1.52, "pointStep": 9, "algorithm": "integer",
+        "color": "mixed", "showPoints": true, "frames": 300})");
+    design.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(ORVANTA_PROGRAM), {QStringLiteral("figure.orvanta")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!catchesTermination(process.processId()) && process.state() == QProcess::Running
+           && waited.elapsed() < 30000)
+        process.waitForFinished(20);
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), QByteArray("\x09\x00\x01\x00", 4));
+}
+
+TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile design(dir.filePath(QStringLiteral("figure.orvanta")));
+    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
+    design.close();
+    struct Case {
+        QStringList arguments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--loud")}, "Unknown option 'loud'"},
+        {{QStringLiteral("-q"), QStringLiteral("figure.orvanta")}, "Unknown option 'q'"},
+        {{QStringLiteral("missing.orvanta")}, "missing.orvanta: no such file"},
+        {{dir.path()}, "not a file"},
+        {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Outcome r = run(c.arguments, dir.path());
+        ASSERT_TRUE(r.ended) << "a window came up";
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--help] [--version] [FILE.orvanta]\n")))
+            << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        // Nothing started, so nothing was kept either.
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("vortel.dat"))));
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionPrintAndEnd)
+{
+    QTemporaryDir dir;
+    const Outcome help = run({QStringLiteral("--help")}, dir.path());
+    ASSERT_TRUE(help.ended);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("FILE.orvanta"))) << help.out.toStdString();
+    const Outcome version = run({QStringLiteral("--version")}, dir.path());
+    ASSERT_TRUE(version.ended);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("orvanta " ORVANTA_VERSION "\n"));
+}

@@ -1,0 +1,339 @@
+#include "window/design_file.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include "window/parameters.h"
+#include "window/platform.h"
+
+namespace orvanta::window {
+
+namespace {
+
+constexpr char kFormat[] = "orvanta-design";
+constexpr int kVersion = 1;
+
+// The panels' columns and rows a breakpoint may take; the ends of an envelope never move.
+constexpr int kFirstColumn = 2;
+constexpr int kLastColumn = 492;
+constexpr int kTopRow = 0;
+constexpr int kBottomRow = 102;
+// The scroll bars' range; a factor is the scroll value / 50.
+constexpr int kScrollMin = -200;
+constexpr int kScrollMax = 500;
+constexpr double kScrollPerFactor = 50.0;
+
+constexpr std::array<std::string_view, 2> kAlgorithms = {"float", "integer"};
+// By colour choice code, in the order of the colour list.
+constexpr std::array<std::string_view, 7> kColors = {"red", "green", "blue", "white", "yellow", "magenta", "mixed"};
+
+QString quoted(const char* key)
+{
+    return QStringLiteral("\"%1\"").arg(QLatin1StringView(key));
+}
+
+QString envelopeProblem(const std::vector<engine::Breakpoint>& points, const char* name)
+{
+    const QString envelope = QString::fromLatin1(name);
+    if (points.size() < 2)
+        return QStringLiteral("the %1 envelope has fewer than two breakpoints").arg(envelope);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [column, row] = points[i];
+        const int number = int(i) + 1;
+        if (column < kFirstColumn || column > kLastColumn)
+            return QStringLiteral("%1 breakpoint %2 lies at column %3, outside %4..%5")
+                .arg(envelope).arg(number).arg(column).arg(kFirstColumn).arg(kLastColumn);
+        if (row < kTopRow || row > kBottomRow)
+            return QStringLiteral("%1 breakpoint %2 lies at row %3, outside %4..%5")
+                .arg(envelope).arg(number).arg(row).arg(kTopRow).arg(kBottomRow);
+        if (i > 0 && column <= points[i - 1].column)
+            return QStringLiteral("the columns of the %1 breakpoints do not increase at breakpoint %2")
+                .arg(envelope).arg(number);
+    }
+    if (points.front().column != kFirstColumn || points.back().column != kLastColumn)
+        return QStringLiteral("the %1 envelope does not run from column %2 to column %3")
+            .arg(envelope).arg(kFirstColumn).arg(kLastColumn);
+    return {};
+}
+
+// True when the frame-count buttons reach the count from the start value 100.
+bool reachableFrameCount(float count)
+{
+    for (float f = 10.0f;; ) {
+        if (f == count)
+            return true;
+        const auto next = frameCountAfter(f, 0);
+        if (!next)
+            return false;
+        f = *next;
+    }
+}
+
+// Reads one field of a design object; the problem names the field when it is missing or wrong.
+class Fields {
+public:
+    explicit Fields(const QJsonObject& object) : m_object(object) {}
+
+    const QString& problem() const { return m_problem; }
+
+    // A whole number within min..max.
+    std::optional<int> integer(const char* key, int min, int max)
+    {
+        const auto value = field(key);
+        if (!value)
+            return std::nullopt;
+        const auto n = wholeNumber(*value);
+        if (!n)
+            return fail(QStringLiteral("%1 is not a whole number").arg(quoted(key)));
+        if (*n < min || *n > max)
+            return fail(QStringLiteral("%1 is %2, outside %3..%4")
+                            .arg(quoted(key)).arg(*n).arg(min).arg(max));
+        return int(*n);
+    }
+
+    // A division factor as its scroll bar's value.
+    std::optional<int> factor(const char* key)
+    {
+        const auto value = field(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->isDouble())
+            return fail(QStringLiteral("%1 is not a number").arg(quoted(key)));
+        const double scaled = value->toDouble() * kScrollPerFactor;
+        const double steps = std::nearbyint(scaled);
+        if (!(std::abs(scaled - steps) <= 1e-6))
+            return fail(QStringLiteral("%1 is not a multiple of 0.02").arg(quoted(key)));
+        if (steps < kScrollMin || steps > kScrollMax)
+            return fail(QStringLiteral("%1 is %2, outside -4..10")
+                            .arg(quoted(key)).arg(value->toDouble()));
+        return int(steps);
+    }
+
+    // One of the given names, as its index.
+    template <std::size_t N>
+    std::optional<int> choice(const char* key, const std::array<std::string_view, N>& names)
+    {
+        const auto value = field(key);
+        if (!value)
+            return std::nullopt;
+        const QString text = value->toString();
+        for (std::size_t i = 0; i < N; ++i)
+            if (value->isString() && text == QLatin1StringView(names[i].data(), qsizetype(names[i].size())))
+                return int(i);
+        QStringList allowed;
+        for (auto name : names)
+            allowed << QLatin1Char('"') + QLatin1StringView(name.data(), qsizetype(name.size())) + QLatin1Char('"');
+        return fail(QStringLiteral("%1 is not one of %2").arg(quoted(key), allowed.join(u", ")));
+    }
+
+    std::optional<bool> boolean(const char* key)
+    {
+        const auto value = field(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->isBool())
+            return fail(QStringLiteral("%1 is neither true nor false").arg(quoted(key)));
+        return value->toBool();
+    }
+
+    // A list of [column, row] pairs; the ranges are checked with the rest of the design.
+    std::optional<std::vector<engine::Breakpoint>> breakpoints(const char* key)
+    {
+        const auto value = field(key);
+        if (!value)
+            return std::nullopt;
+        const QString name = quoted(key);
+        if (!value->isArray())
+            return fail(QStringLiteral("%1 is not a list of breakpoints").arg(name));
+        const QJsonArray list = value->toArray();
+        std::vector<engine::Breakpoint> points;
+        points.reserve(std::size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonArray pair = list.at(i).toArray();
+            if (pair.size() != 2 || !wholeNumber(pair.at(0)) || !wholeNumber(pair.at(1)))
+                return fail(QStringLiteral("breakpoint %1 of %2 is not a pair of whole numbers [column, row]")
+                                .arg(i + 1).arg(name));
+            const double column = pair.at(0).toDouble();
+            const double row = pair.at(1).toDouble();
+            // Far outside the panels: told here, as it does not fit the breakpoint's type.
+            if (std::abs(column) > 32767)
+                return fail(QStringLiteral("%1 breakpoint %2 lies at column %3, outside %4..%5")
+                                .arg(QLatin1StringView(key)).arg(i + 1).arg(qint64(column)).arg(kFirstColumn).arg(kLastColumn));
+            if (std::abs(row) > 32767)
+                return fail(QStringLiteral("%1 breakpoint %2 lies at row %3, outside %4..%5")
+                                .arg(QLatin1StringView(key)).arg(i + 1).arg(qint64(row)).arg(kTopRow).arg(kBottomRow));
+            points.push_back({std::int16_t(column), std::int16_t(row)});
+        }
+        return points;
+    }
+
+private:
+    std::optional<QJsonValue> field(const char* key)
+    {
+        const QJsonValue value = m_object.value(QLatin1StringView(key));
+        if (value.isUndefined())
+            return fail(QStringLiteral("it has no %1").arg(quoted(key)));
+        return value;
+    }
+
+    static std::optional<double> wholeNumber(const QJsonValue& value)
+    {
+        if (!value.isDouble())
+            return std::nullopt;
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::trunc(d) || std::abs(d) > 1e9)
+            return std::nullopt;
+        return d;
+    }
+
+    // Keeps the first problem only: it is the one the user sees.
+    std::nullopt_t fail(const QString& problem)
+    {
+        if (m_problem.isEmpty())
+            m_problem = problem;
+        return std::nullopt;
+    }
+
+    const QJsonObject& m_object;
+    QString m_problem;
+};
+
+QString displayName(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+DesignRead refused(const QString& path, const QString& problem)
+{
+    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
+}
+
+} // namespace
+
+QString designProblem(const engine::Design& design)
+{
+    if (QString p = envelopeProblem(design.amplitude, "amplitude"); !p.isEmpty())
+        return p;
+    if (QString p = envelopeProblem(design.complexity, "complexity"); !p.isEmpty())
+        return p;
+    for (const auto scroll : {design.scroll1, design.scroll2})
+        if (scroll < kScrollMin || scroll > kScrollMax)
+            return QStringLiteral("a division factor is outside -4..10");
+    if (design.pointStep < 1 || design.pointStep > 30)
+        return QStringLiteral("the point step %1 is outside 1..30").arg(design.pointStep);
+    if (design.algorithm >= kAlgorithms.size())
+        return QStringLiteral("the algorithm %1 is unknown").arg(design.algorithm);
+    if (design.color >= kColors.size())
+        return QStringLiteral("the colour %1 is unknown").arg(design.color);
+    if (!reachableFrameCount(design.frameCount))
+        return QStringLiteral("the frame count %1 cannot be set with \"+\" and \"--\" "
+                              "(10 to 90 in tens, 100 to 32000 in hundreds)")
+            .arg(double(design.frameCount));
+    return {};
+}
+
+QByteArray designToJson(const engine::Design& design)
+{
+    auto points = [](const std::vector<engine::Breakpoint>& breakpoints) {
+        QJsonArray list;
+        for (const auto& p : breakpoints)
+            list.append(QJsonArray{p.column, p.row});
+        return list;
+    };
+    auto name = [](std::string_view n) { return QString::fromLatin1(n.data(), qsizetype(n.size())); };
+    QJsonObject object;
+    object.insert(QStringLiteral("format"), QString::fromLatin1(kFormat));
+    object.insert(QStringLiteral("version"), kVersion);
+    object.insert(QStringLiteral("amplitude"), points(design.amplitude));
+    object.insert(QStringLiteral("complexity"), points(design.complexity));
+    object.insert(QStringLiteral("factor1"), design.scroll1 / kScrollPerFactor);
+    object.insert(QStringLiteral("factor2"), design.scroll2 / kScrollPerFactor);
+    object.insert(QStringLiteral("pointStep"), design.pointStep);
+    object.insert(QStringLiteral("algorithm"), name(kAlgorithms.at(design.algorithm)));
+    object.insert(QStringLiteral("color"), name(kColors.at(design.color)));
+    object.insert(QStringLiteral("showPoints"), design.showPoints);
+    object.insert(QStringLiteral("frames"), int(design.frameCount));
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+DesignRead designFromJson(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return {std::nullopt, QStringLiteral("it is empty")};
+    if (!text.trimmed().startsWith('{'))
+        return {std::nullopt, QStringLiteral("it is not an Orvanta design")};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {std::nullopt, QStringLiteral("it is damaged or cut short (%1 at character %2)")
+                                  .arg(error.errorString()).arg(error.offset)};
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toString() != QLatin1StringView(kFormat))
+        return {std::nullopt, QStringLiteral("it is not an Orvanta design")};
+
+    Fields fields(object);
+    [[maybe_unused]] const auto version = fields.integer("version", 1, 1000000);
+    engine::Design design;
+    const auto amplitude = fields.breakpoints("amplitude");
+    const auto complexity = fields.breakpoints("complexity");
+    const auto scroll1 = fields.factor("factor1");
+    const auto scroll2 = fields.factor("factor2");
+    const auto pointStep = fields.integer("pointStep", 1, 30);
+    const auto algorithm = fields.choice("algorithm", kAlgorithms);
+    const auto color = fields.choice("color", kColors);
+    const auto showPoints = fields.boolean("showPoints");
+    const auto frames = fields.integer("frames", 10, 32000);
+    if (!fields.problem().isEmpty())
+        return {std::nullopt, fields.problem()};
+    design.amplitude = *amplitude;
+    design.complexity = *complexity;
+    design.scroll1 = std::int16_t(*scroll1);
+    design.scroll2 = std::int16_t(*scroll2);
+    design.pointStep = std::uint8_t(*pointStep);
+    design.algorithm = std::uint8_t(*algorithm);
+    design.color = std::uint8_t(*color);
+    design.showPoints = *showPoints;
+    design.frameCount = float(*frames);
+    if (QString problem = designProblem(design); !problem.isEmpty())
+        return {std::nullopt, problem};
+    return {design, {}};
+}
+
+DesignRead readDesignFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(path, file.errorString());
+    // Read one byte past the limit, so that a larger file is told apart without reading it all.
+    const QByteArray text = file.read(kMaxDesignFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(path, file.errorString());
+    if (text.size() > kMaxDesignFileSize)
+        return refused(path, QStringLiteral("it is larger than any design"));
+    DesignRead read = designFromJson(text);
+    if (!read.design)
+        return refused(path, read.problem);
+    return read;
+}
+
+QString writeDesignFile(const QString& path, const engine::Design& design)
+{
+    const QByteArray text = designToJson(design);
+    SaveFileOutput file(path);
+    if (file.open() && file.write(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()))
+        && file.commit())
+        return {};
+    return QStringLiteral("Could not save the design \"%1\": %2.")
+        .arg(displayName(path), QString::fromStdString(file.errorString()));
+}
+
+} // namespace orvanta::window

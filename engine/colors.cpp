@@ -35,9 +35,4 @@ std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& draw
     return 0;
 }
 
-std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode)
-{
-    return nextColor(ColorMode, state.CurColor, state.DrawColor);
-}
-
 } // namespace orvanta::engine

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "engine/color.h"
-#include "engine/pattern_state.h"
+#include "engine/limits.h"
 
 namespace orvanta::engine {
 
 // Colour choice codes, the positions in the colour list.
-inline constexpr std::uint8_t kColorMixed = 6;
+using limits::kColorMixed;
 
 // A fixed colour: how the preview draws it and its index in the ILDA default palette.
 struct ColorEntry {
@@ -28,15 +28,12 @@ inline constexpr std::array<ColorEntry, 6> kFixedColors{{
     {kMagenta, 48},
 }};
 
-// Sets DrawColor for the next preview line and returns the ILDA colour index of the next point.
-// Codes 0..5 are fixed colours, 6 steps through the mixed cycle kept in CurColor,
-// any other code returns 0 and changes nothing.
-std::uint8_t ILDACOLOR(PatternState& state, const std::uint8_t& ColorMode);
-
-// ILDACOLOR on the two values it works on: sets drawColor and advances curColor for code 6.
+// The colour of the next point of a frame: sets drawColor, the colour of the next preview line,
+// and returns the ILDA colour index of the next point. Codes 0..5 are fixed colours, 6 steps
+// through the mixed cycle kept in curColor, any other code returns 0 and changes nothing.
 std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor);
 
-// The preview colour of an ILDA colour index that ILDACOLOR returns; black for any other index.
+// The preview colour of an ILDA colour index that nextColor returns; black for any other index.
 // Inline: the true-colour writer looks it up for every point it writes.
 inline Rgb colorOfIldaIndex(std::uint8_t index)
 {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "engine/frame.h"
+#include "engine/limits.h"
 
 namespace orvanta::engine {
 
@@ -13,20 +17,47 @@ struct Breakpoint {
     bool operator==(const Breakpoint&) const = default;
 };
 
-// Everything a figure is made of: both envelopes and the value of every parameter control.
-// One undo step restores exactly this, and a design file keeps exactly this.
+// An envelope's breakpoints from left to right, columns strictly increasing.
+using Breakpoints = std::vector<Breakpoint>;
+
+// A flat envelope from the first to the last column, as a new design and a reset have it.
+Breakpoints flatEnvelope();
+
+// Everything a figure is made of: both envelopes and the value of every parameter. The frames of
+// the sequence, the preview and the files are computed from it; one undo step restores it and a
+// design file keeps it.
 struct Design {
-    std::vector<Breakpoint> amplitude;  // breakpoints 1..AmpCount, columns strictly increasing
-    std::vector<Breakpoint> complexity; // breakpoints 1..CmpCount, columns strictly increasing
-    std::int16_t scroll1 = 50;          // HScroll1 value, -200..500; Factor1 is scroll1 / 50
-    std::int16_t scroll2 = 50;          // HScroll2 value, -200..500; Factor2 is scroll2 / 50
-    std::uint8_t pointStep = 15;        // Slider1 value, 1..30
-    std::uint8_t algorithm = 0;         // AlgMode: 0 Float, 1 Integer
-    std::uint8_t color = 0;             // ColorSel: the colour choice code 0..6
-    bool showPoints = false;            // Check1 ticked
-    float frameCount = 100.0f;          // FrameCount: 10..90 in tens, 100..32000 in hundreds
+    Breakpoints amplitude = flatEnvelope();
+    Breakpoints complexity = flatEnvelope();
+    // The division factors in fiftieths (the scroll bars' values); factor1() is the factor.
+    std::int16_t factor1Scroll = limits::kFactorScrollStart;
+    std::int16_t factor2Scroll = limits::kFactorScrollStart;
+    std::uint8_t pointStep = limits::kStartPointStep; // degrees
+    std::uint8_t algorithm = limits::kAlgFloat;
+    std::uint8_t color = 0; // the colour choice code 0..6
+    bool showPoints = false;
+    float frameCount = float(limits::kStartFrames); // 10..90 in tens, 100..32000 in hundreds
+
+    double factor1() const { return factor1Scroll / double(limits::kFactorScale); }
+    double factor2() const { return factor2Scroll / double(limits::kFactorScale); }
 
     bool operator==(const Design&) const = default;
 };
+
+// What a frame computation reads of a design besides its amplitude, complexity and step.
+FrameParameters frameParameters(const Design& design);
+
+// The frame of the design for one amplitude and complexity, at the design's point step; null for
+// a complexity that gives no frame. Throws ConversionOverflow as computeFrame does.
+std::shared_ptr<const Frame> frameOf(const Design& design, float amplitude, float complexity);
+
+// The frame count after a click on the "+" (more) or "--" (fewer) button, or nothing when the
+// step would leave 10..32000. "+" steps by 100 from 100 on, "--" only above 100, so 100 goes up
+// to 200 and down to 90.
+enum class FrameCountStep { More, Fewer };
+std::optional<float> frameCountAfter(float frameCount, FrameCountStep step);
+
+// True when the frame-count buttons reach the count from the start value.
+bool isReachableFrameCount(float frameCount);
 
 } // namespace orvanta::engine

@@ -41,18 +41,6 @@ std::int32_t degreeCount(float complexity)
 
 } // namespace
 
-FrameParameters FrameParameters::of(const PatternState& state)
-{
-    FrameParameters p;
-    p.algorithm = state.AlgMode;
-    p.factor1 = state.Factor1;
-    p.factor2 = state.Factor2;
-    p.color = state.ColorSel;
-    p.showPoints = state.ShowPoints != kFalse;
-    p.drawColor = state.DrawColor;
-    return p;
-}
-
 std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode)
 {
     if (L < 1)
@@ -162,41 +150,6 @@ std::optional<Frame> computeFrame(const FrameParameters& parameters, float Click
         f.writesStartStatus = n == 0;
     }
     f.status[std::size_t(count)] = kStatusLast;
-    return f;
-}
-
-void storeFrame(PatternState& state, const Frame& frame)
-{
-    const std::int16_t count = frame.pointCount();
-    state.PointCount = count;
-    std::copy(frame.x.begin(), frame.x.end(), state.PointX.begin());
-    std::copy(frame.y.begin(), frame.y.end(), state.PointY.begin());
-    const std::size_t first = frame.writesStartStatus ? 0 : 1;
-    std::copy(frame.status.begin() + std::ptrdiff_t(first), frame.status.end(), state.PointStatus.begin() + std::ptrdiff_t(first));
-    state.CurColor = frame.curColorAfter;
-    state.DrawColor = frame.drawColorAfter;
-}
-
-Frame frameOfPointList(const PatternState& state)
-{
-    const int count = state.PointCount;
-    if (count < 0)
-        throw ConversionOverflow("the point count is negative");
-    if (count > kMaxPoint)
-        throw std::out_of_range("the frame has more points than the point list holds");
-    Frame f;
-    const auto entries = std::size_t(count) + 1;
-    f.x.assign(state.PointX.begin(), state.PointX.begin() + std::ptrdiff_t(entries));
-    f.y.assign(state.PointY.begin(), state.PointY.begin() + std::ptrdiff_t(entries));
-    f.status.assign(state.PointStatus.begin(), state.PointStatus.begin() + std::ptrdiff_t(entries));
-    f.color.resize(entries);
-    std::uint8_t cycle = 0;
-    Rgb drawColor = state.DrawColor;
-    for (std::size_t j = 1; j < entries; ++j)
-        f.color[j] = nextColor(state.ColorSel, cycle, drawColor);
-    f.lastCurvePoint = {f.x[0], f.y[0]};
-    f.curColorAfter = state.CurColor;
-    f.drawColorAfter = state.DrawColor;
     return f;
 }
 

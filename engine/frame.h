@@ -6,10 +6,19 @@
 #include <vector>
 
 #include "engine/color.h"
-#include "engine/pattern_state.h"
+#include "engine/limits.h"
 #include "engine/surface.h"
 
 namespace orvanta::engine {
+
+using limits::kAlgFloat;
+using limits::kAlgInteger;
+using limits::kMaxPoint;
+
+// ILDA status bytes of a frame's points.
+inline constexpr std::uint8_t kStatusLit = 0;
+inline constexpr std::uint8_t kStatusBlanked = 64;
+inline constexpr std::uint8_t kStatusLast = 192;
 
 // What a frame computation reads besides its amplitude, complexity and step.
 struct FrameParameters {
@@ -23,9 +32,6 @@ struct FrameParameters {
     Rgb drawColor = 0;
 
     bool operator==(const FrameParameters&) const = default;
-
-    // The parameters as the state holds them now.
-    static FrameParameters of(const PatternState& state);
 };
 
 struct FramePoint {
@@ -37,7 +43,7 @@ struct FramePoint {
 
 // One computed frame: its point list as it goes to the file, and what the preview draws.
 struct Frame {
-    // The point list at indices 0..pointCount(), as the state keeps it: index 0 is the curve's
+    // The point list at indices 0..pointCount(): index 0 is the curve's
     // start point and the frame proper is 1..pointCount().
     std::vector<float> x;
     std::vector<float> y;
@@ -55,7 +61,7 @@ struct Frame {
     bool closingLine = false;
     Rgb closingColor = 0;
 
-    // Where the frame leaves the state's colour cycle and preview colour.
+    // Where the frame leaves the mixed colour cycle and the preview colour.
     std::uint8_t curColorAfter = 0;
     Rgb drawColorAfter = 0;
     // Only a frame without curve points writes the status of index 0 (its return path starts there).
@@ -86,22 +92,8 @@ bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex);
 // not below `step` at which the frame fits indices 1..10000.
 std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode);
 
-// Makes the frame the state's current point list, colour cycle position and preview colour.
-void storeFrame(PatternState& state, const Frame& frame);
-
-// The state's point list as a frame for the file, coloured by the colour choice as it stands
-// now. It draws nothing on the preview.
-Frame frameOfPointList(const PatternState& state);
-
 // Draws a frame on a surface: clear, then for every curve point its dot (when shown) and the
 // line to it, then the closing line.
 void drawFrame(const Frame& frame, Surface& surface);
-
-// Where a computed frame is shown: the preview and the point count read-out.
-class FrameDisplay {
-public:
-    virtual ~FrameDisplay() = default;
-    virtual void showFrame(std::shared_ptr<const Frame> frame) = 0;
-};
 
 } // namespace orvanta::engine

@@ -14,18 +14,10 @@ namespace orvanta::envelope {
 
 namespace {
 
-using engine::Envelope;
-using engine::Pointer;
-using Breakpoints = std::array<std::int16_t, engine::kMaxBreakpoint + 1>;
 
 constexpr int kLineWidth = 1;
 constexpr int kDotWidth = 5;
 constexpr int kFirstGridRow = 1;
-
-int usedCount(std::int16_t count)
-{
-    return std::clamp<int>(count, 0, engine::kMaxBreakpoint);
-}
 
 void drawGrid(Surface& panel)
 {
@@ -56,38 +48,6 @@ void coloredDot(Surface& panel, engine::Rgb color, float x, float y)
     panel.setDrawWidth(kLineWidth);
 }
 
-// The polyline through the breakpoints with their dots. The fore colour is deliberately not set
-// before the loop: the first line has length zero and the first plain dot is covered by the
-// green one, after which everything is black.
-void drawEnvelope(Surface& panel, const Breakpoints& columns, const Breakpoints& rows, std::int16_t count)
-{
-    const int n = usedCount(count);
-    float px = columns[1];
-    float py = rows[1];
-    panel.clear();
-    for (int i = 1; i <= n; ++i) {
-        const float x = columns[i];
-        const float y = rows[i];
-        panel.line(px, py, x, y);
-        dot(panel, x, y);
-        if (i == 1)
-            coloredDot(panel, engine::kGreen, x, y);
-        else if (i == n)
-            coloredDot(panel, engine::kRed, x, y);
-        px = x;
-        py = y;
-    }
-}
-
-bool onBreakpointColumn(const Breakpoints& columns, std::int16_t count, float x)
-{
-    const int n = usedCount(count);
-    for (int i = 1; i <= n; ++i)
-        if (float(columns[i]) == x)
-            return true;
-    return false;
-}
-
 // A sign character (space or "-") and the magnitude: whole numbers without a decimal point,
 // others with the fewest decimals that read back as the same float. to_chars is locale-free.
 std::string number(float v)
@@ -101,13 +61,6 @@ std::string number(float v)
     return text;
 }
 
-void mouseMove(Surface& panel, engine::Form& form, Envelope envelope,
-               const Breakpoints& columns, std::int16_t count, float x, float y)
-{
-    form.showPointerReadout(envelope, readoutText(x, y));
-    panel.setPointer(onBreakpointColumn(columns, count, x) ? Pointer::Cross : Pointer::Arrow);
-}
-
 } // namespace
 
 void DrawGrids(Surface& picAmplitude, Surface& picComplex)
@@ -118,31 +71,35 @@ void DrawGrids(Surface& picAmplitude, Surface& picComplex)
     picComplex.keepImageAsBackground();
 }
 
-void DrawAmplitude(const PatternState& state, Surface& picAmplitude)
+// The fore colour is deliberately not set before the loop: the first line has length zero and
+// the first plain dot is covered by the green one, after which everything is black.
+void drawEnvelope(const engine::Breakpoints& breakpoints, Surface& panel)
 {
-    drawEnvelope(picAmplitude, state.AmpX, state.AmpY, state.AmpCount);
-}
-
-void DrawComplex(const PatternState& state, Surface& picComplex)
-{
-    drawEnvelope(picComplex, state.CmpX, state.CmpY, state.CmpCount);
+    const std::size_t n = breakpoints.size();
+    if (n == 0) {
+        panel.clear();
+        return;
+    }
+    float px = breakpoints.front().column;
+    float py = breakpoints.front().row;
+    panel.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = breakpoints[i].column;
+        const float y = breakpoints[i].row;
+        panel.line(px, py, x, y);
+        dot(panel, x, y);
+        if (i == 0)
+            coloredDot(panel, engine::kGreen, x, y);
+        else if (i + 1 == n)
+            coloredDot(panel, engine::kRed, x, y);
+        px = x;
+        py = y;
+    }
 }
 
 std::string readoutText(float x, float y)
 {
     return "X:" + number(x) + "  Y:" + number(valueOfRow(y));
-}
-
-void picAmplitudeMouseMove(const PatternState& state, FormView& view,
-                           std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y)
-{
-    mouseMove(view.picAmplitude, view.form, Envelope::Amplitude, state.AmpX, state.AmpCount, x, y);
-}
-
-void picComplexMouseMove(const PatternState& state, FormView& view,
-                         std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y)
-{
-    mouseMove(view.picComplex, view.form, Envelope::Complexity, state.CmpX, state.CmpCount, x, y);
 }
 
 } // namespace orvanta::envelope

@@ -25,9 +25,4 @@ FrameArguments frameArguments(float amplitudeRow, float complexityRow)
     return {valueOfRow(amplitudeRow), float(valueOfRow(double(complexityRow)) / 2.0)};
 }
 
-FrameArguments frameArgumentsAt(const engine::PatternState& state, std::size_t column)
-{
-    return frameArguments(state.AmpSamples.at(column), state.CmpSamples.at(column));
-}
-
 } // namespace orvanta::envelope

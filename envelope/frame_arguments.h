@@ -1,9 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
-#include "engine/pattern_state.h"
-
 namespace orvanta::envelope {
 
 // The value a panel row stands for: 104 - row, so that the panels' rows 0..102 give 104..2;
@@ -15,14 +11,12 @@ double valueOfRow(double row);
 struct FrameArguments {
     float amplitude = 0.0f;
     float complexity = 0.0f;
+
+    bool operator==(const FrameArguments&) const = default;
 };
 
 // A frame's arguments from the rows of the two envelopes: the amplitude is the value of the
 // amplitude row, the complexity half the value of the complexity row.
 FrameArguments frameArguments(float amplitudeRow, float complexityRow);
-
-// A frame's arguments from both envelopes' samples at a column; throws std::out_of_range for a
-// column outside the sample arrays.
-FrameArguments frameArgumentsAt(const engine::PatternState& state, std::size_t column);
 
 } // namespace orvanta::envelope

@@ -1,5 +1,8 @@
 #include "export/frame_rule.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/numeric.h"
 #include "envelope/frame_arguments.h"
 
@@ -16,14 +19,28 @@ std::int32_t frameColumn(std::int32_t i, float frameCount)
     return engine::integerPart<std::int32_t>(position) + 2;
 }
 
-FrameArgs frameRule(const engine::PatternState& state, std::int32_t i)
+FrameArgs frameRule(const envelope::SampledDesign& design, std::int32_t i)
 {
     FrameArgs args;
-    args.column = frameColumn(i, state.FrameCount);
-    const envelope::FrameArguments at = envelope::frameArgumentsAt(state, std::size_t(args.column));
+    args.column = frameColumn(i, design.design.frameCount);
+    const envelope::FrameArguments at = envelope::frameArgumentsAt(design, std::size_t(args.column));
     args.amplitude = at.amplitude;
     args.complexity = at.complexity;
     return args;
+}
+
+std::int32_t sequenceLength(const engine::Design& design)
+{
+    return engine::toNearest<std::int16_t>(design.frameCount);
+}
+
+std::shared_ptr<const engine::Frame> frameAt(const envelope::SampledDesign& design, std::int32_t i)
+{
+    const FrameArgs args = frameRule(design, i);
+    auto frame = engine::frameOf(design.design, args.amplitude, args.complexity);
+    if (!frame)
+        throw std::domain_error("frame " + std::to_string(i) + " has no points");
+    return frame;
 }
 
 } // namespace orvanta::sequence

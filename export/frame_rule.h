@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "engine/pattern_state.h"
+#include "engine/frame.h"
+#include "envelope/envelope_model.h"
 
 namespace orvanta::sequence {
 
@@ -16,8 +18,16 @@ struct FrameArgs {
 // The envelope column of frame i (1-based) of frameCount frames: Int((490 / N) x i) + 2.
 std::int32_t frameColumn(std::int32_t i, float frameCount);
 
-// Column, amplitude and complexity of frame i, read from the envelope samples as the state holds
-// them now.
-FrameArgs frameRule(const engine::PatternState& state, std::int32_t i);
+// Column, amplitude and complexity of frame i of the design's sequence.
+FrameArgs frameRule(const envelope::SampledDesign& design, std::int32_t i);
+
+// The number of frames of the design's sequence; throws engine::ConversionOverflow when the
+// frame count does not fit.
+std::int32_t sequenceLength(const engine::Design& design);
+
+// Frame i (1-based) of the design's sequence: the frame a playback shows and a save writes as
+// frame i. Throws engine::ConversionOverflow when it cannot be computed, std::domain_error when
+// its complexity gives no frame (no design's envelopes give such a complexity).
+std::shared_ptr<const engine::Frame> frameAt(const envelope::SampledDesign& design, std::int32_t i);
 
 } // namespace orvanta::sequence

@@ -6,10 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "engine/pattern_state.h"
 
 namespace orvanta::engine {
 namespace {
+
+// The two values a frame's colours run through: the mixed cycle's position and the preview colour.
+struct ColorState {
+    std::uint8_t CurColor = 0;
+    Rgb DrawColor = kRed;
+};
+
+std::uint8_t nextColorOf(ColorState& state, std::uint8_t code)
+{
+    return nextColor(code, state.CurColor, state.DrawColor);
+}
 
 struct Expected {
     Rgb color;
@@ -25,60 +35,60 @@ constexpr std::array<Expected, 6> kTable{{
     {kMagenta, 48},
 }};
 
-TEST(IldaColor, FixedCodesSetTheirColourAndLeaveTheCycleAlone)
+TEST(NextColor, FixedCodesSetTheirColourAndLeaveTheCycleAlone)
 {
     for (std::uint8_t code = 0; code < kTable.size(); ++code) {
         SCOPED_TRACE(int(code));
-        PatternState state;
+        ColorState state;
         state.CurColor = 3;
         state.DrawColor = rgb(1, 2, 3);
         for (int call = 0; call < 3; ++call) {
-            EXPECT_EQ(ILDACOLOR(state, code), kTable[code].index);
+            EXPECT_EQ(nextColorOf(state, code), kTable[code].index);
             EXPECT_EQ(state.DrawColor, kTable[code].color);
             EXPECT_EQ(state.CurColor, 3);
         }
     }
 }
 
-TEST(IldaColor, MixedCycleRunsRedToMagentaAndWraps)
+TEST(NextColor, MixedCycleRunsRedToMagentaAndWraps)
 {
-    PatternState state;
+    ColorState state;
     state.CurColor = 0;
     const std::array<std::size_t, 7> order{0, 1, 2, 3, 4, 5, 0};
     for (std::size_t k = 0; k < order.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(ILDACOLOR(state, kColorMixed), kTable[order[k]].index);
+        EXPECT_EQ(nextColorOf(state, kColorMixed), kTable[order[k]].index);
         EXPECT_EQ(state.DrawColor, kTable[order[k]].color);
     }
     EXPECT_EQ(state.CurColor, 1);
 }
 
-TEST(IldaColor, MixedCycleTreatsAnyPositionFromFiveOnAsMagenta)
+TEST(NextColor, MixedCycleTreatsAnyPositionFromFiveOnAsMagenta)
 {
     for (std::uint8_t position : {std::uint8_t(5), std::uint8_t(6), std::uint8_t(200), std::uint8_t(255)}) {
         SCOPED_TRACE(int(position));
-        PatternState state;
+        ColorState state;
         state.CurColor = position;
-        EXPECT_EQ(ILDACOLOR(state, kColorMixed), 48);
+        EXPECT_EQ(nextColorOf(state, kColorMixed), 48);
         EXPECT_EQ(state.DrawColor, kMagenta);
         EXPECT_EQ(state.CurColor, 0);
     }
 }
 
-TEST(IldaColor, UnknownCodesReturnZeroAndChangeNothing)
+TEST(NextColor, UnknownCodesReturnZeroAndChangeNothing)
 {
     for (int code : {7, 8, 100, 255}) {
         SCOPED_TRACE(code);
-        PatternState state;
+        ColorState state;
         state.DrawColor = kBlue;
         state.CurColor = 2;
-        EXPECT_EQ(ILDACOLOR(state, std::uint8_t(code)), 0);
+        EXPECT_EQ(nextColorOf(state, std::uint8_t(code)), 0);
         EXPECT_EQ(state.DrawColor, kBlue);
         EXPECT_EQ(state.CurColor, 2);
     }
 }
 
-TEST(IldaColor, EveryIndexToThePreviewColourThatGivesIt)
+TEST(NextColor, EveryIndexToThePreviewColourThatGivesIt)
 {
     for (int index = 0; index <= 255; ++index) {
         Rgb expected = kBlack;

@@ -1,4 +1,4 @@
-#include "engine/frame_curve.h"
+#include "engine/frame.h"
 
 #include <array>
 #include <cmath>
@@ -11,13 +11,13 @@
 
 #include "engine/color.h"
 #include "engine/colors.h"
-#include "engine/pattern_state.h"
 #include "tests/support/fakes.h"
 
 namespace orvanta::engine {
 namespace {
 
 using testing::Caption;
+using testing::PointList;
 using testing::RecordingCaptions;
 using testing::RecordingPreview;
 using testing::RecordingSurface;
@@ -26,23 +26,23 @@ using testing::SurfaceOp;
 constexpr std::uint8_t kUntouchedStatus = 77;
 constexpr std::array<Rgb, 6> kCycle{kRed, kGreen, kBlue, kWhite, kYellow, kMagenta};
 
-// A point-list state with the start-up parameters, a preview and the captions.
+// A point list with the start-up parameters, a preview and the captions.
 class FrameCurveTest : public ::testing::Test {
 protected:
     void SetUp() override { state->PointStatus[0] = kUntouchedStatus; }
 
     void draw(float amplitude, float complexity, std::uint8_t step)
     {
-        ClickVortelDraw(*state, preview, amplitude, complexity, step);
+        state->draw(preview, amplitude, complexity, step);
     }
     std::vector<SurfaceOp> lines() const { return preview.opsOf(SurfaceOp::LineWithColor); }
 
-    std::unique_ptr<PatternState> state = std::make_unique<PatternState>();
+    std::unique_ptr<PointList> state = std::make_unique<PointList>();
     RecordingCaptions captions;
     RecordingPreview preview{captions};
 };
 
-void expectLineBetween(const SurfaceOp& op, const PatternState& s, int from, int to)
+void expectLineBetween(const SurfaceOp& op, const PointList& s, int from, int to)
 {
     EXPECT_EQ(op.x1, s.PointX[from]);
     EXPECT_EQ(op.y1, s.PointY[from]);
@@ -56,8 +56,8 @@ TEST_F(FrameCurveTest, StartUpFrameWithTheFloatAlgorithm)
     draw(52, 26, 15);
 
     ASSERT_EQ(state->PointCount, 633);
-    EXPECT_EQ(captions.text(Caption::Label9), "633");
-    EXPECT_EQ(captions.count(Caption::Label9), 1);
+    EXPECT_EQ(captions.text(Caption::PointCount), "633");
+    EXPECT_EQ(captions.count(Caption::PointCount), 1);
 
     EXPECT_NEAR(state->PointX[0], 242.4545, 1e-4);
     EXPECT_EQ(state->PointY[0], 127.0f);
@@ -99,7 +99,7 @@ TEST_F(FrameCurveTest, StartUpFrameWithTheIntegerAlgorithmClosesOnPointOne)
     draw(52, 26, 15);
 
     ASSERT_EQ(state->PointCount, 626);
-    EXPECT_EQ(captions.text(Caption::Label9), "626");
+    EXPECT_EQ(captions.text(Caption::PointCount), "626");
     for (int i : {625, 626}) {
         EXPECT_EQ(state->PointX[i], state->PointX[1]);
         EXPECT_EQ(state->PointY[i], state->PointY[1]);
@@ -135,7 +135,7 @@ TEST_P(FramePointCount, GivesTheCurvePointsAndTheClosing)
     const int closing = c.alg == kAlgInteger ? 2 : 9;
     const int count = c.curvePoints + closing;
     ASSERT_EQ(state->PointCount, count);
-    EXPECT_EQ(captions.text(Caption::Label9), std::to_string(count));
+    EXPECT_EQ(captions.text(Caption::PointCount), std::to_string(count));
     EXPECT_EQ(state->PointStatus[count], kStatusLast);
     EXPECT_EQ(lines().size(), std::size_t(c.curvePoints + (c.alg == kAlgInteger ? 1 : 0)));
 }
@@ -179,7 +179,7 @@ TEST_P(RefusedFrame, ChangesNothing)
     draw(52, 26, 15);
     state->AlgMode = GetParam().alg;
     state->CurColor = 3;
-    const PatternState before = *state;
+    const PointList before = *state;
     preview.ops.clear();
 
     draw(40, GetParam().complexity, 7);
@@ -191,7 +191,7 @@ TEST_P(RefusedFrame, ChangesNothing)
     EXPECT_EQ(state->CurColor, before.CurColor);
     EXPECT_EQ(state->DrawColor, before.DrawColor);
     EXPECT_TRUE(preview.ops.empty());
-    EXPECT_EQ(captions.count(Caption::Label9), 1);
+    EXPECT_EQ(captions.count(Caption::PointCount), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RefusedFrame,
@@ -238,7 +238,7 @@ TEST_F(FrameCurveTest, FixedColourDrawsEveryLineInIt)
 
 TEST_F(FrameCurveTest, HiddenPointsLeaveForeColourAndWidthAlone)
 {
-    state->ShowPoints = kFalse;
+    state->ShowPoints = 0;
     draw(52, 26, 15);
     EXPECT_TRUE(preview.opsOf(SurfaceOp::ForeColor).empty());
     EXPECT_TRUE(preview.opsOf(SurfaceOp::Point).empty());
@@ -248,7 +248,7 @@ TEST_F(FrameCurveTest, HiddenPointsLeaveForeColourAndWidthAlone)
 
 TEST_F(FrameCurveTest, ShownPointsPutAWhiteDotUnderEachLine)
 {
-    for (std::int16_t shown : {kTrue, std::int16_t(1)}) {
+    for (std::int16_t shown : {std::int16_t(-1), std::int16_t(1)}) {
         SCOPED_TRACE(shown);
         preview.ops.clear();
         state->ShowPoints = shown;
@@ -362,13 +362,13 @@ TEST_F(FrameCurveTest, OversizedFramesAreThinnedToTheFittingStep)
         // Nothing spilled into the entries that follow the arrays' last index.
         EXPECT_EQ(state->PointY[0], 127.0f);
         EXPECT_EQ(state->PointStatus[0], kUntouchedStatus);
-        EXPECT_EQ(state->ShowPoints, kFalse);
+        EXPECT_EQ(state->ShowPoints, 0);
 
         // The thinned frame is the frame drawn at the fitting step.
-        PatternState direct;
+        PointList direct;
         direct.AlgMode = alg;
         RecordingPreview otherPreview;
-        ClickVortelDraw(direct, otherPreview, 52, complexity, std::uint8_t(step));
+        direct.draw(otherPreview, 52, complexity, std::uint8_t(step));
         ASSERT_EQ(direct.PointCount, state->PointCount);
         for (int i = 0; i <= state->PointCount; ++i) {
             ASSERT_EQ(direct.PointX[i], state->PointX[i]) << i;

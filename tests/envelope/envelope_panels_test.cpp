@@ -10,16 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "engine/pattern_state.h"
-#include "envelope/envelope_model.h"
 #include "tests/support/fakes.h"
 
 namespace orvanta::envelope {
 namespace {
 
-using testing::Caption;
-using engine::Pointer;
-using testing::FakeForm;
 using testing::RecordingSurface;
 using testing::SurfaceOp;
 
@@ -85,19 +80,12 @@ TEST(DrawGridsTest, GridLinesEveryTwentyPixelsKeptAsBackground)
 
 TEST(DrawEnvelopeTest, PolylineWithGreenFirstRedLastAndBlackInnerDots)
 {
-    auto state = std::make_unique<PatternState>();
-    state->AmpCount = 3;
-    const std::int16_t xs[] = {0, 2, 100, 492, 250};
-    const std::int16_t ys[] = {0, 52, 10, 52, 99};
-    for (int i = 0; i < 5; ++i) {
-        state->AmpX[i] = xs[i];
-        state->AmpY[i] = ys[i];
-    }
+    const engine::Breakpoints envelope{{2, 52}, {100, 10}, {492, 52}};
     RecordingSurface panel;
     panel.setForeColor(kGridColor); // as DrawGrids leaves it
     panel.ops.clear();
 
-    DrawAmplitude(*state, panel);
+    drawEnvelope(envelope, panel);
 
     const auto black = engine::kBlack;
     const std::vector<std::string> expected{
@@ -113,19 +101,10 @@ TEST(DrawEnvelopeTest, PolylineWithGreenFirstRedLastAndBlackInnerDots)
     EXPECT_EQ(panel.drawWidth, 1);
 }
 
-TEST(DrawEnvelopeTest, ComplexityPanelDrawsTheComplexityEnvelope)
+TEST(DrawEnvelopeTest, TwoBreakpointsGiveOneSegmentBetweenAGreenAndARedDot)
 {
-    auto state = std::make_unique<PatternState>();
-    state->AmpCount = 2;
-    state->AmpX[1] = 2;
-    state->AmpX[2] = 492;
-    state->CmpCount = 2;
-    state->CmpX[1] = 2;
-    state->CmpY[1] = 101;
-    state->CmpX[2] = 492;
-    state->CmpY[2] = 52;
     RecordingSurface panel;
-    DrawComplex(*state, panel);
+    drawEnvelope({{2, 101}, {492, 52}}, panel);
     const auto lines = panel.opsOf(SurfaceOp::Line);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(describe(lines[1]), line(2, 101, 492, 52, engine::kBlack));
@@ -161,83 +140,6 @@ TEST(ReadoutTest, NumbersWithASignCharacter)
         EXPECT_EQ(readoutText(c.x, c.y), c.text) << c.x << ", " << c.y;
 
     std::setlocale(LC_ALL, previous.c_str());
-}
-
-// The panels after start-up's reset, with a breakpoint added on each and fresh recorders.
-class MouseMoveTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetDefaults(*state, form->view);
-        picAmplitudeMouseDown(*state, form->view, 1, 0, 100, 10);
-        picComplexMouseDown(*state, form->view, 1, 0, 300, 80);
-        form = std::make_unique<FakeForm>();
-    }
-    Pointer moveOnAmplitude(float x, float y)
-    {
-        picAmplitudeMouseMove(*state, form->view, 0, 0, x, y);
-        return form->amplitude.pointer;
-    }
-    Pointer moveOnComplex(float x, float y)
-    {
-        picComplexMouseMove(*state, form->view, 0, 0, x, y);
-        return form->complex.pointer;
-    }
-
-    std::unique_ptr<PatternState> state = std::make_unique<PatternState>();
-    std::unique_ptr<FakeForm> form = std::make_unique<FakeForm>();
-};
-
-TEST_F(MouseMoveTest, CrossOnlyOverTheOwnEnvelopesBreakpointColumns)
-{
-    struct Case {
-        float x;
-        Pointer amplitude, complex;
-    };
-    const Case cases[] = {
-        {2, Pointer::Cross, Pointer::Cross},     {492, Pointer::Cross, Pointer::Cross},
-        {100, Pointer::Cross, Pointer::Arrow},   {300, Pointer::Arrow, Pointer::Cross},
-        {1, Pointer::Arrow, Pointer::Arrow},     {3, Pointer::Arrow, Pointer::Arrow},
-        {99, Pointer::Arrow, Pointer::Arrow},    {101, Pointer::Arrow, Pointer::Arrow},
-        {491, Pointer::Arrow, Pointer::Arrow},   {493, Pointer::Arrow, Pointer::Arrow},
-        {100.5f, Pointer::Arrow, Pointer::Arrow},
-    };
-    for (const Case& c : cases) {
-        for (float y : {0.0f, 52.0f, 102.0f}) {
-            SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(y));
-            EXPECT_EQ(moveOnAmplitude(c.x, y), c.amplitude);
-            EXPECT_EQ(moveOnComplex(c.x, y), c.complex);
-        }
-    }
-}
-
-TEST_F(MouseMoveTest, ReadoutOnEachPanelsLabelWithoutTouchingTheEnvelope)
-{
-    const auto before = std::make_unique<PatternState>(*state);
-    moveOnAmplitude(120, 52);
-    EXPECT_EQ(form->captions.text(Caption::Label13), "X: 120  Y: 52");
-    EXPECT_EQ(form->captions.count(Caption::Label14), 0);
-    moveOnComplex(300, 80);
-    EXPECT_EQ(form->captions.text(Caption::Label14), "X: 300  Y: 24");
-    EXPECT_EQ(form->captions.text(Caption::Label13), "X: 120  Y: 52");
-
-    EXPECT_EQ(state->AmpY, before->AmpY);
-    EXPECT_EQ(state->CmpY, before->CmpY);
-    EXPECT_EQ(state->AmpCount, before->AmpCount);
-    EXPECT_EQ(state->CmpCount, before->CmpCount);
-    for (RecordingSurface* s : std::initializer_list<RecordingSurface*>{&form->amplitude, &form->complex, &form->preview})
-        for (const auto& op : s->ops)
-            EXPECT_EQ(op.kind, SurfaceOp::SetPointer);
-    EXPECT_TRUE(form->preview.ops.empty());
-}
-
-TEST_F(MouseMoveTest, DroppedBreakpointsLoseTheCrossAfterAReset)
-{
-    ASSERT_EQ(moveOnAmplitude(100, 52), Pointer::Cross);
-    ResetDefaults(*state, form->view);
-    EXPECT_EQ(moveOnAmplitude(100, 52), Pointer::Arrow);
-    EXPECT_EQ(moveOnComplex(300, 52), Pointer::Arrow);
-    EXPECT_EQ(moveOnAmplitude(492, 52), Pointer::Cross);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pattern_state.h"
+#include "envelope/envelope_model.h"
 
 namespace orvanta::envelope {
 namespace {
@@ -32,13 +32,13 @@ TEST(FrameArguments, EveryFormerWayOfWorkingItOutGivesTheSameBits)
 
 TEST(FrameArguments, AtAColumnReadsBothEnvelopesThere)
 {
-    engine::PatternState state;
-    state.AmpSamples[7] = 30.0f;
-    state.CmpSamples[7] = 50.5f;
+    SampledDesign state;
+    state.amplitude[7] = 30.0f;
+    state.complexity[7] = 50.5f;
     const FrameArguments args = frameArgumentsAt(state, 7);
     EXPECT_EQ(args.amplitude, 74.0f);
     EXPECT_EQ(args.complexity, 26.75f);
-    EXPECT_THROW(frameArgumentsAt(state, engine::kMaxColumn + 1), std::out_of_range);
+    EXPECT_THROW(frameArgumentsAt(state, engine::limits::kMaxColumn + 1), std::out_of_range);
 }
 
 } // namespace

@@ -1,18 +1,19 @@
 #pragma once
 
-// Test doubles for the surfaces the program logic draws on and the window it reports to.
+// Test doubles for the surfaces frames and envelopes are drawn on, and a point list that takes
+// frames one after another as the preview shows them.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/form_view.h"
 #include "engine/frame.h"
-#include "engine/frame_curve.h"
-#include "engine/pattern_state.h"
 #include "engine/surface.h"
 
 namespace orvanta::testing {
@@ -70,35 +71,17 @@ private:
     float m_height;
 };
 
-// The window's controls that show what the logic reports, by their window names.
-enum class Caption { Label3, Label4, Label9, Label10, Label13, Label14, cmdPreview };
+// The read-outs a test follows, by what they show.
+enum class Caption { PointCount };
 
-// A window that keeps each report as the text its control would show, with a count of how often
-// each was set; the lock-out calls go to `log` and the close request is read from `closing`,
-// when given.
-class RecordingCaptions : public engine::Form {
+// Keeps each read-out as the text its control would show, with a count of how often each was set.
+class RecordingCaptions {
 public:
     void setCaption(Caption control, std::string_view text)
     {
         text_[control] = std::string(text);
         ++count_[control];
     }
-
-    void showBreakpointCount(engine::Envelope envelope, std::int16_t count) override
-    {
-        setCaption(envelope == engine::Envelope::Amplitude ? Caption::Label3 : Caption::Label4, std::to_string(count));
-    }
-    void showPointerReadout(engine::Envelope envelope, const std::string& readout) override
-    {
-        setCaption(envelope == engine::Envelope::Amplitude ? Caption::Label13 : Caption::Label14, readout);
-    }
-    void showFrameNumber(std::int32_t frame) override { setCaption(Caption::Label10, std::to_string(frame)); }
-    void showPlaying(bool playing) override { setCaption(Caption::cmdPreview, playing ? "Stop" : "Preview"); }
-    void DisableControlsForPreview() override { note("DisableControlsForPreview"); }
-    void DisableControlsForSaving() override { note("DisableControlsForSaving"); }
-    void EnableControls() override { note("EnableControls"); }
-    bool closeRequested() const override { return closing && *closing; }
-
     std::string text(Caption c) const
     {
         auto it = text_.find(c);
@@ -110,32 +93,23 @@ public:
         return it == count_.end() ? 0 : it->second;
     }
 
-    std::vector<std::string>* log = nullptr;
-    const bool* closing = nullptr;
-
 private:
-    void note(const char* call)
-    {
-        if (log)
-            log->push_back(call);
-    }
-
     std::map<Caption, std::string> text_;
     std::map<Caption, int> count_;
 };
 
 // A preview that draws every frame it is shown at once, as drawing operations, and puts its
 // point count into the "Points" caption as the window does.
-class RecordingPreview : public RecordingSurface, public engine::FrameDisplay {
+class RecordingPreview : public RecordingSurface {
 public:
     explicit RecordingPreview(RecordingCaptions* captions = nullptr) : RecordingSurface(261, 261), m_captions(captions) {}
     explicit RecordingPreview(RecordingCaptions& captions) : RecordingPreview(&captions) {}
 
-    void showFrame(std::shared_ptr<const engine::Frame> frame) override
+    void showFrame(std::shared_ptr<const engine::Frame> frame)
     {
         engine::drawFrame(*frame, *this);
         if (m_captions)
-            m_captions->setCaption(Caption::Label9, std::to_string(frame->pointCount()));
+            m_captions->setCaption(Caption::PointCount, std::to_string(frame->pointCount()));
         shown.push_back(std::move(frame));
     }
 
@@ -145,23 +119,51 @@ private:
     RecordingCaptions* m_captions;
 };
 
-// A preview and two panels of the window's sizes, with recorded captions.
-struct FakeForm {
-    RecordingCaptions captions;
-    RecordingPreview preview{captions};
-    RecordingSurface amplitude{495, 103};
-    RecordingSurface complex{495, 103};
-    engine::FormView view{preview, amplitude, complex, captions};
-};
+// The point list of the frames drawn so far, with the colour state the last frame left: a frame
+// that gives no curve points reads point 1 of the list before it, and a refused frame leaves the
+// list as it was.
+struct PointList {
+    static constexpr int kSize = engine::kMaxPoint + 1;
+    std::uint8_t CurColor = 0;
+    std::int16_t PointCount = 0;
+    std::array<float, kSize> PointX{};
+    std::array<float, kSize> PointY{};
+    std::array<std::uint8_t, kSize> PointStatus{};
+    std::int16_t ShowPoints = 0; // true is -1
+    std::uint8_t AlgMode = engine::kAlgFloat;
+    engine::Rgb DrawColor = engine::kRed;
+    double Factor1 = 1.0;
+    double Factor2 = 1.0;
+    std::uint8_t ColorSel = 0;
 
-// A copy of the state with one more frame drawn on it: what the window must hold after drawing
-// that frame itself.
-inline engine::PatternState withFrame(engine::PatternState copy, float amplitude, float complexity,
-                                      std::uint8_t step)
-{
-    FakeForm fake;
-    engine::ClickVortelDraw(copy, fake.preview, amplitude, complexity, step);
-    return copy;
-}
+    engine::FrameParameters parameters() const
+    {
+        return {AlgMode, Factor1, Factor2, ColorSel, ShowPoints != 0, DrawColor};
+    }
+
+    // Computes the frame from the list's parameters, keeps it as the list and shows it.
+    void draw(RecordingPreview& preview, float amplitude, float complexity, std::uint8_t step)
+    {
+        std::optional<engine::Frame> frame =
+            engine::computeFrame(parameters(), amplitude, complexity, step, {PointX[1], PointY[1]});
+        if (!frame)
+            return;
+        auto shown = std::make_shared<const engine::Frame>(std::move(*frame));
+        take(*shown);
+        preview.showFrame(std::move(shown));
+    }
+
+    void take(const engine::Frame& frame)
+    {
+        PointCount = frame.pointCount();
+        std::copy(frame.x.begin(), frame.x.end(), PointX.begin());
+        std::copy(frame.y.begin(), frame.y.end(), PointY.begin());
+        const std::size_t first = frame.writesStartStatus ? 0 : 1;
+        std::copy(frame.status.begin() + std::ptrdiff_t(first), frame.status.end(),
+                  PointStatus.begin() + std::ptrdiff_t(first));
+        CurColor = frame.curColorAfter;
+        DrawColor = frame.drawColorAfter;
+    }
+};
 
 } // namespace orvanta::testing

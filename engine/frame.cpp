@@ -58,6 +58,82 @@ bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex)
     return C != 0.0f && degreeCount(C) < 1;
 }
 
+namespace {
+
+// The curve's points 1..n with their colours and lines, from its start point at index 0. The mixed
+// colour cycle starts at red for every frame; line k and point record k take the k-th colour of
+// the choice, and the records after the curve points continue the cycle.
+void putCurvePoints(Frame& f, const FrameParameters& parameters, float A, float C, std::int32_t step)
+{
+    const std::int32_t n = f.curvePoints;
+    const float R = 127.0f - A;
+    const double r = R;
+    const double a = A;
+    const double c = C;
+
+    const double px = (r * std::cos(0.0) + a * std::cos(0.0)) / 1.1 + 127.0;
+    const double py = (r * std::sin(0.0) + a * std::sin(0.0)) / 1.1 + 127.0;
+    f.x[0] = float(px);
+    f.y[0] = float(py);
+
+    std::uint8_t cycle = 0;
+    Rgb drawColor = parameters.drawColor;
+    const double factor1 = parameters.factor1;
+    const double factor2 = parameters.factor2;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const auto at = std::size_t(k);
+        f.color[at] = nextColor(parameters.color, cycle, drawColor);
+        f.lineColor[at - 1] = drawColor;
+        const double t = double(1 + std::int64_t(k - 1) * step) * kRadiansPerDegree;
+        // The first term divides the angle by C before applying a factor, and the factors cross
+        // over between x and y; both are part of the figure's shape.
+        const double x = (r * std::cos((t / c) * factor1) + a * std::cos(t * factor2)) / 1.1 + 127.0;
+        const double y = (r * std::sin((t / c) * factor2) + a * std::sin(t * factor1)) / 1.1 + 127.0;
+        f.x[at] = float(x);
+        f.y[at] = float(y);
+        f.status[at] = kStatusLit;
+    }
+    f.curColorAfter = cycle;
+    f.drawColorAfter = drawColor;
+    f.lastCurvePoint = {f.x[std::size_t(n)], f.y[std::size_t(n)]};
+    for (std::size_t j = std::size_t(n) + 1; j < f.color.size(); ++j)
+        f.color[j] = nextColor(parameters.color, cycle, drawColor);
+}
+
+// The Integer closing: two copies of point 1, and a closing line in the last curve line's colour.
+void closeOnPointOne(Frame& f)
+{
+    const auto last = std::size_t(f.curvePoints);
+    f.x[last + 1] = f.x[1];
+    f.y[last + 1] = f.y[1];
+    f.status[last + 1] = kStatusLit;
+    f.x[last + 2] = f.x[1];
+    f.y[last + 2] = f.y[1];
+    f.closingLine = true;
+    f.closingColor = f.drawColorAfter;
+}
+
+// The Float closing: a blanked return path of ten steps back to point 1; its first step replaces
+// the last curve point. It is not drawn on the preview.
+void returnToPointOne(Frame& f)
+{
+    const auto last = std::size_t(f.curvePoints);
+    const float dX = float((double(f.x[1]) - double(f.x[last])) / kReturnSteps);
+    const float dY = float((double(f.y[1]) - double(f.y[last])) / kReturnSteps);
+    double cx = f.x[last];
+    double cy = f.y[last];
+    for (std::size_t i = last; i <= last + kReturnSteps - 1; ++i) {
+        cx += dX;
+        f.x[i] = float(cx);
+        cy += dY;
+        f.y[i] = float(cy);
+        f.status[i] = kStatusBlanked;
+    }
+    f.writesStartStatus = f.curvePoints == 0;
+}
+
+} // namespace
+
 std::optional<Frame> computeFrame(const FrameParameters& parameters, float ClickSAmplitude, float ClickSComplex,
                                   std::uint8_t ClickSStep, FramePoint previousFirst)
 {
@@ -83,72 +159,15 @@ std::optional<Frame> computeFrame(const FrameParameters& parameters, float Click
     f.lineColor.resize(std::size_t(n));
     f.curvePoints = n;
     f.dots = parameters.showPoints;
-
-    const float R = 127.0f - A;
-    const double r = R;
-    const double a = A;
-    const double c = C;
-
-    double px = (r * std::cos(0.0) + a * std::cos(0.0)) / 1.1 + 127.0;
-    double py = (r * std::sin(0.0) + a * std::sin(0.0)) / 1.1 + 127.0;
-    f.x[0] = float(px);
-    f.y[0] = float(py);
     // Where point 1 stands when the frame has no curve point of its own.
     f.x[1] = previousFirst.x;
     f.y[1] = previousFirst.y;
 
-    // The mixed colour cycle starts at red for every frame; line k and point record k take the
-    // k-th colour of the choice.
-    std::uint8_t cycle = 0;
-    Rgb drawColor = parameters.drawColor;
-    const double factor1 = parameters.factor1;
-    const double factor2 = parameters.factor2;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        const auto at = std::size_t(k);
-        f.color[at] = nextColor(parameters.color, cycle, drawColor);
-        f.lineColor[at - 1] = drawColor;
-        const double t = double(1 + std::int64_t(k - 1) * step) * kRadiansPerDegree;
-        // The first term divides the angle by C before applying a factor, and the factors cross
-        // over between x and y; both are part of the figure's shape.
-        const double x = (r * std::cos((t / c) * factor1) + a * std::cos(t * factor2)) / 1.1 + 127.0;
-        const double y = (r * std::sin((t / c) * factor2) + a * std::sin(t * factor1)) / 1.1 + 127.0;
-        f.x[at] = float(x);
-        f.y[at] = float(y);
-        f.status[at] = kStatusLit;
-    }
-    f.curColorAfter = cycle;
-    f.drawColorAfter = drawColor;
-    f.lastCurvePoint = {f.x[std::size_t(n)], f.y[std::size_t(n)]};
-    // The records after the curve points continue the colour cycle.
-    for (std::int32_t j = n + 1; j <= count; ++j)
-        f.color[std::size_t(j)] = nextColor(parameters.color, cycle, drawColor);
-
-    const auto last = std::size_t(n);
-    if (integerAlg) {
-        f.x[last + 1] = f.x[1];
-        f.y[last + 1] = f.y[1];
-        f.status[last + 1] = kStatusLit;
-        f.x[last + 2] = f.x[1];
-        f.y[last + 2] = f.y[1];
-        // The closing line keeps the last curve line's colour and width.
-        f.closingLine = true;
-        f.closingColor = f.drawColorAfter;
-    } else {
-        // A blanked return path of ten steps back to point 1; its first step replaces the last
-        // curve point. It is not drawn on the preview.
-        const float dX = float((double(f.x[1]) - double(f.x[last])) / kReturnSteps);
-        const float dY = float((double(f.y[1]) - double(f.y[last])) / kReturnSteps);
-        double cx = f.x[last];
-        double cy = f.y[last];
-        for (std::size_t i = last; i <= last + kReturnSteps - 1; ++i) {
-            cx += dX;
-            f.x[i] = float(cx);
-            cy += dY;
-            f.y[i] = float(cy);
-            f.status[i] = kStatusBlanked;
-        }
-        f.writesStartStatus = n == 0;
-    }
+    putCurvePoints(f, parameters, A, C, step);
+    if (integerAlg)
+        closeOnPointOne(f);
+    else
+        returnToPointOne(f);
     f.status[std::size_t(count)] = kStatusLast;
     return f;
 }

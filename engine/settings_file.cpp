@@ -24,6 +24,8 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Owns a file descriptor for the length of one read or write of the settings file. Only a
 // regular file is kept open: a FIFO, device, socket or folder at the name counts as no file.
+// A file with other names (a hard link) is read but never written: the write would land in
+// whatever file the other names stand for.
 class FileHandle {
 public:
     // Reading opens the file for reading and writing, creating it when absent; a file that
@@ -37,7 +39,8 @@ public:
         if (m_fd < 0 && access == Access::Read && (errno == EACCES || errno == EROFS || errno == EPERM))
             m_fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
         struct stat info {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)
+                          || (access == Access::Write && info.st_nlink != 1))) {
             ::close(m_fd);
             m_fd = -1;
         }

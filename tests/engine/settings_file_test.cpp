@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace orvanta::engine {
@@ -103,6 +105,34 @@ TEST_F(SettingsFileTest, DirectoryInThePlaceOfTheFileFails)
     EXPECT_FALSE(readSettingsFile(m_path).has_value());
     EXPECT_FALSE(writeSettingsFile(m_path, 15, 1));
     EXPECT_TRUE(fs::is_directory(m_path));
+}
+
+TEST_F(SettingsFileTest, AHardLinkedFileIsReadButNeverWritten)
+{
+    const fs::path other = m_dir / "other";
+    {
+        std::ofstream out(other, std::ios::binary);
+        out << "keep";
+    }
+    fs::create_hard_link(other, m_path);
+    const std::optional<StoredSettings> read = readSettingsFile(m_path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->step, std::int16_t('k' | ('e' << 8)));
+    EXPECT_FALSE(writeSettingsFile(m_path, 15, 1));
+    EXPECT_EQ(readBytes(), (Bytes{'k', 'e', 'e', 'p'}));
+
+    // With its other name gone it is the program's own file again.
+    fs::remove(other);
+    EXPECT_TRUE(writeSettingsFile(m_path, 15, 1));
+    EXPECT_EQ(readBytes(), (Bytes{15, 0, 1, 0}));
+}
+
+TEST_F(SettingsFileTest, AFifoAtTheNameIsPassedOverWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    EXPECT_FALSE(readSettingsFile(m_path).has_value());
+    EXPECT_FALSE(writeSettingsFile(m_path, 15, 1));
+    EXPECT_TRUE(fs::is_fifo(m_path));
 }
 
 TEST_F(SettingsFileTest, MissingFolderFails)

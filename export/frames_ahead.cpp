@@ -58,6 +58,8 @@ void FramesAhead::restart(std::shared_ptr<const envelope::SampledDesign> design,
         m_next = first;
         m_last = last;
         m_slots.clear();
+        // The frames of another design may be far larger: its first run is one frame long.
+        m_pointsPerFrame.store(0, std::memory_order_relaxed);
     }
     m_workReady.notify_all();
 }
@@ -136,7 +138,8 @@ void FramesAhead::work()
                 break;
             }
             run->ends.push_back(run->bytes.size());
-            m_pointsPerFrame.store(run->frames.back()->pointCount(), std::memory_order_relaxed);
+            if (m_generation.load(std::memory_order_relaxed) == slot->generation)
+                m_pointsPerFrame.store(run->frames.back()->pointCount(), std::memory_order_relaxed);
         }
 
         lock.lock();

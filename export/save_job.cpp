@@ -209,6 +209,7 @@ struct SaveJob::Impl {
 
     void run()
     {
+        writerId.store(std::this_thread::get_id());
         SequenceWriter writer(*output, format);
         writer.computeAheadOn(ahead.get());
         writer.takeDesignsFrom(&inbox);
@@ -249,6 +250,8 @@ struct SaveJob::Impl {
     std::mutex aheadMutex;
     std::unique_ptr<FramesAhead> ahead;
     std::thread writerThread;
+    // Known to the writer itself, so that a cancel from its callbacks does not wait for itself.
+    std::atomic<std::thread::id> writerId{};
 };
 
 SaveJob::SaveJob(std::shared_ptr<const SampledDesign> design, std::unique_ptr<OutputFile> output,
@@ -295,11 +298,13 @@ void SaveJob::cancel()
     } else if (expected == State::Idle) {
         d.state.compare_exchange_strong(expected, State::Cancelled);
     }
-    // From a callback the writer cannot wait for itself; the destructor joins it later.
-    if (d.writerThread.joinable() && d.writerThread.get_id() != std::this_thread::get_id())
+    // From a callback the writer cannot wait for itself: it ends after the callback, and the
+    // destructor joins it.
+    if (d.writerId.load() == std::this_thread::get_id())
+        return;
+    if (d.writerThread.joinable())
         d.writerThread.join();
-    if (!d.writerThread.joinable())
-        d.output.reset();
+    d.output.reset();
 }
 
 bool SaveJob::isDone() const

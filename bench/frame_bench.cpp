@@ -1,94 +1,115 @@
-// Cost of one frame: computed alone, and computed and drawn on the preview surface up to a
-// finished image. Arguments: dense (0: the start-up frame A 52, C 26, step 15, 633 points;
-// 1: C 27.75, step 1, 9999 points), dots (ShowPoints) and mixed (mixed colours, ColorSel 6).
+// Cost of one frame: computed alone, drawn on a surface that draws nothing (what walking the
+// frame's lines costs the window beside its painting), and written as ILDA records. Arguments:
+// dense (0: the start-up frame A 52, C 26, step 15, 633 points; 1: C 27.75, step 1, 9999
+// points), dots (show points) and mixed (mixed colours).
 //
-// Goals: the start-up frame computed and drawn in under 0.5 ms, the 9999-point frame with dots
-// and mixed colours in under 8 ms.
+// Goals: the start-up frame computed in under 0.1 ms, the 9999-point frame in under 2 ms; its
+// records in under 0.1 ms.
 
-#include <memory>
+#include <cstdint>
+#include <vector>
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
-
-#include "bench/bench_support.h"
 
 #include "engine/colors.h"
 #include "engine/frame.h"
-#include "engine/frame_curve.h"
-#include "engine/pattern_state.h"
-#include "window/surface_widget.h"
+#include "engine/limits.h"
+#include "engine/surface.h"
+#include "export/ilda_writer.h"
 
 namespace {
 
 using namespace orvanta;
 
-struct Frame {
+struct FrameInputs {
     float amplitude, complexity;
     std::uint8_t step;
 };
 
-constexpr Frame kStartUpFrame{52.0f, 26.0f, 15};
-constexpr Frame kDenseFrame{52.0f, 27.75f, 1};
+constexpr FrameInputs kStartUpFrame{52.0f, 26.0f, 15};
+constexpr FrameInputs kDenseFrame{52.0f, 27.75f, 1};
 
-engine::PatternState stateFor(const benchmark::State& bench)
+FrameInputs inputsFor(const benchmark::State& bench)
 {
-    engine::PatternState state;
-    state.AlgMode = engine::kAlgFloat;
-    state.Factor1 = 1.0;
-    state.Factor2 = 1.0;
-    state.ShowPoints = bench.range(1) != 0 ? engine::kTrue : engine::kFalse;
-    state.ColorSel = bench.range(2) != 0 ? engine::kColorMixed : 0;
-    return state;
+    return bench.range(0) != 0 ? kDenseFrame : kStartUpFrame;
 }
 
-// Shows every frame on a preview widget, or on nothing.
-class Preview : public engine::FrameDisplay {
-public:
-    explicit Preview(window::SurfaceWidget* widget) : m_widget(widget) {}
-    void showFrame(std::shared_ptr<const engine::Frame> frame) override
-    {
-        if (m_widget)
-            m_widget->showFrame(std::move(frame));
-    }
+engine::FrameParameters parametersFor(const benchmark::State& bench)
+{
+    engine::FrameParameters p;
+    p.showPoints = bench.range(1) != 0;
+    p.color = bench.range(2) != 0 ? engine::limits::kColorMixed : 0;
+    p.drawColor = engine::kRed;
+    return p;
+}
 
-private:
-    window::SurfaceWidget* m_widget;
+// Takes every drawing call and keeps nothing but a count.
+class CountingSurface : public engine::Surface {
+public:
+    float clientWidth() const override { return float(engine::limits::kPreviewSize); }
+    float clientHeight() const override { return float(engine::limits::kPreviewSize); }
+    void clear() override { ++calls; }
+    void setForeColor(engine::Rgb) override { ++calls; }
+    void setDrawWidth(int) override { ++calls; }
+    void line(float, float, float, float) override { ++calls; }
+    void lineWithColor(float, float, float, float, engine::Rgb) override { ++calls; }
+    void point(float, float) override { ++calls; }
+    void keepImageAsBackground() override {}
+    void setPointer(engine::Pointer) override {}
+    std::int64_t calls = 0;
 };
 
-void drawFrames(benchmark::State& bench, window::SurfaceWidget* widget)
+engine::Frame computed(const benchmark::State& bench)
 {
-    engine::PatternState state = stateFor(bench);
-    Preview preview(widget);
-    const Frame frame = bench.range(0) != 0 ? kDenseFrame : kStartUpFrame;
-    for (auto _ : bench) {
-        engine::ClickVortelDraw(state, preview, frame.amplitude, frame.complexity, frame.step);
-        if (widget)
-            benchmark::DoNotOptimize(widget->image().constBits());
-        benchmark::DoNotOptimize(state.PointX.data());
-        benchmark::ClobberMemory();
-    }
-    bench.counters["points"] = state.PointCount;
+    const FrameInputs in = inputsFor(bench);
+    return *engine::computeFrame(parametersFor(bench), in.amplitude, in.complexity, in.step, {});
 }
 
 void BM_ComputeFrame(benchmark::State& bench)
 {
-    drawFrames(bench, nullptr);
+    const FrameInputs in = inputsFor(bench);
+    const engine::FrameParameters parameters = parametersFor(bench);
+    std::int32_t points = 0;
+    for (auto _ : bench) {
+        auto frame = engine::computeFrame(parameters, in.amplitude, in.complexity, in.step, {});
+        benchmark::DoNotOptimize(frame->x.data());
+        points = frame->pointCount();
+    }
+    bench.counters["points"] = points;
 }
 
-void BM_ComputeAndDrawFrame(benchmark::State& bench)
+void BM_DrawFrame(benchmark::State& bench)
 {
-    window::SurfaceWidget preview(QSize(261, 261), Qt::black, window::SurfaceWidget::Border::Sunken);
-    drawFrames(bench, &preview);
+    const engine::Frame frame = computed(bench);
+    CountingSurface surface;
+    for (auto _ : bench) {
+        engine::drawFrame(frame, surface);
+        benchmark::DoNotOptimize(surface.calls);
+    }
+    bench.counters["points"] = frame.pointCount();
+}
+
+void BM_AppendFrame(benchmark::State& bench)
+{
+    const engine::Frame frame = computed(bench);
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(sequence::kIldaHeaderSize + sequence::kIldaRecordSize * std::size_t(engine::kMaxPoint));
+    for (auto _ : bench) {
+        buffer.clear();
+        sequence::appendFrame(buffer, frame, 0, 100);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    bench.counters["points"] = frame.pointCount();
 }
 
 BENCHMARK(BM_ComputeFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ComputeAndDrawFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+BENCHMARK(BM_DrawFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return orvanta::bench::benchmarkMain(argc, argv);
-}
+BENCHMARK_MAIN();

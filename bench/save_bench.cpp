@@ -1,84 +1,73 @@
-// Cost of a whole sequence of 32000 frames in two cases:
-//   startup: the start-up settings (flat envelopes, A 52, C 26, step 15, Float algorithm, red;
-//     633 points a frame, about 163 MB of ILDA data);
-//   heavy: the same at point step 1 with dots and mixed colours (9369 points a frame, about
-//     2.4 GB; written only to a counting sink, /dev/null or memory, never to a disk).
-// The benchmarks:
-//   BM_ComputeFrames: the frame rule and ClickVortelDraw alone on one thread, on a preview that
-//     draws nothing: the baseline the saves are compared with.
-//   BM_FrameRecords/<format>: the point records of the start-up frame alone, in mixed colours.
-//   BM_SaveToMemorySink/threads: the headless save into an output that only counts the bytes.
-//   BM_SaveToDevNull/threads: the same save with one write(2) per frame to /dev/null.
-//   BM_SaveToFile/threads: the headless save into a file through QSaveFile, as the window saves
-//     (startup: a temporary folder; heavy: /dev/shm, which is memory, or ORVANTA_BENCH_HEAVY_DIR).
-//   BM_SaveThroughWindow: a click on Save in the shown window: the dialog answered at once, the
-//     frames shown on the preview with the events pumped between frames, into a file like
-//     BM_SaveToFile's.
-// threads:1 is the save on the calling thread alone, threads:0 on every processor this process
-// may run on (pin it with taskset to measure a core count); format:0 writes ILDA format 0,
-// format:5 format 5 (start-up case only).
+// What a save costs, written to a real file on the disk with PosixOutputFile (synced at the
+// commit), in two cases of the "Quellin" preset with dots and mixed colours:
+//   heavy: point step 1 (the frames are thinned to fit: about 5,900 points each, 47 KB);
+//   light: point step 30 (about 400 points each, 3 KB).
+// The benchmarks, with `frames` frames each (6400, and 25600 for the heavy save on a job):
+//   BM_ComputeFrames: frameAt and appendFrame in a plain loop into one buffer, on one thread;
+//     nothing is written. What the frames cost.
+//   BM_PlainSave: the same loop, then the buffer written to the file and committed: the least a
+//     save can cost on one thread.
+//   BM_SaveJob/threads: a SaveJob to the file, from start() to `finished` (threads:0 is every
+//     processor this process may run on). With 25,600 heavy frames every run is followed by a
+//     copy of the saved file to the same folder with `dd bs=1M conv=fsync`, outside the timing:
+//     the counter speed_vs_dd is the copy's time over the save's (1 = as fast as dd).
+// The files go to ORVANTA_BENCH_DIR, or the system's temporary folder.
 //
-// After the runs the ratios are printed from the medians (or the single times): every save
-// against the compute-only baseline of the same case, the window save against the headless save
-// to a file on as many threads, and each threaded save against the same save on one thread.
-// Goals: window / headless at most 1.2 in both cases; the headless save to a file at most 1.15 x
-// the baseline; the heavy save at least 1.7 x faster than one thread on 2 cores and 5 x on 15; a
-// format-5 save no more than the format-0 save of the same frames.
+// After the runs the ratios are printed from the medians. Goals: the heavy save at 6400 frames at
+// least 5x faster on 15 threads than on one and 1.8x on 2; at 25600 frames at least 0.8 of dd's
+// speed; the light save at least 4x faster on every processor than on one (where there are
+// cores for it) and on one thread at most 1.3x BM_PlainSave. Pin it with `taskset -c 0,1` to
+// measure two cores, and pick cases with --benchmark_filter.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_support.h"
-
-#include "engine/colors.h"
-#include "engine/form_view.h"
-#include "engine/frame_curve.h"
-#include "engine/frame.h"
-#include "engine/pattern_state.h"
+#include "engine/design.h"
+#include "engine/limits.h"
 #include "envelope/envelope_model.h"
+#include "envelope/presets.h"
 #include "export/frame_rule.h"
 #include "export/frames_ahead.h"
-#include "export/save.h"
-#include "export/host.h"
 #include "export/ilda_writer.h"
-#include "window/platform.h"
-#include "window/vortel_form.h"
+#include "export/posix_output.h"
+#include "export/save_job.h"
 
 namespace {
 
 using namespace orvanta;
+namespace fs = std::filesystem;
 
-using bench::NullForm;
-using bench::NullPreview;
-using bench::NullSurface;
+enum Case : int { Heavy = 0, Light = 1 };
 
-constexpr float kFrames = 32000;
-
-enum Case : int { StartUp = 0, Heavy = 1 };
-
-void applyCase(engine::PatternState& state, std::int64_t c)
+std::shared_ptr<const envelope::SampledDesign> designOf(std::int64_t c, std::int64_t frames)
 {
-    if (c != Heavy)
-        return;
-    state.PointStep = 1;
-    state.ShowPoints = engine::kTrue;
-    state.ColorSel = 6;
+    const envelope::Preset* quellin = nullptr;
+    for (const envelope::Preset& p : envelope::presets())
+        if (p.name == "Quellin")
+            quellin = &p;
+    if (!quellin)
+        throw std::logic_error("no Quellin preset");
+    engine::Design d = envelope::applyPreset(engine::Design{}, *quellin).design.design;
+    d.pointStep = c == Heavy ? 1 : 30;
+    d.showPoints = true;
+    d.color = engine::limits::kColorMixed;
+    d.frameCount = float(frames);
+    return std::make_shared<const envelope::SampledDesign>(envelope::sampled(std::move(d)));
 }
 
 unsigned threadsOf(std::int64_t arg)
@@ -86,249 +75,173 @@ unsigned threadsOf(std::int64_t arg)
     return arg > 0 ? unsigned(arg) : sequence::saveThreads();
 }
 
-// The format of a save benchmark's third argument: 0 or 5.
-sequence::IldaFormat formatOf(const benchmark::State& bench)
-{
-    return bench.range(2) == 5 ? sequence::IldaFormat::TrueColor : sequence::IldaFormat::Indexed;
-}
-
-class IdleHost : public sequence::Host {
+// A folder for the saved files, removed with what is in it.
+class BenchFolder {
 public:
-    void pumpEvents() override {}
-    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat) override { return std::nullopt; }
-    std::unique_ptr<sequence::OutputFile> openOutput(const std::string&, std::string&) override { return nullptr; }
-    void showSaveFailure(const std::string&) override {}
-    void showAbout(const std::string&) override {}
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
-    void showFileFailure(const std::string&) override {}
-};
-
-class CountingOutput : public sequence::OutputFile {
-public:
-    bool write(const std::uint8_t* data, std::size_t size) override
+    BenchFolder()
     {
-        benchmark::DoNotOptimize(data);
-        bytes += size;
-        return true;
+        const char* chosen = std::getenv("ORVANTA_BENCH_DIR");
+        const fs::path parent = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
+        std::string pattern = (parent / "orvanta-save-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a folder in " + parent.string());
+        m_path = pattern;
     }
-    bool commit() override { return true; }
-    std::string errorString() const override { return {}; }
-    std::size_t bytes = 0;
-};
-
-class DevNullOutput : public CountingOutput {
-public:
-    DevNullOutput() : m_fd(::open("/dev/null", O_WRONLY)) {}
-    ~DevNullOutput() override { ::close(m_fd); }
-    DevNullOutput(const DevNullOutput&) = delete;
-    DevNullOutput& operator=(const DevNullOutput&) = delete;
-    bool write(const std::uint8_t* data, std::size_t size) override
-    {
-        bytes += size;
-        return ::write(m_fd, data, size) == ssize_t(size);
-    }
+    ~BenchFolder() { fs::remove_all(m_path); }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    fs::path file(const char* name) const { return m_path / name; }
 
 private:
-    int m_fd;
+    fs::path m_path;
 };
 
-struct Sequence {
-    // The window's sizes: the panels' height decides the flat envelopes' row.
-    NullPreview preview;
-    NullSurface amplitude{495, 103};
-    NullSurface complex{495, 103};
-    NullForm form;
-    engine::FormView view{preview, amplitude, complex, form};
-    std::unique_ptr<engine::PatternState> state = std::make_unique<engine::PatternState>();
-
-    explicit Sequence(std::int64_t c)
-    {
-        envelope::ResetDefaults(*state, view);
-        state->AlgMode = engine::kAlgFloat;
-        state->PointStep = 15;
-        state->FrameCount = kFrames;
-        applyCase(*state, c);
-        const auto first = sequence::frameRule(*state, 1);
-        if (first.amplitude != 52.0f || first.complexity != 26.0f)
-            throw std::logic_error("the flat envelopes do not give the start-up frame");
-    }
-};
-
-void BM_FrameRecords(benchmark::State& bench)
+std::unique_ptr<sequence::PosixOutputFile> openOutput(const fs::path& path, benchmark::State& bench)
 {
-    Sequence seq(StartUp);
-    seq.state->ColorSel = engine::kColorMixed;
-    const auto args = sequence::frameRule(*seq.state, 1);
-    const auto frame = engine::computeFrame(engine::FrameParameters::of(*seq.state), args.amplitude,
-                                            args.complexity, seq.state->PointStep, {});
-    const bool trueColor = bench.range(0) == 5;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(sequence::kIldaRecordSize * std::size_t(engine::kMaxPoint));
-    for (auto _ : bench) {
-        buffer.clear();
-        if (trueColor)
-            sequence::appendTrueColorFrameRecords(buffer, *frame);
-        else
-            sequence::appendFrameRecords(buffer, *frame);
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    bench.counters["points"] = frame->pointCount();
+    std::string error;
+    auto out = sequence::PosixOutputFile::open(path.string(), error);
+    if (!out)
+        bench.SkipWithError(("cannot open the file: " + error).c_str());
+    return out;
 }
 
-double maxRssMegabytes()
+double seconds(std::chrono::steady_clock::duration d)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    return std::chrono::duration<double>(d).count();
 }
 
-// A file for the saves to a file: a temporary folder for the start-up case; for the heavy one the
-// folder ORVANTA_BENCH_HEAVY_DIR names (to compare with what dd writes to a disk), else /dev/shm,
-// which is memory. The file is removed after the benchmark.
-QString heavyFolder()
+// The frames of the save in a plain loop, into one buffer.
+std::vector<std::uint8_t> computeAll(const envelope::SampledDesign& design)
 {
-    const QString folder = qEnvironmentVariable("ORVANTA_BENCH_HEAVY_DIR");
-    return folder.isEmpty() ? QStringLiteral("/dev/shm") : folder;
+    const std::int32_t frames = sequence::sequenceLength(design.design);
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t i = 1; i <= frames; ++i)
+        sequence::appendSequenceFrame(bytes, design, i, sequence::IldaFormat::Indexed);
+    sequence::appendEndHeader(bytes);
+    return bytes;
 }
-
-class BenchFile {
-public:
-    explicit BenchFile(std::int64_t c)
-        : m_path(c == Heavy ? QStringLiteral("%1/orvanta-save-bench-%2.ild").arg(heavyFolder()).arg(::getpid())
-                            : m_dir.filePath(QStringLiteral("bench.ild")))
-    {
-    }
-    ~BenchFile() { QFile::remove(m_path); }
-    BenchFile(const BenchFile&) = delete;
-    BenchFile& operator=(const BenchFile&) = delete;
-    const QString& path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
 
 void BM_ComputeFrames(benchmark::State& bench)
 {
-    Sequence seq(bench.range(0));
-    std::int64_t points = 0;
-    for (auto _ : bench) {
-        const auto frames = std::int32_t(seq.state->FrameCount);
-        for (std::int32_t i = 1; i <= frames; ++i) {
-            const auto args = sequence::frameRule(*seq.state, i);
-            engine::ClickVortelDraw(*seq.state, seq.view.preview, args.amplitude, args.complexity,
-                                    seq.state->PointStep);
-            points += seq.state->PointCount;
-        }
-        benchmark::DoNotOptimize(seq.state->PointX.data());
-    }
-    bench.counters["points"] = benchmark::Counter(double(points), benchmark::Counter::kAvgIterations);
-}
-
-template <typename Output>
-void BM_Save(benchmark::State& bench)
-{
-    Sequence seq(bench.range(0));
-    IdleHost host;
+    const auto design = designOf(bench.range(0), bench.range(1));
     std::size_t bytes = 0;
     for (auto _ : bench) {
-        Output out;
-        if (!sequence::writeSequence(*seq.state, seq.view, host, out, formatOf(bench), threadsOf(bench.range(1)))
-                 .empty()) {
-            bench.SkipWithError("the save failed");
-            return;
-        }
-        bytes += out.bytes;
+        const std::vector<std::uint8_t> file = computeAll(*design);
+        benchmark::DoNotOptimize(file.data());
+        bytes = file.size();
     }
-    bench.SetBytesProcessed(std::int64_t(bytes));
-    bench.counters["file_bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+    bench.counters["file_mb"] = double(bytes) / 1e6;
 }
 
-void BM_SaveToFile(benchmark::State& bench)
+void BM_PlainSave(benchmark::State& bench)
 {
-    Sequence seq(bench.range(0));
-    IdleHost host;
-    const BenchFile file(bench.range(0));
+    const auto design = designOf(bench.range(0), bench.range(1));
+    const BenchFolder folder;
     for (auto _ : bench) {
-        window::SaveFileOutput out(file.path());
-        if (!out.open()
-            || !sequence::writeSequence(*seq.state, seq.view, host, out, formatOf(bench), threadsOf(bench.range(1)))
-                    .empty()) {
-            bench.SkipWithError("the save failed");
+        auto out = openOutput(folder.file("plain.ild"), bench);
+        if (!out)
+            return;
+        const std::vector<std::uint8_t> file = computeAll(*design);
+        if (!out->write(file.data(), file.size()) || !out->commit()) {
+            bench.SkipWithError(("the save failed: " + out->errorString()).c_str());
             return;
         }
     }
-    bench.counters["max_rss_mb"] = maxRssMegabytes();
 }
 
-// The desktop with the save dialog answered at once.
-class BenchPlatform : public window::DesktopPlatform {
-public:
-    explicit BenchPlatform(QString path) : m_path(std::move(path)) {}
-    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat format) override
-    {
-        return sequence::SaveTarget{m_path.toStdString(), format};
-    }
-    void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
-    void showFileFailure(const std::string& text) override { failures << QString::fromStdString(text); }
-    QStringList failures;
-
-private:
-    QString m_path;
-};
-
-void BM_SaveThroughWindow(benchmark::State& bench)
+// Runs one save on a job to its end; the error text, empty on success.
+std::string saveOnJob(std::shared_ptr<const envelope::SampledDesign> design,
+                      std::unique_ptr<sequence::OutputFile> out, unsigned threads)
 {
-    QTemporaryDir dir;
-    const BenchFile file(bench.range(0));
-    BenchPlatform platform(file.path());
-    window::VortelForm form(platform, dir.filePath(QStringLiteral("vortel.dat")));
-    form.show();
-    QCoreApplication::processEvents();
-    form.state().FrameCount = kFrames;
-    applyCase(form.state(), bench.range(0));
-    const int paintsBefore = form.picPreview->paintCount();
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<std::string> result;
+    sequence::SaveJob::Callbacks callbacks;
+    // The window's callback takes the number and the frame and returns: so does this one.
+    std::int32_t lastNumber = 0;
+    callbacks.frameWritten = [&](std::int32_t number, const std::shared_ptr<const engine::Frame>& frame) {
+        lastNumber = number;
+        benchmark::DoNotOptimize(frame.get());
+    };
+    callbacks.finished = [&](const std::string& error) {
+        const std::lock_guard lock(mutex);
+        result = error;
+        ended.notify_one();
+    };
+    sequence::SaveJob job(std::move(design), std::move(out), sequence::IldaFormat::Indexed, std::move(callbacks),
+                          threads);
+    job.start();
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return result.has_value(); });
+    benchmark::DoNotOptimize(lastNumber);
+    return *result;
+}
+
+void BM_SaveJob(benchmark::State& bench)
+{
+    const auto design = designOf(bench.range(0), bench.range(1));
+    const unsigned threads = threadsOf(bench.range(2));
+    const bool compareWithDd = bench.range(0) == Heavy && bench.range(1) >= 25600;
+    const BenchFolder folder;
+    const fs::path path = folder.file("job.ild");
+    double saveSeconds = 0;
+    double ddSeconds = 0;
     for (auto _ : bench) {
-        form.cmdSaveClick();
-        if (!platform.failures.isEmpty()) {
-            bench.SkipWithError("the save failed");
+        const auto start = std::chrono::steady_clock::now();
+        auto out = openOutput(path, bench);
+        if (!out)
+            return;
+        const std::string error = saveOnJob(design, std::move(out), threads);
+        saveSeconds += seconds(std::chrono::steady_clock::now() - start);
+        if (!error.empty()) {
+            bench.SkipWithError(("the save failed: " + error).c_str());
             return;
         }
-    }
-    bench.counters["frames_painted"] = benchmark::Counter(double(form.picPreview->paintCount() - paintsBefore),
-                                                          benchmark::Counter::kAvgIterations);
-    bench.counters["max_rss_mb"] = maxRssMegabytes();
-}
-
-// Start-up runs repeat for two seconds; a heavy run takes seconds on its own and runs once.
-void shape(benchmark::internal::Benchmark* b, bool withThreads)
-{
-    b->ArgNames(withThreads ? std::vector<std::string>{"case", "threads", "format"} : std::vector<std::string>{"case"});
-    for (std::int64_t c : {StartUp, Heavy}) {
-        if (withThreads) {
-            b->Args({c, 1, 0});
-            b->Args({c, 0, 0});
-        } else {
-            b->Args({c});
+        if (compareWithDd) {
+            bench.PauseTiming();
+            const fs::path copy = folder.file("dd-copy.ild");
+            const std::string command = "dd if='" + path.string() + "' of='" + copy.string()
+                                        + "' bs=1M conv=fsync status=none";
+            const auto ddStart = std::chrono::steady_clock::now();
+            const int status = std::system(command.c_str());
+            ddSeconds += seconds(std::chrono::steady_clock::now() - ddStart);
+            fs::remove(copy);
+            bench.ResumeTiming();
+            if (status != 0) {
+                bench.SkipWithError("dd failed");
+                return;
+            }
         }
     }
-    if (withThreads) {
-        b->Args({StartUp, 1, 5});
-        b->Args({StartUp, 0, 5});
-    }
-    b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false)->MinTime(2.0);
+    bench.counters["threads"] = threads;
+    bench.counters["file_mb"] = double(fs::file_size(path)) / 1e6;
+    if (compareWithDd && saveSeconds > 0)
+        bench.counters["speed_vs_dd"] = ddSeconds / saveSeconds;
 }
 
-BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { shape(b, false); });
-BENCHMARK(BM_FrameRecords)->ArgName("format")->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Save, CountingOutput)->Name("BM_SaveToMemorySink")->Apply([](auto* b) { shape(b, true); });
-BENCHMARK_TEMPLATE(BM_Save, DevNullOutput)->Name("BM_SaveToDevNull")->Apply([](auto* b) { shape(b, true); });
-BENCHMARK(BM_SaveToFile)->Apply([](auto* b) { shape(b, true); });
-BENCHMARK(BM_SaveThroughWindow)->Apply([](auto* b) { shape(b, false); });
+void cases(benchmark::internal::Benchmark* b, bool withThreads)
+{
+    b->ArgNames(withThreads ? std::vector<std::string>{"case", "frames", "threads"}
+                            : std::vector<std::string>{"case", "frames"});
+    if (!withThreads) {
+        b->Args({Heavy, 6400});
+        b->Args({Light, 6400});
+    } else {
+        for (std::int64_t c : {Heavy, Light})
+            for (std::int64_t threads : {1, 2, 15, 0})
+                b->Args({c, 6400, threads});
+        // The comparison with dd: on two processors and on all.
+        for (std::int64_t threads : {2, 0})
+            b->Args({Heavy, 25600, threads});
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+}
 
-// Prints the runs as usual and keeps each benchmark's median (or its single time) for the ratios.
+BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { cases(b, false); });
+BENCHMARK(BM_PlainSave)->Apply([](auto* b) { cases(b, false); });
+BENCHMARK(BM_SaveJob)->Apply([](auto* b) { cases(b, true); });
+
+// Prints the runs as usual and keeps each run's median (or its single time) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
@@ -350,28 +263,28 @@ public:
     void printRatios() const
     {
         std::printf("\nRatios of medians (real time), %u processors available:\n", sequence::saveThreads());
-        for (const char* c : {"startup", "heavy"}) {
-            const std::string compute = name("BM_ComputeFrames", c, nullptr);
-            for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToDevNull", "BM_SaveToFile"})
-                for (const char* threads : {"1", "0"})
-                    ratio(name(save, c, threads), compute);
-            ratio(name("BM_SaveThroughWindow", c, nullptr), name("BM_SaveToFile", c, "0"));
-            ratio(name("BM_SaveThroughWindow", c, nullptr), name("BM_SaveToFile", c, "1"));
-            for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToDevNull", "BM_SaveToFile"})
-                ratio(name(save, c, "1"), name(save, c, "0"), "speed-up");
-        }
-        for (const char* save : {"BM_SaveToMemorySink", "BM_SaveToFile"})
+        for (const char* threads : {"2", "15", "0"})
+            speedUp("heavy", "6400", threads);
+        for (const char* threads : {"2", "15", "0"})
+            speedUp("light", "6400", threads);
+        for (const char* c : {"heavy", "light"}) {
             for (const char* threads : {"1", "0"})
-                ratio(name(save, "startup", threads, "5"), name(save, "startup", threads), "format 5 / format 0");
+                ratio(job(c, "6400", threads), plain("BM_PlainSave", c, "6400"), "x the plain save");
+            ratio(plain("BM_PlainSave", c, "6400"), plain("BM_ComputeFrames", c, "6400"), "x computing alone");
+        }
+        std::printf("  speed_vs_dd of the heavy 25600-frame saves: see their counters above (goal >= 0.8)\n");
     }
 
 private:
-    static std::string name(const char* benchmark, const char* c, const char* threads, const char* format = "0")
+    static std::string plain(const char* benchmark, const char* c, const char* frames)
     {
-        std::string n = std::string(benchmark) + "/case:" + (std::string(c) == "heavy" ? "1" : "0");
-        if (threads)
-            n += std::string("/threads:") + threads + "/format:" + format;
-        return n + "/min_time:2.000/repeats:3";
+        return std::string(benchmark) + "/case:" + (std::string(c) == "heavy" ? "0" : "1") + "/frames:" + frames
+               + "/iterations:1/repeats:3/real_time";
+    }
+    static std::string job(const char* c, const char* frames, const char* threads)
+    {
+        return std::string("BM_SaveJob/case:") + (std::string(c) == "heavy" ? "0" : "1") + "/frames:" + frames
+               + "/threads:" + threads + "/iterations:1/repeats:3/real_time";
     }
 
     std::optional<double> time(const std::string& n) const
@@ -383,12 +296,21 @@ private:
         return std::nullopt;
     }
 
-    void ratio(const std::string& a, const std::string& b, const char* label = "x") const
+    void speedUp(const char* c, const char* frames, const char* threads) const
+    {
+        const auto one = time(job(c, frames, "1"));
+        const auto many = time(job(c, frames, threads));
+        if (one && many && *many > 0)
+            std::printf("  %s, %s frames: %s threads %6.2f x faster than 1\n", c, frames,
+                        std::string(threads) == "0" ? "all" : threads, *one / *many);
+    }
+
+    void ratio(const std::string& a, const std::string& b, const char* label) const
     {
         const auto ta = time(a);
         const auto tb = time(b);
         if (ta && tb && *tb > 0)
-            std::printf("  %-62s / %-48s = %6.3f %s\n", a.c_str(), b.c_str(), *ta / *tb, label);
+            std::printf("  %-66s / %-50s = %6.3f %s\n", a.c_str(), b.c_str(), *ta / *tb, label);
     }
 
     std::map<std::string, double> m_median;
@@ -399,6 +321,12 @@ private:
 
 int main(int argc, char** argv)
 {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
-    return orvanta::bench::benchmarkMain(argc, argv, &reporter, [&] { reporter.printRatios(); });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,10 +1,7 @@
 #include "export/frames_ahead.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
-
-#include <sched.h>
 
 #include "engine/numeric.h"
 #include "export/frame_rule.h"
@@ -14,122 +11,95 @@ namespace orvanta::sequence {
 
 namespace {
 
-// Frames computed ahead per worker: enough that no worker waits for another's slow frame.
-constexpr std::size_t kFramesAheadPerWorker = 4;
-
-// The parameters as far as they decide a frame: a colour code 0..6 sets the preview colour
-// before the first line, so the colour left over from before matters only for the other codes.
-engine::FrameParameters deciding(const engine::PatternState& state)
-{
-    engine::FrameParameters p = engine::FrameParameters::of(state);
-    if (p.color <= 6)
-        p.drawColor = 0;
-    return p;
-}
+// Points a run holds, about 256 KiB of records: computing them takes a millisecond or more,
+// against some microseconds for waking the writer once.
+constexpr std::int32_t kPointsPerRun = 32768;
+constexpr std::int32_t kMaxFramesPerRun = 1024;
+// Runs handed out per worker and not yet taken: enough that no worker waits for another's
+// slower run, few enough that a change of design drops little.
+constexpr std::size_t kRunsAheadPerWorker = 3;
 
 } // namespace
 
-ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i, IldaFormat format)
+std::shared_ptr<const engine::Frame> appendSequenceFrame(std::vector<std::uint8_t>& out,
+                                                         const envelope::SampledDesign& design, std::int32_t i,
+                                                         IldaFormat format)
 {
-    ComputedFrame r;
-    try {
-        const FrameArgs args = frameRule(inputs, i);
-        const engine::FrameParameters parameters = engine::FrameParameters::of(inputs);
-        if (engine::readsPreviousFrame(parameters, args.complexity)) {
-            r.deferred = true;
-            return r;
-        }
-        std::optional<engine::Frame> frame =
-            engine::computeFrame(parameters, args.amplitude, args.complexity, inputs.PointStep, {});
-        if (!frame) {
-            r.refused = true;
-            return r;
-        }
-        r.frame = std::make_shared<const engine::Frame>(std::move(*frame));
-    } catch (...) {
-        r.computeError = std::current_exception();
-        return r;
-    }
-    try {
-        appendFrame(r.bytes, *r.frame, engine::toNearest<std::uint16_t>(i - 1),
-                    engine::toNearest<std::uint16_t>(inputs.FrameCount), format);
-    } catch (...) {
-        r.writeError = std::current_exception();
-    }
-    return r;
-}
-
-bool sameFrames(const engine::PatternState& a, const engine::PatternState& b)
-{
-    return a.FrameCount == b.FrameCount && a.PointStep == b.PointStep && deciding(a) == deciding(b)
-           && a.AmpSamples == b.AmpSamples && a.CmpSamples == b.CmpSamples;
-}
-
-unsigned saveThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return unsigned(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
+    std::shared_ptr<const engine::Frame> frame = frameAt(design, i);
+    appendFrame(out, *frame, engine::toNearest<std::uint16_t>(i - 1),
+                engine::toNearest<std::uint16_t>(design.design.frameCount), format);
+    return frame;
 }
 
 FramesAhead::FramesAhead(unsigned workers, IldaFormat format)
     : m_format(format)
-    , m_slots(workers * kFramesAheadPerWorker)
+    , m_workers(std::max(1u, workers))
+    , m_maxSlots(m_workers * kRunsAheadPerWorker)
 {
-    m_threads.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w)
+    m_threads.reserve(m_workers);
+    for (std::size_t w = 0; w < m_workers; ++w)
         m_threads.emplace_back([this] { work(); });
 }
 
 FramesAhead::~FramesAhead()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_workReady.notify_all();
+    stop();
     for (std::thread& t : m_threads)
         t.join();
 }
 
-void FramesAhead::restart(std::shared_ptr<const engine::PatternState> inputs, std::int32_t first, std::int32_t last)
+void FramesAhead::restart(std::shared_ptr<const envelope::SampledDesign> design, std::int32_t first,
+                          std::int32_t last)
 {
     {
         const std::lock_guard lock(m_mutex);
-        ++m_generation;
-        m_inputs = std::move(inputs);
+        m_generation.fetch_add(1);
+        m_design = std::move(design);
         m_next = first;
-        m_taken = first;
         m_last = last;
-        for (Slot& slot : m_slots) {
-            slot.ready = false;
-            slot.result = {};
-        }
+        m_slots.clear();
+        // The frames of another design may be far larger: its first run is one frame long.
+        m_pointsPerFrame.store(0, std::memory_order_relaxed);
     }
     m_workReady.notify_all();
 }
 
-ComputedFrame FramesAhead::take(std::int32_t i)
+std::shared_ptr<const FrameRun> FramesAhead::take()
 {
-    if (m_threads.empty()) {
-        m_taken = i + 1;
-        return computeSequenceFrame(*m_inputs, i, m_format);
-    }
-    ComputedFrame result;
+    std::shared_ptr<const FrameRun> run;
     {
         std::unique_lock lock(m_mutex);
-        Slot& slot = m_slots[std::size_t(i) % m_slots.size()];
-        m_frameReady.wait(lock, [&] { return slot.ready && slot.number == i && slot.generation == m_generation; });
-        result = std::move(slot.result);
-        slot.ready = false;
-        slot.result = {};
-        m_taken = i + 1;
+        m_runReady.wait(lock, [&] { return m_stopping || (!m_slots.empty() && m_slots.front()->ready); });
+        if (m_stopping)
+            return nullptr;
+        run = std::move(m_slots.front()->run);
+        m_slots.pop_front();
     }
-    // One slot came free: one more frame to compute.
+    // One slot came free: one more run to compute.
     m_workReady.notify_one();
-    return result;
+    return run;
+}
+
+void FramesAhead::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_generation.fetch_add(1); // ends the runs in hand after their current frame
+    }
+    m_workReady.notify_all();
+    m_runReady.notify_all();
+}
+
+std::int32_t FramesAhead::runLength() const
+{
+    const std::int32_t remaining = m_last - m_next + 1;
+    const std::int32_t points = m_pointsPerFrame.load(std::memory_order_relaxed);
+    std::int32_t n = points > 0 ? std::clamp(kPointsPerRun / points, 1, kMaxFramesPerRun) : 1;
+    // Towards the end the runs shrink, so that the last frames are shared out among the workers
+    // instead of being left to one.
+    n = std::min(n, std::max(1, remaining / std::int32_t(m_workers)));
+    return std::min(n, remaining);
 }
 
 void FramesAhead::work()
@@ -137,24 +107,47 @@ void FramesAhead::work()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_workReady.wait(lock, [&] {
-            return m_stopping
-                   || (m_inputs && m_next <= m_last && std::size_t(m_next - m_taken) < m_slots.size());
+            return m_stopping || (m_design && m_next <= m_last && m_slots.size() < m_maxSlots);
         });
         if (m_stopping)
             return;
-        const std::int32_t i = m_next++;
-        const std::uint64_t generation = m_generation;
-        const std::shared_ptr<const engine::PatternState> inputs = m_inputs;
+        const auto slot = std::make_shared<Slot>();
+        slot->generation = m_generation.load();
+        slot->first = m_next;
+        slot->count = runLength();
+        m_next += slot->count;
+        m_slots.push_back(slot);
+        const std::shared_ptr<const envelope::SampledDesign> design = m_design;
+        const std::int32_t pointsEstimate = std::max(1, m_pointsPerFrame.load(std::memory_order_relaxed));
         lock.unlock();
-        ComputedFrame result = computeSequenceFrame(*inputs, i, m_format);
+
+        auto run = std::make_shared<FrameRun>();
+        run->first = slot->first;
+        run->bytes.reserve(std::size_t(slot->count)
+                           * (32u + 8u * std::size_t(std::min(pointsEstimate + 64, int(engine::kMaxPoint)))));
+        run->ends.reserve(std::size_t(slot->count));
+        run->frames.reserve(std::size_t(slot->count));
+        for (std::int32_t k = 0; k < slot->count; ++k) {
+            // A restart or a stop drops this run: leave it after the frame in hand.
+            if (m_generation.load(std::memory_order_relaxed) != slot->generation)
+                break;
+            try {
+                run->frames.push_back(appendSequenceFrame(run->bytes, *design, slot->first + k, m_format));
+            } catch (...) {
+                run->error = std::current_exception();
+                break;
+            }
+            run->ends.push_back(run->bytes.size());
+            if (m_generation.load(std::memory_order_relaxed) == slot->generation)
+                m_pointsPerFrame.store(run->frames.back()->pointCount(), std::memory_order_relaxed);
+        }
+
         lock.lock();
-        if (generation == m_generation) {
-            Slot& slot = m_slots[std::size_t(i) % m_slots.size()];
-            slot.number = i;
-            slot.generation = generation;
-            slot.ready = true;
-            slot.result = std::move(result);
-            m_frameReady.notify_one();
+        if (slot->generation == m_generation.load()) {
+            slot->run = std::move(run);
+            slot->ready = true;
+            if (m_slots.front() == slot)
+                m_runReady.notify_one();
         }
     }
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+// The computing side of a save: worker threads that compute the frames of a sequence a bounded
+// number ahead of the thread that writes them, in runs of consecutive frames.
+
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -9,68 +15,79 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "engine/pattern_state.h"
+#include "envelope/envelope_model.h"
 #include "export/ilda_format.h"
 
 namespace orvanta::sequence {
 
-// Frame i of a sequence as the computing side hands it to the writing side.
-struct ComputedFrame {
-    std::shared_ptr<const engine::Frame> frame; // null when refused or deferred
-    std::vector<std::uint8_t> bytes;            // the frame's header and records
-    std::exception_ptr computeError;            // the frame could not be computed
-    std::exception_ptr writeError;              // computed, but its records could not be written
-    bool refused = false;  // complexity 0: the point list before it is what the frame number gets
-    bool deferred = false; // reads the frame before it, so it is computed in order by the writer
+// Appends frame i (1-based) of the design's sequence as the file holds it: its header, numbered
+// i - 1 of the design's frame count, and its records. Returns the frame. Throws as frameAt and
+// appendFrame do, and then appends nothing.
+std::shared_ptr<const engine::Frame> appendSequenceFrame(std::vector<std::uint8_t>& out,
+                                                         const envelope::SampledDesign& design, std::int32_t i,
+                                                         IldaFormat format);
+
+// Consecutive frames of one design, computed together by one worker.
+struct FrameRun {
+    std::int32_t first = 0;                                   // the number of the run's first frame
+    std::vector<std::uint8_t> bytes;                          // the frames' bytes, one after another
+    std::vector<std::size_t> ends;                            // where each frame's bytes end
+    std::vector<std::shared_ptr<const engine::Frame>> frames; // the frames, in order
+    // Set when frame first + frames.size() could not be computed or written; the run ends there.
+    std::exception_ptr error;
 };
 
-// Computes frame i (1-based) of the sequence from a state that nothing changes meanwhile, and
-// writes its header and records in `format`.
-ComputedFrame computeSequenceFrame(const engine::PatternState& inputs, std::int32_t i,
-                                   IldaFormat format = IldaFormat::Indexed);
-
-// True when both states give the same frames for every frame number.
-bool sameFrames(const engine::PatternState& a, const engine::PatternState& b);
-
-// How many threads a save computes frames on: the processors this process may run on.
-unsigned saveThreads();
-
-// Computes the frames of a sequence on worker threads, a bounded number ahead of the thread
-// that takes them in order. restart() drops whatever was computed from older inputs. Without
-// workers take() computes the frame on the calling thread.
+// Computes the frames of a sequence on worker threads, at most a few runs per worker ahead of the
+// frames taken. A run holds enough points that handing it over costs little beside computing it,
+// so light frames travel many to a run and heavy ones alone. restart() drops whatever was
+// computed before it. All members may be called from any thread; take() from one at a time.
 class FramesAhead {
 public:
     FramesAhead(unsigned workers, IldaFormat format);
+    // Stops the workers and waits for them.
     ~FramesAhead();
     FramesAhead(const FramesAhead&) = delete;
     FramesAhead& operator=(const FramesAhead&) = delete;
 
-    // Computes frames first..last from `inputs` from now on.
-    void restart(std::shared_ptr<const engine::PatternState> inputs, std::int32_t first, std::int32_t last);
-    // Frame i of the current inputs, i being the next frame not yet taken; waits until it is computed.
-    ComputedFrame take(std::int32_t i);
+    // Computes frames first..last of `design` from now on, dropping every run computed or being
+    // computed before.
+    void restart(std::shared_ptr<const envelope::SampledDesign> design, std::int32_t first, std::int32_t last);
+    // The run that begins at the first frame not yet taken (the `first` of the last restart, then
+    // the frame after the last run taken); waits until it is computed. Null once stopped.
+    std::shared_ptr<const FrameRun> take();
+    // Ends the work: the workers stop after the frame in hand and take() gives null from now on.
+    void stop();
 
 private:
     struct Slot {
-        std::int32_t number = 0;
         std::uint64_t generation = 0;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
         bool ready = false;
-        ComputedFrame result;
+        std::shared_ptr<const FrameRun> run;
     };
 
     void work();
+    std::int32_t runLength() const;
+
+    const IldaFormat m_format;
+    const std::size_t m_workers;
+    const std::size_t m_maxSlots;
 
     std::mutex m_mutex;
     std::condition_variable m_workReady;
-    std::condition_variable m_frameReady;
-    const IldaFormat m_format;
-    std::vector<Slot> m_slots;
-    std::shared_ptr<const engine::PatternState> m_inputs;
-    std::uint64_t m_generation = 0;
-    std::int32_t m_next = 0;  // the next frame a worker takes up
-    std::int32_t m_last = 0;  // the last frame of the sequence
-    std::int32_t m_taken = 0; // the first frame not yet taken
+    std::condition_variable m_runReady;
+    std::shared_ptr<const envelope::SampledDesign> m_design;
+    // Runs handed out and not yet taken, in frame order.
+    std::deque<std::shared_ptr<Slot>> m_slots;
+    std::int32_t m_next = 0; // the first frame not yet handed out
+    std::int32_t m_last = 0; // the last frame of the sequence
     bool m_stopping = false;
+    // Read by the workers between frames, so that a run of an older design ends early.
+    std::atomic<std::uint64_t> m_generation{0};
+    // The point count of the frame computed last: how long the next run is.
+    std::atomic<std::int32_t> m_pointsPerFrame{0};
+
     std::vector<std::thread> m_threads;
 };
 

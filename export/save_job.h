@@ -37,17 +37,20 @@ public:
     // same for any number).
     SaveJob(std::shared_ptr<const envelope::SampledDesign> design, std::unique_ptr<OutputFile> output,
             IldaFormat format, Callbacks callbacks, unsigned threads = saveThreads());
-    // Cancels a running save and waits for its threads: the output is dropped uncommitted.
+    // Cancels a running save and waits for its threads: the output is dropped uncommitted. Not
+    // from the job's own callbacks.
     ~SaveJob();
     SaveJob(const SaveJob&) = delete;
     SaveJob& operator=(const SaveJob&) = delete;
 
     // Starts the threads; returns at once.
     void start();
-    // The design for the frames not yet written.
+    // The design for the frames not yet written: it applies from the next frame the writer
+    // begins. Any thread may call it.
     void setDesign(std::shared_ptr<const envelope::SampledDesign> design);
     // Ends the save after the frame in hand and waits for its threads; nothing is committed and
-    // `finished` is not called.
+    // `finished` is not called. Once `finished` has begun it changes nothing. From a callback it
+    // does not wait: the save ends when the callback returns.
     void cancel();
     // True once `finished` has been called or the job was cancelled.
     bool isDone() const;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pattern_state.h"
-#include "tests/export/sequence_states.h"
-#include "tests/support/fakes.h"
+#include <stdexcept>
+
+#include "engine/design.h"
+#include "engine/numeric.h"
+#include "envelope/envelope_model.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -52,14 +54,14 @@ TEST(FrameRule, EveryFrameOfEveryFrameCountReadsTheSampledColumns)
 
 TEST(FrameRule, AmplitudeAndComplexityComeFromTheSamplesAtTheColumn)
 {
-    engine::PatternState state;
-    state.FrameCount = 10;
-    state.AmpSamples.fill(999.0f); // any other column would give nonsense
-    state.CmpSamples.fill(999.0f);
-    state.AmpSamples[247] = 30.5f;
-    state.CmpSamples[247] = 51.0f;
-    state.AmpSamples[492] = 0.0f;
-    state.CmpSamples[492] = 102.0f;
+    envelope::SampledDesign state;
+    state.design.frameCount = 10;
+    state.amplitude.fill(999.0f); // any other column would give nonsense
+    state.complexity.fill(999.0f);
+    state.amplitude[247] = 30.5f;
+    state.complexity[247] = 51.0f;
+    state.amplitude[492] = 0.0f;
+    state.complexity[492] = 102.0f;
 
     const FrameArgs middle = frameRule(state, 5);
     EXPECT_EQ(middle.column, 247);
@@ -71,23 +73,59 @@ TEST(FrameRule, AmplitudeAndComplexityComeFromTheSamplesAtTheColumn)
     EXPECT_EQ(last.amplitude, 104.0f);
     EXPECT_EQ(last.complexity, 1.0f);
 
-    // The rule reads the state as it stands when the frame is computed.
-    state.CmpSamples[247] = 0.0f;
+    // The rule reads the samples it is given.
+    state.complexity[247] = 0.0f;
     EXPECT_EQ(frameRule(state, 5).complexity, 52.0f);
 }
 
 TEST(FrameRule, FlatStartUpEnvelopesGiveTheStartUpFrameEverywhere)
 {
-    testing::FakeForm form;
-    auto state = testing::flatState(form.view);
     for (float n : {10.0f, 30.0f, 700.0f, 32000.0f}) {
-        state->FrameCount = n;
+        engine::Design design;
+        design.frameCount = n;
+        const envelope::SampledDesign state = envelope::sampled(design);
         for (int i = 1; i <= int(n); ++i) {
-            const FrameArgs args = frameRule(*state, i);
+            const FrameArgs args = frameRule(state, i);
             ASSERT_EQ(args.amplitude, 52.0f) << n << " " << i;
             ASSERT_EQ(args.complexity, 26.0f) << n << " " << i;
         }
     }
+}
+
+TEST(FrameRule, SequenceLengthIsTheFrameCountWithinASixteenBitCount)
+{
+    engine::Design design;
+    for (float n : {10.0f, 100.0f, 32000.0f}) {
+        design.frameCount = n;
+        EXPECT_EQ(sequenceLength(design), std::int32_t(n));
+    }
+    design.frameCount = 40000.0f;
+    EXPECT_THROW(sequenceLength(design), engine::ConversionOverflow);
+}
+
+TEST(FrameRule, FrameAtIsTheDesignsFrameForTheRulesArguments)
+{
+    engine::Design design;
+    design.complexity = {{2, 52}, {246, 52}, {247, 100}, {492, 30}};
+    design.amplitude = {{2, 10}, {492, 90}};
+    design.frameCount = 10;
+    design.showPoints = true;
+    const envelope::SampledDesign sampled = envelope::sampled(design);
+    for (std::int32_t i : {1, 5, 10}) {
+        SCOPED_TRACE(i);
+        const FrameArgs args = frameRule(sampled, i);
+        const auto expected = engine::frameOf(design, args.amplitude, args.complexity);
+        const auto frame = frameAt(sampled, i);
+        ASSERT_TRUE(frame && expected);
+        EXPECT_EQ(frame->x, expected->x);
+        EXPECT_EQ(frame->y, expected->y);
+        EXPECT_EQ(frame->status, expected->status);
+        EXPECT_EQ(frame->color, expected->color);
+        EXPECT_TRUE(frame->dots);
+    }
+    // Complexity 0 gives no frame.
+    design.complexity = {{2, 52}, {246, 52}, {247, 104}, {248, 52}, {492, 52}};
+    EXPECT_THROW(frameAt(envelope::sampled(design), 5), std::domain_error);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "engine/colors.h"
 #include "engine/frame.h"
 #include "engine/numeric.h"
-#include "engine/pattern_state.h"
+#include "tests/export/point_list.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -80,29 +80,20 @@ TEST(IldaHeaders, FrameAndEndHeadersByteForByte)
 
 class FrameRecords : public ::testing::Test {
 protected:
-    void setPoints(std::initializer_list<std::array<float, 3>> points)
-    {
-        int j = 0;
-        for (const auto& p : points) {
-            ++j;
-            state->PointX[std::size_t(j)] = p[0];
-            state->PointY[std::size_t(j)] = p[1];
-            state->PointStatus[std::size_t(j)] = std::uint8_t(p[2]);
-        }
-        state->PointCount = std::int16_t(j);
-    }
+    void setPoints(std::initializer_list<std::array<float, 3>> points) { list.set(points); }
+    engine::Frame frame() const { return testing::frameOf(list); }
 
-    std::unique_ptr<engine::PatternState> state = std::make_unique<engine::PatternState>();
+    testing::PointList list;
 };
 
 TEST_F(FrameRecords, CoordinatesRoundToNearestWithTiesToEven)
 {
     // Index 0, the curve's start point, is not written: out of range it would throw.
-    state->PointX[0] = 300.0f;
-    state->PointY[0] = -5.0f;
+    list.x[0] = 300.0f;
+    list.y[0] = -5.0f;
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 192}});
     Bytes out;
-    appendFrameRecords(out, engine::frameOfPointList(*state));
+    appendFrameRecords(out, frame());
     const Bytes expected{
         0, 0, 255, 0, 0, 0, 0, 0,      // 127 and 128
         1, 0, 1, 0, 0, 0, 64, 0,       // 128 and 126
@@ -115,22 +106,20 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
 {
     setPoints({{127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 0},
                {127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 192}});
-    state->ColorSel = 6;
-    for (std::uint8_t leftOver : {std::uint8_t(4), std::uint8_t(2)}) {
-        state->CurColor = leftOver;
+    list.colorChoice = 6;
+    // Twice: a frame written before leaves nothing behind for the next.
+    for (int k = 0; k < 2; ++k) {
         Bytes out;
-        appendFrameRecords(out, engine::frameOfPointList(*state));
+        appendFrameRecords(out, frame());
         ASSERT_EQ(out.size(), 8 * kIldaRecordSize);
         const std::array<std::uint8_t, 8> colours{0, 24, 40, 56, 16, 48, 0, 24};
         for (std::size_t j = 0; j < colours.size(); ++j)
             EXPECT_EQ(out[j * kIldaRecordSize + 7], colours[j]) << "record " << j;
-        // Writing touches no state.
-        EXPECT_EQ(state->CurColor, leftOver);
     }
 
-    state->ColorSel = 2;
+    list.colorChoice = 2;
     Bytes out;
-    appendFrameRecords(out, engine::frameOfPointList(*state));
+    appendFrameRecords(out, frame());
     for (std::size_t j = 0; j < 8; ++j)
         EXPECT_EQ(out[j * kIldaRecordSize + 7], 40);
 }
@@ -142,13 +131,13 @@ TEST_F(FrameRecords, ACoordinateOutsideTheByteRangeThrowsAndAppendsNothing)
         SCOPED_TRACE(::testing::Message() << bad[0] << ", " << bad[1]);
         setPoints({{127, 127, 0}, {bad[0], bad[1], 0}, {127, 127, 192}});
         Bytes out{1, 2, 3};
-        EXPECT_THROW(appendFrameRecords(out, engine::frameOfPointList(*state)), engine::ConversionOverflow);
+        EXPECT_THROW(appendFrameRecords(out, frame()), engine::ConversionOverflow);
         EXPECT_EQ(out, (Bytes{1, 2, 3}));
     }
     // The edges themselves are fine.
     setPoints({{255.4f, -0.5f, 192}});
     Bytes out;
-    appendFrameRecords(out, engine::frameOfPointList(*state));
+    appendFrameRecords(out, frame());
     EXPECT_EQ(out, (Bytes{127, 0, 127, 0, 0, 0, 192, 0}));
 }
 
@@ -193,8 +182,8 @@ protected:
     std::vector<std::array<int, 3>> colours()
     {
         Bytes out;
-        appendTrueColorFrameRecords(out, engine::frameOfPointList(*state));
-        EXPECT_EQ(out.size(), std::size_t(state->PointCount) * kIldaRecordSize);
+        appendTrueColorFrameRecords(out, frame());
+        EXPECT_EQ(out.size(), std::size_t(frame().pointCount()) * kIldaRecordSize);
         std::vector<std::array<int, 3>> rgb;
         for (std::size_t at = 0; at + kIldaRecordSize <= out.size(); at += kIldaRecordSize)
             rgb.push_back({out[at + 7], out[at + 6], out[at + 5]});
@@ -226,8 +215,7 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
     }};
     for (const Case& c : kTable) {
         SCOPED_TRACE(int(c.mode));
-        state->ColorSel = c.mode;
-        state->CurColor = 3;
+        list.colorChoice = c.mode;
         const auto rgb = colours();
         ASSERT_EQ(rgb.size(), 7u);
         for (std::size_t j = 0; j < 4; ++j)
@@ -235,21 +223,19 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
         for (std::size_t j = 4; j < 7; ++j)
             EXPECT_EQ(rgb[j], black) << "record " << j;
     }
-    // The blanked points take their turns in the cycle, as in format 0, and writing touches no state.
-    state->ColorSel = 6;
-    colours();
-    EXPECT_EQ(engine::frameOfPointList(*state).color, (std::vector<std::uint8_t>{0, 0, 24, 40, 56, 16, 48, 0}));
-    EXPECT_EQ(state->CurColor, 3);
+    // The blanked points take their turns in the cycle, as in format 0.
+    list.colorChoice = 6;
+    EXPECT_EQ(frame().color, (std::vector<std::uint8_t>{0, 0, 24, 40, 56, 16, 48, 0}));
 }
 
 TEST_F(TrueColorRecords, SamePointsAndStatusAsFormat0)
 {
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 0}, {255.4f, -0.5f, 192}});
-    state->ColorSel = 6;
+    list.colorChoice = 6;
     Bytes indexed;
     Bytes trueColour;
-    appendFrameRecords(indexed, engine::frameOfPointList(*state));
-    appendTrueColorFrameRecords(trueColour, engine::frameOfPointList(*state));
+    appendFrameRecords(indexed, frame());
+    appendTrueColorFrameRecords(trueColour, frame());
     ASSERT_EQ(trueColour.size(), indexed.size());
     for (std::size_t at = 0; at < indexed.size(); at += kIldaRecordSize) {
         SCOPED_TRACE(at / kIldaRecordSize);
@@ -265,7 +251,7 @@ TEST_F(TrueColorRecords, ACoordinateOutsideTheByteRangeThrowsAndAppendsNothing)
 {
     setPoints({{127, 127, 0}, {127.0f, 256.0f, 0}, {127, 127, 192}});
     Bytes out{1, 2, 3};
-    EXPECT_THROW(appendTrueColorFrameRecords(out, engine::frameOfPointList(*state)), engine::ConversionOverflow);
+    EXPECT_THROW(appendTrueColorFrameRecords(out, frame()), engine::ConversionOverflow);
     EXPECT_EQ(out, (Bytes{1, 2, 3}));
 }
 

@@ -1,54 +1,45 @@
-#include "export/save.h"
+#include "export/save_job.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include "engine/color.h"
 #include "engine/colors.h"
-#include "engine/pattern_state.h"
+#include "engine/design.h"
+#include "engine/limits.h"
+#include "export/frame_rule.h"
 #include "export/ilda_writer.h"
-#include "tests/export/fake_host.h"
-#include "tests/export/sequence_states.h"
-#include "tests/support/fakes.h"
+#include "export/posix_output.h"
+#include "tests/export/designs.h"
+#include "tests/export/memory_output.h"
+#include "tests/export/run_save_job.h"
 #include "tests/support/ilda_reader.h"
 
 namespace orvanta::sequence {
 namespace {
 
-using testing::Caption;
 using Bytes = std::vector<std::uint8_t>;
-using Calls = std::vector<std::string>;
+using testing::OutputLog;
 
-// The Save button with a dialog that offers format 0 first.
-void VortelSave(engine::PatternState& state, engine::FormView& view, Host& host)
-{
-    IldaFormat format = IldaFormat::Indexed;
-    sequence::VortelSave(state, view, host, format);
-}
-
-Bytes readFile(const std::string& path)
+Bytes readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string testData(const std::string& name)
+Bytes golden(const std::string& name)
 {
-    return std::string(ORVANTA_DATA_DIR) + "/" + name;
+    return readFile(std::filesystem::path(ORVANTA_DATA_DIR) / name);
 }
 
 int nearest(float v)
@@ -56,122 +47,128 @@ int nearest(float v)
     return int(std::nearbyint(v));
 }
 
-class Save : public ::testing::Test {
-protected:
-    void save() { VortelSave(*state, form.view, host); }
-    testing::IldaFile parsed() const { return testing::readIlda(host.output.bytes); }
-
-    // The small sequence of the golden file: ten frames of 14 points (Integer algorithm,
-    // complexity 1, step 30), amplitudes from 45 to 94, mixed colours.
-    void useGoldenSetup()
-    {
-        for (int c = 0; c <= engine::kMaxColumn; ++c) {
-            state->AmpSamples[std::size_t(c)] = float(10 + c % 50);
-            state->CmpSamples[std::size_t(c)] = 102.0f;
-        }
-        state->AlgMode = engine::kAlgInteger;
-        state->PointStep = 30;
-        state->ColorSel = 6;
-        state->FrameCount = 10;
-    }
-
-    testing::FakeForm form;
-    testing::FakeHost host{form};
-    std::unique_ptr<engine::PatternState> state = testing::shapedState();
+// writeSequence into memory: the bytes, the result and whether it was committed.
+struct Saved {
+    std::string result;
+    OutputLog log;
 };
 
-TEST_F(Save, WritesEveryFrameAsComputedThenTheEndHeader)
+Saved save(const engine::Design& design, IldaFormat format = IldaFormat::Indexed)
 {
-    state->FrameCount = 10;
-    auto reference = std::make_unique<engine::PatternState>(*state);
+    Saved s;
+    testing::MemoryOutput out(s.log);
+    s.result = writeSequence(envelope::sampled(design), out, format);
+    return s;
+}
 
-    save();
+// A fresh, empty folder for files, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-save-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder");
+        m_path = pattern;
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> r;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            r.push_back(entry.path().filename().string());
+        return r;
+    }
 
-    EXPECT_TRUE(host.failures.empty());
-    EXPECT_TRUE(host.output.committed);
-    EXPECT_EQ(host.openedPath, "/home/user/figure.ild");
-    EXPECT_EQ(host.output.writes, 11); // one per frame, one for the end header
-    Calls expected{"askSavePath", "DisableControlsForSaving", "openOutput"};
-    expected.insert(expected.end(), 10, "pumpEvents");
-    expected.insert(expected.end(), {"closeOutput", "EnableControls"});
-    EXPECT_EQ(host.calls, expected);
-    EXPECT_EQ(form.captions.text(Caption::Label10), "10");
+private:
+    std::filesystem::path m_path;
+};
 
-    const testing::IldaFile file = parsed();
-    EXPECT_TRUE(file.errors.empty()) << file.errors.front();
+TEST(Save, WritesEveryFrameOfTheSequenceThenTheEndHeader)
+{
+    const engine::Design design = testing::shapedDesign(10);
+    const envelope::SampledDesign sampled = envelope::sampled(design);
+
+    const Saved saved = save(design);
+
+    EXPECT_EQ(saved.result, "");
+    EXPECT_TRUE(saved.log.committed);
+    const testing::IldaFile file = testing::readIlda(saved.log.bytes);
+    ASSERT_TRUE(file.errors.empty()) << file.errors.front();
     EXPECT_TRUE(file.endHeader);
     ASSERT_EQ(file.frames.size(), 10u);
     std::size_t points = 0;
     for (int i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
-        reference = testing::frameOf(*reference, i);
-        const auto& frame = file.frames[std::size_t(i - 1)];
-        EXPECT_EQ(frame.number, i - 1);
-        EXPECT_EQ(frame.total, 10);
-        ASSERT_EQ(int(frame.records.size()), reference->PointCount);
-        for (int j = 1; j <= reference->PointCount; ++j) {
-            const auto& r = frame.records[std::size_t(j - 1)];
-            ASSERT_EQ(r.x, (nearest(reference->PointX[std::size_t(j)]) - 127) * 256) << j;
-            ASSERT_EQ(r.y, (127 - nearest(reference->PointY[std::size_t(j)])) * 256) << j;
-            ASSERT_EQ(r.status, reference->PointStatus[std::size_t(j)]) << j;
+        // The frame a playback shows as frame i is the frame the file holds as frame i.
+        const auto frame = frameAt(sampled, i);
+        const auto& written = file.frames[std::size_t(i - 1)];
+        EXPECT_EQ(written.number, i - 1);
+        EXPECT_EQ(written.total, 10);
+        ASSERT_EQ(int(written.records.size()), frame->pointCount());
+        for (int j = 1; j <= frame->pointCount(); ++j) {
+            const auto& r = written.records[std::size_t(j - 1)];
+            ASSERT_EQ(r.x, (nearest(frame->x[std::size_t(j)]) - 127) * 256) << j;
+            ASSERT_EQ(r.y, (127 - nearest(frame->y[std::size_t(j)])) * 256) << j;
+            ASSERT_EQ(r.status, frame->status[std::size_t(j)]) << j;
             ASSERT_EQ(r.color, 0) << j;
         }
-        points += frame.records.size();
+        points += written.records.size();
     }
-    EXPECT_EQ(host.output.bytes.size(), 32 * 11 + 8 * points);
-    const Bytes end(host.output.bytes.end() - 32, host.output.bytes.end());
+    EXPECT_EQ(saved.log.bytes.size(), 32 * 11 + 8 * points);
+    const Bytes end(saved.log.bytes.end() - 32, saved.log.bytes.end());
     EXPECT_EQ(end, (Bytes{'I', 'L', 'D', 'A', 0, 0, 0, 0, 'E', 'n', 'd', ' ', 'O', 'f', ' ', 'F',
                           'i', 'l', 'e', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(Save, SmallSequenceMatchesTheGoldenFile)
+TEST(Save, SmallSequenceMatchesTheGoldenFilesOnAnyNumberOfThreads)
 {
-    useGoldenSetup();
-    const Bytes golden = readFile(testData("export_mixed_small.ild"));
-    ASSERT_EQ(golden.size(), 32u * 11 + 8 * 14 * 10);
+    const struct {
+        IldaFormat format;
+        const char* file;
+    } kCases[] = {{IldaFormat::Indexed, "export_mixed_small.ild"},
+                  {IldaFormat::TrueColor, "export_mixed_small_true_color.ild"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const Bytes expected = golden(c.file);
+        ASSERT_EQ(expected.size(), 32u * 11 + 8 * 14 * 10);
+        const auto file = testing::readIlda(expected, int(c.format));
+        EXPECT_TRUE(file.errors.empty()) << file.errors.front();
 
-    save();
+        const Saved saved = save(testing::goldenDesign(), c.format);
+        EXPECT_EQ(saved.result, "");
+        EXPECT_TRUE(saved.log.committed);
+        EXPECT_EQ(saved.log.bytes, expected);
 
-    EXPECT_TRUE(host.failures.empty());
-    EXPECT_EQ(host.output.bytes, golden);
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            OutputLog log;
+            const auto outcome = testing::runSaveJob(testing::sharedSampled(testing::goldenDesign()),
+                                                     testing::memoryOutput(log), c.format, threads);
+            EXPECT_TRUE(outcome.finished);
+            EXPECT_EQ(outcome.error, "");
+            EXPECT_TRUE(log.committed);
+            EXPECT_EQ(log.bytes, expected);
+        }
+    }
 }
 
-TEST_F(Save, SmallSequenceInTrueColourMatchesItsGoldenFile)
-{
-    useGoldenSetup();
-    host.saveFormat = IldaFormat::TrueColor;
-    const Bytes golden = readFile(testData("export_mixed_small_true_color.ild"));
-    ASSERT_EQ(golden.size(), 32u * 11 + 8 * 14 * 10);
-
-    save();
-
-    EXPECT_TRUE(host.failures.empty());
-    EXPECT_TRUE(host.output.committed);
-    EXPECT_EQ(host.output.bytes, golden);
-    const auto file = testing::readIlda(golden, 5);
-    EXPECT_TRUE(file.errors.empty()) << file.errors.front();
-}
-
-TEST_F(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
+TEST(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
 {
     // Float algorithm: every frame ends with its blanked return path.
-    state->ColorSel = 6;
-    state->FrameCount = 10;
-    auto second = std::make_unique<engine::PatternState>(*state);
-    save();
-    const auto indexed = parsed();
-    const Calls indexedCalls = host.calls;
+    engine::Design design = testing::shapedDesign(10);
+    design.color = engine::limits::kColorMixed;
+    const Saved indexedSave = save(design);
+    const Saved trueColourSave = save(design, IldaFormat::TrueColor);
 
-    testing::FakeHost trueColourHost{form};
-    trueColourHost.saveFormat = IldaFormat::TrueColor;
-    VortelSave(*second, form.view, trueColourHost);
-
-    EXPECT_TRUE(trueColourHost.failures.empty());
-    EXPECT_TRUE(trueColourHost.output.committed);
-    EXPECT_EQ(trueColourHost.calls, indexedCalls); // the same lock-out, pumping and output
-    EXPECT_EQ(trueColourHost.output.writes, host.output.writes);
-    EXPECT_EQ(trueColourHost.output.bytes.size(), host.output.bytes.size());
-    const auto trueColour = testing::readIlda(trueColourHost.output.bytes, 5);
+    EXPECT_EQ(trueColourSave.result, "");
+    EXPECT_TRUE(trueColourSave.log.committed);
+    EXPECT_EQ(trueColourSave.log.bytes.size(), indexedSave.log.bytes.size());
+    const auto indexed = testing::readIlda(indexedSave.log.bytes);
+    const auto trueColour = testing::readIlda(trueColourSave.log.bytes, 5);
     ASSERT_TRUE(trueColour.errors.empty()) << trueColour.errors.front();
     ASSERT_TRUE(indexed.errors.empty()) << indexed.errors.front();
     ASSERT_EQ(trueColour.frames.size(), 10u);
@@ -196,58 +193,48 @@ TEST_F(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
     EXPECT_GT(blanked, 10); // more than the last points: the return paths were there
 }
 
-TEST_F(Save, RoundTripThroughAFileReplacesALongerOlderFile)
+TEST(Save, RoundTripThroughAFileReplacesALongerOlderFile)
 {
-    useGoldenSetup();
-    std::string path = (std::filesystem::temp_directory_path() / "orvanta-export-XXXXXX").string();
-    const int fd = mkstemp(path.data());
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TemporaryFolder folder;
+    const auto path = folder.path() / "figure.ild";
     {
         std::ofstream older(path, std::ios::binary);
         older << std::string(5000, 'x');
     }
-    host.savePath = path;
-    host.fileOutput = true;
+    std::string error;
+    auto out = PosixOutputFile::open(path.string(), error);
+    ASSERT_TRUE(out) << error;
 
-    save();
+    EXPECT_EQ(writeSequence(envelope::sampled(testing::goldenDesign()), *out), "");
+    out.reset();
 
-    EXPECT_TRUE(host.failures.empty());
-    EXPECT_EQ(readFile(path), readFile(testData("export_mixed_small.ild")));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    std::filesystem::remove(path);
+    EXPECT_EQ(readFile(path), golden("export_mixed_small.ild"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"figure.ild"});
 }
 
-TEST_F(Save, AThreeHundredPointFrameCountsItsRecordsAs1And44)
+TEST(Save, TheRecordCountIsTheFramesPointCountHighByteFirst)
 {
-    // Float algorithm, step 1, L = 291: 291 curve points, of which the last is replaced by
-    // the first of the ten return points.
-    state->CmpSamples.fill(float(104.0 - 2.0 * 291.0 / 360.0));
-    state->PointStep = 1;
-    state->FrameCount = 10;
-
-    save();
-
-    ASSERT_GE(host.output.bytes.size(), 32u);
-    EXPECT_EQ(host.output.bytes[24], 1);
-    EXPECT_EQ(host.output.bytes[25], 44);
-    const auto file = parsed();
+    // Flat envelopes at step 15: 624 curve points and nine more of the return path.
+    const Saved saved = save(engine::Design{});
+    ASSERT_GE(saved.log.bytes.size(), 32u);
+    EXPECT_EQ(saved.log.bytes[24], 2);
+    EXPECT_EQ(saved.log.bytes[25], 121);
+    const auto file = testing::readIlda(saved.log.bytes);
     EXPECT_TRUE(file.errors.empty());
-    ASSERT_EQ(file.frames.size(), 10u);
-    EXPECT_EQ(file.frames[0].records.size(), 300u);
+    ASSERT_EQ(file.frames.size(), 100u);
+    EXPECT_EQ(file.frames[0].records.size(), 633u);
 }
 
-TEST_F(Save, MixedColoursRestartInEveryFrame)
+TEST(Save, MixedColoursRestartInEveryFrame)
 {
-    state = testing::flatState(form.view);
-    state->PointStep = 16; // 585 curve points: the frame computation leaves the cycle at white
-    state->ColorSel = 6;
-    state->FrameCount = 10;
-    ASSERT_NE(testing::frameOf(*state, 1)->CurColor, 0);
+    engine::Design design;
+    design.pointStep = 16; // 585 curve points: the frame computation leaves the cycle at white
+    design.color = engine::limits::kColorMixed;
+    design.frameCount = 10;
+    ASSERT_NE(frameAt(envelope::sampled(design), 1)->curColorAfter, 0);
 
-    save();
+    const auto file = testing::readIlda(save(design).log.bytes);
 
-    const auto file = parsed();
     EXPECT_TRUE(file.errors.empty());
     ASSERT_EQ(file.frames.size(), 10u);
     const std::uint8_t cycle[] = {0, 24, 40, 56, 16, 48};
@@ -258,139 +245,125 @@ TEST_F(Save, MixedColoursRestartInEveryFrame)
     }
 }
 
-TEST_F(Save, AColourChosenDuringTheSaveAppliesFromTheNextFrame)
+// Flat envelopes: every frame is 32 + 8 x 633 = 5096 bytes.
+constexpr std::size_t kFlatFrameBytes = 5096;
+
+// A design whose frame 2 (column 100 of 10 frames) leaves the file's coordinates: an amplitude
+// row below the panel gives an amplitude far past the figure's reach.
+engine::Design overflowingAtFrame2()
 {
-    state->FrameCount = 10;
-    host.atPump[3] = [&] { state->ColorSel = 1; };
-
-    save();
-
-    const auto file = parsed();
-    ASSERT_EQ(file.frames.size(), 10u);
-    for (const auto& frame : file.frames)
-        for (const auto& record : frame.records)
-            ASSERT_EQ(record.color, frame.number < 2 ? 0 : 24) << frame.number;
+    engine::Design d;
+    d.frameCount = 10;
+    d.amplitude = {{2, 52}, {99, 52}, {100, 300}, {101, 52}, {492, 52}};
+    return d;
 }
 
-TEST_F(Save, ARefusedFrameRepeatsThePreviousPointsUnderItsOwnNumber)
+// A design whose frame 3 (column 149) has complexity 0, which gives no frame.
+engine::Design withoutPointsAtFrame3()
 {
-    state->AlgMode = engine::kAlgInteger;
-    state->FrameCount = 10;
-    state->CmpSamples.fill(52.0f);
-    state->CmpSamples[247] = 103.0f; // frame 5: complexity 0.5, whose integer part is 0
-
-    save();
-
-    const auto file = parsed();
-    EXPECT_TRUE(file.errors.empty());
-    ASSERT_EQ(file.frames.size(), 10u);
-    const auto& before = file.frames[3];
-    const auto& refused = file.frames[4];
-    EXPECT_EQ(refused.number, 4);
-    ASSERT_EQ(refused.records.size(), before.records.size());
-    for (std::size_t j = 0; j < before.records.size(); ++j) {
-        ASSERT_EQ(refused.records[j].x, before.records[j].x) << j;
-        ASSERT_EQ(refused.records[j].y, before.records[j].y) << j;
-    }
-    const auto& after = file.frames[5];
-    bool differs = after.records.size() != before.records.size();
-    for (std::size_t j = 0; !differs && j < before.records.size(); ++j)
-        differs = after.records[j].x != before.records[j].x || after.records[j].y != before.records[j].y;
-    EXPECT_TRUE(differs) << "frame 5 should be computed afresh";
+    engine::Design d;
+    d.frameCount = 10;
+    d.complexity = {{2, 52}, {148, 52}, {149, 104}, {150, 52}, {492, 52}};
+    return d;
 }
 
-TEST_F(Save, CancellingTheDialogDoesNothing)
+struct FailureCase {
+    const char* name;
+    engine::Design design;
+    IldaFormat format;
+    std::optional<std::size_t> failAtByte;
+    bool failCommit;
+    std::string reason;
+};
+
+std::vector<FailureCase> failureCases()
 {
-    host.savePath.reset();
-
-    save();
-
-    EXPECT_EQ(host.calls, (Calls{"askSavePath"}));
-    EXPECT_TRUE(host.failures.empty());
-    EXPECT_EQ(form.captions.count(Caption::Label10), 0);
-}
-
-TEST(SaveFailure, EndsTheSaveUncommittedWithOneMessage)
-{
-    // Flat envelopes: every frame is 32 + 8 x 633 = 5096 bytes.
-    constexpr std::size_t kFrameBytes = 5096;
-    struct Case {
-        const char* name;
-        std::function<void(testing::FakeHost&, engine::PatternState&)> setUp;
-        std::string reason;
-        int pumps;  // frames begun before the save ended
-        int writes; // write calls, the failed one included
+    engine::Design flat;
+    flat.frameCount = 10;
+    engine::Design tooMany = flat;
+    tooMany.frameCount = 40000;
+    const auto I = IldaFormat::Indexed;
+    const auto T = IldaFormat::TrueColor;
+    return {
+        {"write fails in the first header", flat, I, 10, false, "No space left on device"},
+        {"write fails in frame 3", flat, I, 2 * kFlatFrameBytes + 40, false, "No space left on device"},
+        {"write fails in the end header", flat, I, 10 * kFlatFrameBytes + 4, false, "No space left on device"},
+        {"commit fails", flat, I, std::nullopt, true, "Input/output error"},
+        {"point out of range", overflowingAtFrame2(), I, std::nullopt, false,
+         "frame 2 has a point outside the range of the file's coordinates"},
+        {"frame without points", withoutPointsAtFrame3(), I, std::nullopt, false,
+         "frame 3 could not be written (frame 3 has no points)"},
+        {"frame count out of range", tooMany, I, std::nullopt, false, "the frame count is out of range"},
+        {"true colour, write fails in frame 3", flat, T, 2 * kFlatFrameBytes + 40, false, "No space left on device"},
+        {"true colour, point out of range", overflowingAtFrame2(), T, std::nullopt, false,
+         "frame 2 has a point outside the range of the file's coordinates"},
     };
-    const std::vector<Case> cases{
-        {"open refused", [](auto& h, auto&) { h.refuseOpen = true; }, "Permission denied", 0, 0},
-        {"write fails in the first header", [](auto& h, auto&) { h.failAtByte = 10; },
-         "No space left on device", 1, 1},
-        {"write fails in frame 3", [](auto& h, auto&) { h.failAtByte = 2 * kFrameBytes + 40; },
-         "No space left on device", 3, 3},
-        {"write fails in the end header", [](auto& h, auto&) { h.failAtByte = 10 * kFrameBytes + 4; },
-         "No space left on device", 10, 11},
-        {"commit fails", [](auto& h, auto&) { h.failCommit = true; }, "Input/output error", 10, 11},
-        {"window closed", [](auto& h, auto&) { h.atPump[4] = [&h] { h.closing = true; }; },
-         "the window was closed before the save finished", 4, 3},
-        {"point out of range", [](auto&, auto& s) { s.AmpSamples[100] = -200.0f; },
-         "frame 2 has a point outside the range of the file's coordinates", 2, 1},
-        {"true colour, write fails in frame 3",
-         [](auto& h, auto&) {
-             h.saveFormat = IldaFormat::TrueColor;
-             h.failAtByte = 2 * kFrameBytes + 40;
-         },
-         "No space left on device", 3, 3},
-        {"true colour, point out of range",
-         [](auto& h, auto& s) {
-             h.saveFormat = IldaFormat::TrueColor;
-             s.AmpSamples[100] = -200.0f;
-         },
-         "frame 2 has a point outside the range of the file's coordinates", 2, 1},
-    };
-    for (const Case& c : cases) {
+}
+
+TEST(SaveFailure, EndsTheSaveUncommittedWithItsReason)
+{
+    for (const FailureCase& c : failureCases()) {
         SCOPED_TRACE(c.name);
-        testing::FakeForm form;
-        testing::FakeHost host{form};
-        auto state = testing::flatState(form.view);
-        state->FrameCount = 10;
-        c.setUp(host, *state);
-
-        VortelSave(*state, form.view, host);
-
-        EXPECT_FALSE(host.output.committed);
-        EXPECT_EQ(host.pumps, c.pumps);
-        EXPECT_EQ(host.output.writes, c.writes);
-        ASSERT_EQ(host.failures.size(), 1u);
-        EXPECT_EQ(host.failures[0], "Could not save \"/home/user/figure.ild\": " + c.reason);
-        auto calls = host.lockOutCalls();
-        ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls[1], "DisableControlsForSaving");
-        // The output is given up before the controls come back, and the message comes last.
-        const Calls tail(calls.end() - 2, calls.end());
-        EXPECT_EQ(tail, (Calls{"EnableControls", "showSaveFailure"}));
-        if (c.writes > 0) {
-            EXPECT_EQ(calls[calls.size() - 3], "closeOutput");
+        OutputLog log;
+        {
+            testing::MemoryOutput out(log, c.failAtByte, c.failCommit);
+            EXPECT_EQ(writeSequence(envelope::sampled(c.design), out, c.format), c.reason);
         }
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "EnableControls"), 1);
+        EXPECT_FALSE(log.committed);
+        // Nothing after the failure reaches the output.
+        if (c.failAtByte) {
+            EXPECT_EQ(log.bytes.size(), *c.failAtByte);
+        }
     }
 }
 
-TEST(WriteSequence, CommitsOnlyAfterTheEndHeader)
+TEST(SaveFailure, TheJobReportsTheSameReasonOnceAndDropsTheOutputBeforeIt)
 {
-    testing::FakeForm form;
-    testing::FakeHost host{form};
-    auto state = testing::flatState(form.view);
-    state->FrameCount = 20;
-    testing::OutputLog log;
-    Calls calls;
-    {
-        testing::MemoryOutput out(log, calls, std::nullopt, false);
-        EXPECT_EQ(writeSequence(*state, form.view, host, out), "");
-        EXPECT_TRUE(log.committed);
+    for (const FailureCase& c : failureCases()) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
+            OutputLog log;
+            bool droppedBeforeTheReport = false;
+            const auto outcome = testing::runSaveJob(
+                testing::sharedSampled(c.design), testing::memoryOutput(log, c.failAtByte, c.failCommit), c.format,
+                threads, {}, [&] { droppedBeforeTheReport = log.destroyed; });
+            EXPECT_TRUE(outcome.finished);
+            EXPECT_EQ(outcome.error, c.reason);
+            EXPECT_FALSE(log.committed);
+            EXPECT_TRUE(droppedBeforeTheReport);
+        }
     }
-    EXPECT_EQ(log.writes, 21);
-    EXPECT_EQ(log.bytes.size(), 32u * 21 + 8u * 633 * 20);
-    EXPECT_TRUE(host.lockOutCalls().empty()); // the lock-out belongs to the caller
+}
+
+TEST(WriteSequence, CommitsOnlyAfterTheEndHeaderInLargeBlocks)
+{
+    engine::Design design;
+    design.frameCount = 400; // about 2 MB
+    OutputLog log;
+    bool endHeaderBeforeCommit = false;
+    class CheckingOutput : public testing::MemoryOutput {
+    public:
+        CheckingOutput(OutputLog& log, bool& checked) : MemoryOutput(log), m_log(log), m_checked(checked) {}
+        bool commit() override
+        {
+            m_checked = m_log.bytes.size() >= 32
+                        && Bytes(m_log.bytes.end() - 24, m_log.bytes.end() - 8)
+                               == Bytes{'E', 'n', 'd', ' ', 'O', 'f', ' ', 'F', 'i', 'l', 'e', ' ', ' ', ' ', ' ', ' '};
+            return MemoryOutput::commit();
+        }
+
+    private:
+        OutputLog& m_log;
+        bool& m_checked;
+    } out(log, endHeaderBeforeCommit);
+
+    EXPECT_EQ(writeSequence(envelope::sampled(design), out), "");
+
+    EXPECT_TRUE(log.committed);
+    EXPECT_TRUE(endHeaderBeforeCommit);
+    EXPECT_EQ(log.bytes.size(), 32u * 401 + 8u * 633 * 400);
+    // Blocks of a mebibyte or so, not a write per frame.
+    EXPECT_LE(log.writes, 3);
 }
 
 } // namespace

@@ -304,8 +304,10 @@ private:
         m_state = appendFrameDatagrams(m_datagrams, m_state, m_channel, m_service, blank,
                                        idnFrameMicroseconds(blank.count(), m_pointsPerSecond), now);
         m_state = appendCloseDatagram(m_datagrams, m_state, m_channel, now);
-        for (std::size_t i = 0; i < m_datagrams.size(); ++i)
-            [[maybe_unused]] const ssize_t sent = ::send(m_socket.get(), m_datagrams[i].data(), m_datagrams[i].size(), 0);
+        for (std::size_t i = 0; i < m_datagrams.size(); ++i) {
+            const std::span<const std::uint8_t> d = m_datagrams[i];
+            [[maybe_unused]] const ssize_t sent = ::send(m_socket.get(), d.data(), d.size(), 0);
+        }
     }
 
     std::shared_ptr<IdnOutputShared> m_shared;
@@ -339,6 +341,9 @@ IdnOutput::~IdnOutput()
 {
     stop();
     joinSender();
+    // Destroyed from its own events: the sender owns all it still uses and ends by itself.
+    if (m_sender.joinable())
+        m_sender.detach();
 }
 
 void IdnOutput::start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond)

@@ -181,7 +181,8 @@ IdnStreamState appendFrameDatagrams(IdnDatagrams& out, const IdnStreamState& sta
     IdnStreamState next = state;
     const bool changed = !state.sentConfig || *state.sentConfig != config;
     // Unsigned difference: stream time wraps around its 32 bits after 71 minutes.
-    const bool withConfig = changed || std::uint32_t(timestampMicros - state.configSentAt) >= channel.configIntervalMicros;
+    const bool withConfig =
+        changed || std::uint32_t(timestampMicros - state.configSentAt) >= channel.configIntervalMicros;
     if (changed)
         next.dataMatch = std::uint8_t(state.dataMatch % kDataMatchCount + 1);
     if (withConfig) {

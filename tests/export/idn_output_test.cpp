@@ -66,7 +66,8 @@ public:
         Bytes buffer(65536);
         sockaddr_in sender{};
         socklen_t length = sizeof sender;
-        const ssize_t got = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        const ssize_t got =
+            ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (got < 0)
             return std::nullopt;
         buffer.resize(std::size_t(got));
@@ -209,7 +210,8 @@ TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)
         ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
         EXPECT_EQ(receiver.frames.front().samples, kBlank);
         output.setFrame(std::make_shared<const engine::Frame>(testing::smallFrame()));
-        ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return frames.back().samples.size() == 3; }));
+        ASSERT_TRUE(
+            receiveUntil(server, receiver, [](const auto& frames) { return frames.back().samples.size() == 3; }));
     }
     receiveRest(server, receiver);
     EXPECT_TRUE(receiver.closed);
@@ -260,12 +262,15 @@ TEST(IdnScan, ListsEachServerThatAnswersOnce)
 {
     LoopbackSocket answering, silent;
     Bytes request;
+    std::size_t requestSize = 0;
     std::thread fake([&] {
         sockaddr_in from{};
         if (const std::optional<Bytes> d = answering.receive(5000ms, &from))
             request = *d;
-        Bytes reply{0x11, 0x00, request.size() > 3 ? request[2] : std::uint8_t(0), request.size() > 3 ? request[3] : std::uint8_t(0),
-                    40, 0x10, 0x00, 0x00, 7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+        requestSize = request.size();
+        request.resize(4);
+        // The reply answers the request's sequence: protocol 1.0, status 0, a 7-octet unit ID.
+        Bytes reply{0x11, 0x00, request[2], request[3], 40, 0x10, 0x00, 0x00, 7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
         reply.resize(4 + 4 + 16, 0);
         for (char ch : std::string("Stage left"))
             reply.push_back(std::uint8_t(ch));
@@ -278,9 +283,10 @@ TEST(IdnScan, ListsEachServerThatAnswersOnce)
         500ms, {{"127.0.0.1", answering.port()}, {"127.0.0.1", silent.port()}, {"not an address", kIdnPort}});
     fake.join();
 
-    ASSERT_EQ(request.size(), 4u);
+    ASSERT_EQ(requestSize, 4u);
     EXPECT_EQ(request[0], 0x10);
-    EXPECT_EQ(servers, (std::vector<IdnServer>{{"Stage left", "04-deadbeef0001", "127.0.0.1", answering.port(), 0, 0x10}}));
+    const IdnServer expected{"Stage left", "04-deadbeef0001", "127.0.0.1", answering.port(), 0, 0x10};
+    EXPECT_EQ(servers, std::vector<IdnServer>{expected});
 }
 
 } // namespace

@@ -198,7 +198,8 @@ TEST_F(IdnCapture, TsharkReadsTheHeadersAndTheSamplesOfEveryDatagram)
     std::size_t packets = 0;
     for (const Sent& s : sent) {
         out.clear();
-        state = appendFrameDatagrams(out, state, {}, {}, s.frame ? idnSamplesOf(*s.frame) : blank, s.duration, timestamp);
+        const IdnSamples samples = s.frame ? idnSamplesOf(*s.frame) : blank;
+        state = appendFrameDatagrams(out, state, {}, {}, samples, s.duration, timestamp);
         firstPacketOf.push_back(packets + 1);
         for (std::size_t i = 0; i < out.size(); ++i, ++packets)
             pcap.add(out[i], kHost, kServer);

@@ -94,9 +94,11 @@ TEST(IdnDatagrams, FramesReassembleWithinEveryLimitInFullDatagrams)
         for (const engine::Frame* frame : {&small, frames[0].get(), frames[1].get()}) {
             SCOPED_TRACE(::testing::Message() << "limit " << limit << ", " << frame->pointCount() << " points");
             IdnChannel channel;
+            channel.channelId = 37;
+            channel.clientGroup = 5;
             channel.datagramLimit = limit;
             channel.configIntervalMicros = 1000000; // the second frame goes without the configuration
-            IdnReceiver receiver(limit);
+            IdnReceiver receiver(limit, 37, 5);
             IdnDatagrams out;
             IdnStreamState state;
             state.sequence = 65534; // the counter wraps within the frame

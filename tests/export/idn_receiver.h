@@ -70,8 +70,8 @@ struct ReceivedFrame {
 
 class IdnReceiver {
 public:
-    explicit IdnReceiver(std::size_t datagramLimit = 1454, std::uint8_t channelId = 0)
-        : m_limit(datagramLimit), m_channelId(channelId)
+    explicit IdnReceiver(std::size_t datagramLimit = 1454, std::uint8_t channelId = 0, std::uint8_t clientGroup = 0)
+        : m_limit(datagramLimit), m_channelId(channelId), m_clientGroup(clientGroup)
     {
     }
 
@@ -85,7 +85,7 @@ public:
         EXPECT_FALSE(closed) << "a datagram after the close";
         const std::uint8_t command = d[0];
         ASSERT_TRUE(command == 0x40 || command == 0x44) << "command " << int(command);
-        EXPECT_EQ(d[1], 0) << "client group";
+        EXPECT_EQ(d[1], m_clientGroup) << "flags: the client group";
         const std::uint16_t sequence = be16(&d[2]);
         if (m_sequence) {
             EXPECT_EQ(sequence, std::uint16_t(*m_sequence + 1)) << "the sequence counts every datagram";
@@ -190,6 +190,7 @@ public:
 private:
     std::size_t m_limit;
     std::uint8_t m_channelId;
+    std::uint8_t m_clientGroup;
     std::size_t m_count = 0;
     std::optional<std::uint16_t> m_sequence;
     std::uint8_t m_dataMatch = 0;

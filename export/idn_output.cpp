@@ -164,9 +164,16 @@ private:
             fail({IdnError::Kind::HostNotFound, "Cannot find " + m_host + ": " + why});
             return false;
         }
-        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+        // IDN servers are found and spoken to over IPv4: a name with both kinds of address (such
+        // as localhost) is tried with its IPv4 addresses first.
+        std::vector<const addrinfo*> addresses;
+        for (const addrinfo* a = found; a; a = a->ai_next)
+            addresses.push_back(a);
+        std::stable_partition(addresses.begin(), addresses.end(),
+                              [](const addrinfo* a) { return a->ai_family == AF_INET; });
         int lastError = EADDRNOTAVAIL;
-        for (const addrinfo* a = found; a; a = a->ai_next) {
+        for (const addrinfo* a : addresses) {
             FileDescriptor fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
             if (!fd) {
                 lastError = errno;

@@ -71,7 +71,7 @@ public:
 
     // Starts streaming to host (a name or an address, IPv4 or IPv6) on the port at the scan rate;
     // an output already running is stopped first. The name is resolved on the sender's thread, so
-    // an unknown host arrives as onError and onStopped. The last frame handed to setFrame() before
+    // an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The last frame handed to setFrame() before
     // is kept. Throws std::invalid_argument for a scan rate outside the accepted range.
     void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond);
 

@@ -173,7 +173,8 @@ private:
 // stream time timestampMicros, and returns the state after them. The first message carries the
 // configuration when the state has none, a different one, or one older than the interval.
 // A sequel fragment carries the first fragment's timestamp plus its number.
-// Throws std::invalid_argument for an unusable channel or a frame without samples.
+// Throws std::invalid_argument for an unusable channel or a frame without samples, and
+// std::out_of_range for a duration above kIdnMaxDuration.
 IdnStreamState appendFrameDatagrams(IdnDatagrams& out, const IdnStreamState& state, const IdnChannel& channel,
                                     const IdnServiceConfig& config, const IdnSamples& samples,
                                     std::uint32_t durationMicros, std::uint32_t timestampMicros);

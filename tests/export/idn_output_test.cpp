@@ -219,6 +219,35 @@ TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)
     EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::Requested}));
 }
 
+TEST(IdnOutput, GoesOnPastAFrameItCannotSendAndEndsWhenTheServerGoes)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    const engine::Frame small = testing::smallFrame();
+    output.setFrame(std::make_shared<const engine::Frame>(small));
+    output.start("127.0.0.1", server.port(), 30000);
+    IdnReceiver receiver;
+    ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
+
+    engine::Frame bad = small;
+    bad.x[2] = 300.0f; // no ILDA coordinate
+    output.setFrame(std::make_shared<const engine::Frame>(bad));
+    const std::size_t before = receiver.frames.size();
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return frames.size() >= before + 3; }));
+    for (const ReceivedFrame& f : receiver.frames)
+        EXPECT_EQ(f.samples, expectedSamples(small));
+    EXPECT_TRUE(output.isRunning());
+
+    server.close(); // the server's port closes: the next datagrams come back as ICMP port unreachable
+    ASSERT_TRUE(log.waitForStop(10s));
+    EXPECT_FALSE(output.isRunning());
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0].kind, IdnError::Kind::BadFrame) << log.errors[0].message;
+    EXPECT_EQ(log.errors[1].kind, IdnError::Kind::Refused) << log.errors[1].message;
+    EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::ServerGone}));
+}
+
 TEST(IdnOutput, FailuresEndTheOutputWithTheirReason)
 {
     struct Case {

@@ -1,0 +1,130 @@
+#pragma once
+
+// Live output to a laser projector over IDN: a sender job with a thread of its own that streams the
+// latest frame it was handed to one IDN server over UDP, and the IDN-Hello scan that lists the
+// servers on the local networks. The datagrams are built by idn_packets.h.
+//
+// The window hands every frame it shows to setFrame(); the sender scans it again and again, one
+// pass per frame time (its points over the scan rate), because a laser needs an unbroken stream,
+// and takes the newest frame at the next frame boundary. stop() ends the output at once with a
+// blank frame and the channel's close. Failures arrive through the events, on the sender's thread.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/frame.h"
+#include "export/idn_packets.h"
+
+namespace orvanta::sequence {
+
+// The scan rates an output accepts, in points per second: the longest frame (10000 points) must
+// fit the frame chunk's duration.
+inline constexpr std::int32_t kIdnMinPointsPerSecond = 1000;
+inline constexpr std::int32_t kIdnMaxPointsPerSecond = 200000;
+
+// One failure of an output, with a text for the user.
+struct IdnError {
+    enum class Kind {
+        HostNotFound, // the name did not resolve
+        Unreachable,  // no route to the host or its network
+        Refused,      // the host answered that nothing listens on the port
+        Socket,       // any other failure of the socket
+        BadFrame,     // a frame that cannot be sent; the output goes on with the one before it
+    };
+    Kind kind = Kind::Socket;
+    std::string message;
+};
+
+// Why an output ended.
+enum class IdnStopReason {
+    Requested,    // stop(), start() again or the destructor
+    HostNotFound, // the name did not resolve
+    NetworkError, // the network refused the datagrams
+    ServerGone,   // nothing (any longer) listens on the server's port
+};
+
+// What an output reports. Both run on the sender's thread: keep them short, and hand the news to
+// the window's thread. onError comes once for each failure, onStopped once for each start.
+struct IdnOutputEvents {
+    std::function<void(const IdnError&)> onError;
+    std::function<void(IdnStopReason)> onStopped;
+};
+
+// What the window's thread and an output's sender share; defined with the sender.
+struct IdnOutputShared;
+
+// The sender job. Its member functions are called from one thread (the window's); none of them
+// waits for the network, except start() and stop() for the end of a sender that is running.
+class IdnOutput {
+public:
+    // Throws std::invalid_argument for an unusable channel (checkIdnChannel).
+    explicit IdnOutput(IdnOutputEvents events = {}, IdnChannel channel = {}, IdnServiceConfig service = {});
+    // Stops the output as stop() does.
+    ~IdnOutput();
+    IdnOutput(const IdnOutput&) = delete;
+    IdnOutput& operator=(const IdnOutput&) = delete;
+
+    // Starts streaming to host (a name or an address, IPv4 or IPv6) on the port at the scan rate;
+    // an output already running is stopped first. The name is resolved on the sender's thread, so
+    // an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The last frame handed to setFrame() before
+    // is kept. Throws std::invalid_argument for a scan rate outside the accepted range.
+    void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond);
+
+    // The frame to show from the next frame boundary on; null shows nothing lit. Never blocks.
+    void setFrame(std::shared_ptr<const engine::Frame> frame);
+
+    // Sends a blank frame and the channel's close at once, then waits for the sender to end.
+    // Nothing happens when no output is running. Called from an event, it only asks the sender
+    // to end.
+    void stop();
+
+    // True from start() until the sender has ended, by stop() or by a failure.
+    bool isRunning() const;
+
+private:
+    void joinSender();
+
+    IdnOutputEvents m_events;
+    IdnChannel m_channel;
+    IdnServiceConfig m_service;
+    std::shared_ptr<IdnOutputShared> m_shared;
+    std::thread m_sender;
+};
+
+// Where a scan asks: an IPv4 address (dotted) and a UDP port.
+struct IdnEndpoint {
+    std::string address;
+    std::uint16_t port = kIdnPort;
+
+    bool operator==(const IdnEndpoint&) const = default;
+};
+
+// A server that answered a scan.
+struct IdnServer {
+    std::string name;    // as it calls itself
+    std::string unitId;  // idnUnitIdText of its unit ID
+    std::string address; // where it answered from, IPv4 dotted
+    std::uint16_t port = kIdnPort;
+    std::uint8_t status = 0;
+    std::uint8_t protocolVersion = 0;
+
+    bool operator==(const IdnServer&) const = default;
+};
+
+// The broadcast address of every IPv4 interface that is up and can broadcast, on port 7255.
+std::vector<IdnEndpoint> idnBroadcastTargets();
+
+// Sends an IDN-Hello scan request to every target and collects the answers until the timeout has
+// passed: each server once, ordered by name and address. Blocks for the timeout, so the window
+// calls it off its own thread. Throws std::system_error when no socket can be opened.
+std::vector<IdnServer> scanIdnServers(std::chrono::milliseconds timeout, const std::vector<IdnEndpoint>& targets);
+
+// The scan of every local IPv4 network (idnBroadcastTargets()).
+std::vector<IdnServer> scanIdnServers(std::chrono::milliseconds timeout);
+
+} // namespace orvanta::sequence

@@ -1,0 +1,322 @@
+#include "export/idn_output.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "idn_frames.h"
+#include "idn_receiver.h"
+
+namespace orvanta::sequence {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using testing::expectedSamples;
+using testing::IdnReceiver;
+using testing::ReceivedFrame;
+using testing::Sample;
+
+// A UDP socket of the test's own on 127.0.0.1, on a port the system picks.
+class LoopbackSocket {
+public:
+    LoopbackSocket()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t length = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        // Room for the heaviest frames while the test looks elsewhere.
+        const int size = 4 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    ~LoopbackSocket() { close(); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    std::uint16_t port() const { return m_port; }
+
+    // The next datagram and where it came from, or nothing within the timeout.
+    std::optional<Bytes> receive(std::chrono::milliseconds timeout, sockaddr_in* from = nullptr)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, int(timeout.count())) <= 0)
+            return std::nullopt;
+        Bytes buffer(65536);
+        sockaddr_in sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t got =
+            ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        if (got < 0)
+            return std::nullopt;
+        buffer.resize(std::size_t(got));
+        if (from)
+            *from = sender;
+        return buffer;
+    }
+
+    void sendTo(const Bytes& datagram, const sockaddr_in& to)
+    {
+        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+};
+
+// What an output reported, in order.
+class EventLog {
+public:
+    IdnOutputEvents events()
+    {
+        return {[this](const IdnError& e) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    errors.push_back(e);
+                },
+                [this](IdnStopReason r) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    stops.push_back(r);
+                    m_changed.notify_all();
+                }};
+    }
+    bool waitForStop(std::chrono::seconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [this] { return !stops.empty(); });
+    }
+
+    std::vector<IdnError> errors;
+    std::vector<IdnStopReason> stops;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// Reads datagrams into the receiver until `done` holds for its frames; false after 10 s.
+template <typename Done>
+bool receiveUntil(LoopbackSocket& server, IdnReceiver& receiver, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done(receiver.frames)) {
+        if (std::chrono::steady_clock::now() > deadline || ::testing::Test::HasFatalFailure())
+            return false;
+        if (const std::optional<Bytes> d = server.receive(100ms))
+            receiver.take(*d);
+    }
+    return true;
+}
+
+// Reads what is left once the sender has ended.
+void receiveRest(LoopbackSocket& server, IdnReceiver& receiver)
+{
+    while (const std::optional<Bytes> d = server.receive(200ms))
+        receiver.take(*d);
+}
+
+std::size_t countOf(const std::vector<ReceivedFrame>& frames, const std::vector<Sample>& samples)
+{
+    std::size_t n = 0;
+    for (const ReceivedFrame& f : frames)
+        n += f.samples == samples;
+    return n;
+}
+
+const std::vector<Sample> kBlank(2, Sample{});
+
+TEST(IdnOutput, StreamsTheFrameOverAndOverAndTakesTheNextOneAtAFrameBoundary)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    const auto a = testing::typicalFrame();
+    const auto b = testing::frameAtStep(5);
+    const std::vector<Sample> samplesA = expectedSamples(*a), samplesB = expectedSamples(*b);
+    ASSERT_NE(samplesA, samplesB);
+
+    output.setFrame(a);
+    output.start("127.0.0.1", server.port(), 30000);
+    EXPECT_TRUE(output.isRunning());
+    IdnReceiver receiver;
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return countOf(frames, samplesA) >= 4; }));
+
+    // Each pass starts when the one before has had its time, never sooner.
+    std::size_t onTime = 0;
+    for (std::size_t i = 1; i < receiver.frames.size(); ++i) {
+        const std::uint32_t step = receiver.frames[i].timestamp - receiver.frames[i - 1].timestamp;
+        EXPECT_GE(step, 21100u);
+        onTime += step == 21100u;
+        EXPECT_EQ(receiver.frames[i].duration, 21100u);
+    }
+    EXPECT_GE(onTime, 2u);
+
+    output.setFrame(b);
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return countOf(frames, samplesB) >= 3; }));
+    output.stop();
+    EXPECT_FALSE(output.isRunning());
+    receiveRest(server, receiver);
+
+    // Whole frames only, the old one until the new one and never after it, then nothing lit, then the close.
+    bool seenB = false;
+    for (std::size_t i = 0; i + 1 < receiver.frames.size(); ++i) {
+        const std::vector<Sample>& s = receiver.frames[i].samples;
+        ASSERT_TRUE(s == samplesA || s == samplesB) << "frame " << i;
+        if (seenB) {
+            EXPECT_EQ(s, samplesB) << "frame " << i;
+        }
+        seenB = seenB || s == samplesB;
+    }
+    EXPECT_EQ(receiver.frames.back().samples, kBlank);
+    EXPECT_TRUE(receiver.closed);
+    EXPECT_FALSE(receiver.inFragment());
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::Requested}));
+
+    output.stop(); // again: nothing more
+    EXPECT_EQ(log.stops.size(), 1u);
+}
+
+TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnReceiver receiver;
+    {
+        IdnOutput output(log.events());
+        // Before any frame the stream shows nothing lit; the frame comes in at a boundary.
+        output.start("localhost", server.port(), 12000);
+        ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
+        EXPECT_EQ(receiver.frames.front().samples, kBlank);
+        output.setFrame(std::make_shared<const engine::Frame>(testing::smallFrame()));
+        ASSERT_TRUE(
+            receiveUntil(server, receiver, [](const auto& frames) { return frames.back().samples.size() == 3; }));
+    }
+    receiveRest(server, receiver);
+    EXPECT_TRUE(receiver.closed);
+    EXPECT_EQ(receiver.frames.back().samples, kBlank);
+    EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::Requested}));
+}
+
+TEST(IdnOutput, GoesOnPastAFrameItCannotSendAndEndsWhenTheServerGoes)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    const engine::Frame small = testing::smallFrame();
+    output.setFrame(std::make_shared<const engine::Frame>(small));
+    output.start("127.0.0.1", server.port(), 30000);
+    IdnReceiver receiver;
+    ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
+
+    engine::Frame bad = small;
+    bad.x[2] = 300.0f; // no ILDA coordinate
+    output.setFrame(std::make_shared<const engine::Frame>(bad));
+    const std::size_t before = receiver.frames.size();
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return frames.size() >= before + 3; }));
+    for (const ReceivedFrame& f : receiver.frames)
+        EXPECT_EQ(f.samples, expectedSamples(small));
+    EXPECT_TRUE(output.isRunning());
+
+    server.close(); // the server's port closes: the next datagrams come back as ICMP port unreachable
+    ASSERT_TRUE(log.waitForStop(10s));
+    EXPECT_FALSE(output.isRunning());
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0].kind, IdnError::Kind::BadFrame) << log.errors[0].message;
+    EXPECT_EQ(log.errors[1].kind, IdnError::Kind::Refused) << log.errors[1].message;
+    EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::ServerGone}));
+}
+
+TEST(IdnOutput, FailuresEndTheOutputWithTheirReason)
+{
+    struct Case {
+        std::string host;
+        IdnError::Kind kind;
+        IdnStopReason reason;
+    };
+    const Case cases[] = {
+        // The .invalid domain never resolves.
+        {"no-such-host.invalid", IdnError::Kind::HostNotFound, IdnStopReason::HostNotFound},
+        // Nothing listens: the host answers with an ICMP port unreachable.
+        {"127.0.0.1", IdnError::Kind::Refused, IdnStopReason::ServerGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::uint16_t closedPort;
+        {
+            LoopbackSocket gone;
+            closedPort = gone.port();
+        }
+        EventLog log;
+        IdnOutput output(log.events());
+        output.setFrame(testing::typicalFrame());
+        output.start(c.host, closedPort, 30000);
+        ASSERT_TRUE(log.waitForStop(10s));
+        EXPECT_FALSE(output.isRunning());
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0].kind, c.kind) << log.errors[0].message;
+        EXPECT_NE(log.errors[0].message.find(c.host), std::string::npos) << log.errors[0].message;
+        EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{c.reason}));
+    }
+
+    IdnOutput output;
+    EXPECT_THROW(output.start("127.0.0.1", kIdnPort, kIdnMinPointsPerSecond - 1), std::invalid_argument);
+    EXPECT_THROW(output.start("127.0.0.1", kIdnPort, kIdnMaxPointsPerSecond + 1), std::invalid_argument);
+    EXPECT_FALSE(output.isRunning());
+    EXPECT_THROW(IdnOutput({}, IdnChannel{64}), std::invalid_argument);
+}
+
+TEST(IdnScan, ListsEachServerThatAnswersOnce)
+{
+    LoopbackSocket answering, silent;
+    Bytes request;
+    std::size_t requestSize = 0;
+    std::thread fake([&] {
+        sockaddr_in from{};
+        if (const std::optional<Bytes> d = answering.receive(5000ms, &from))
+            request = *d;
+        requestSize = request.size();
+        request.resize(4);
+        // The reply answers the request's sequence: protocol 1.0, status 0, a 7-octet unit ID.
+        Bytes reply{0x11, 0x00, request[2], request[3], 40, 0x10, 0x00, 0x00, 7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+        reply.resize(4 + 4 + 16, 0);
+        for (char ch : std::string("Stage left"))
+            reply.push_back(std::uint8_t(ch));
+        reply.resize(4 + 40, 0);
+        answering.sendTo({0x09, 0x00}, from); // not a scan response
+        answering.sendTo(reply, from);
+        answering.sendTo(reply, from); // answered on two networks
+    });
+    const std::vector<IdnServer> servers = scanIdnServers(
+        500ms, {{"127.0.0.1", answering.port()}, {"127.0.0.1", silent.port()}, {"not an address", kIdnPort}});
+    fake.join();
+
+    ASSERT_EQ(requestSize, 4u);
+    EXPECT_EQ(request[0], 0x10);
+    const IdnServer expected{"Stage left", "04-deadbeef0001", "127.0.0.1", answering.port(), 0, 0x10};
+    EXPECT_EQ(servers, std::vector<IdnServer>{expected});
+}
+
+} // namespace
+} // namespace orvanta::sequence

@@ -216,7 +216,14 @@ struct SaveJob::Impl {
         writer.takeDesignsFrom(&inbox);
         writer.reportFramesTo(&callbacks.frameWritten);
         writer.stopWhen(&stopping);
-        std::optional<std::string> result = writer.write(std::move(initialDesign));
+        std::optional<std::string> result;
+        try {
+            result = writer.write(std::move(initialDesign));
+        } catch (const std::exception& e) {
+            // Out of memory for a block, or a callback that threw: the save ends as after a
+            // failed write.
+            result = std::string("the file could not be written (") + e.what() + ")";
+        }
         // The workers are done before the end is known to anyone.
         std::unique_ptr<FramesAhead> done;
         {

@@ -3,8 +3,8 @@
 // dense (0: the start-up frame A 52, C 26, step 15, 633 points; 1: C 27.75, step 1, 9999
 // points), dots (show points) and mixed (mixed colours).
 //
-// Goals: the start-up frame computed in under 0.1 ms, the 9999-point frame in under 2 ms; its
-// records in under 0.1 ms.
+// Goals: the start-up frame computed in under 0.1 ms, the 9999-point frame in under 2 ms and
+// its records written in under 0.2 ms.
 
 #include <cstdint>
 #include <vector>

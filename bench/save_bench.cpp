@@ -10,7 +10,9 @@
 //   BM_SaveJob/threads: a SaveJob to the file, from start() to `finished` (threads:0 is every
 //     processor this process may run on). With 25,600 heavy frames every run is followed by a
 //     copy of the saved file to the same folder with `dd bs=1M conv=fsync`, outside the timing:
-//     the counter speed_vs_dd is the copy's time over the save's (1 = as fast as dd).
+//     the counter speed_vs_dd is the copy's time over the save's (1 = as fast as dd). The
+//     counter ending_ms is the time from the last frame written to the end of the save.
+//   BM_SaveJobWithoutDisk/threads: the same save into an output that discards the bytes.
 // The files go to ORVANTA_BENCH_DIR, or the system's temporary folder.
 //
 // After the runs the ratios are printed from the medians. Goals: the heavy save at 6400 frames at
@@ -149,10 +151,13 @@ void BM_PlainSave(benchmark::State& bench)
     }
 }
 
-// Runs one save on a job to its end; the error text, empty on success.
+// Runs one save on a job to its end; the error text, empty on success. `ending` gets the time
+// from the last frame written to the end: the end header, the sync and the rename.
 std::string saveOnJob(std::shared_ptr<const envelope::SampledDesign> design,
-                      std::unique_ptr<sequence::OutputFile> out, unsigned threads)
+                      std::unique_ptr<sequence::OutputFile> out, unsigned threads, double& ending)
 {
+    const std::int32_t frames = sequence::sequenceLength(design->design);
+    std::chrono::steady_clock::time_point lastFrame;
     std::mutex mutex;
     std::condition_variable ended;
     std::optional<std::string> result;
@@ -162,8 +167,11 @@ std::string saveOnJob(std::shared_ptr<const envelope::SampledDesign> design,
     callbacks.frameWritten = [&](std::int32_t number, const std::shared_ptr<const engine::Frame>& frame) {
         lastNumber = number;
         benchmark::DoNotOptimize(frame.get());
+        if (number == frames)
+            lastFrame = std::chrono::steady_clock::now();
     };
     callbacks.finished = [&](const std::string& error) {
+        ending += seconds(std::chrono::steady_clock::now() - lastFrame);
         const std::lock_guard lock(mutex);
         result = error;
         ended.notify_one();
@@ -185,13 +193,14 @@ void BM_SaveJob(benchmark::State& bench)
     const BenchFolder folder;
     const fs::path path = folder.file("job.ild");
     double saveSeconds = 0;
+    double endingSeconds = 0;
     double ddSeconds = 0;
     for (auto _ : bench) {
         const auto start = std::chrono::steady_clock::now();
         auto out = openOutput(path, bench);
         if (!out)
             return;
-        const std::string error = saveOnJob(design, std::move(out), threads);
+        const std::string error = saveOnJob(design, std::move(out), threads, endingSeconds);
         saveSeconds += seconds(std::chrono::steady_clock::now() - start);
         if (!error.empty()) {
             bench.SkipWithError(("the save failed: " + error).c_str());
@@ -214,32 +223,68 @@ void BM_SaveJob(benchmark::State& bench)
         }
     }
     bench.counters["threads"] = threads;
+    bench.counters["ending_ms"] = benchmark::Counter(endingSeconds * 1e3, benchmark::Counter::kAvgIterations);
     bench.counters["file_mb"] = double(fs::file_size(path)) / 1e6;
     if (compareWithDd && saveSeconds > 0)
         bench.counters["speed_vs_dd"] = ddSeconds / saveSeconds;
 }
 
-void cases(benchmark::internal::Benchmark* b, bool withThreads)
+// Takes the bytes and keeps none: the save without the disk.
+class DiscardingOutput : public sequence::OutputFile {
+public:
+    bool write(const std::uint8_t* data, std::size_t) override
+    {
+        benchmark::DoNotOptimize(data);
+        return true;
+    }
+    bool commit() override { return true; }
+    std::string errorString() const override { return {}; }
+};
+
+void BM_SaveJobWithoutDisk(benchmark::State& bench)
+{
+    const auto design = designOf(bench.range(0), bench.range(1));
+    const unsigned threads = threadsOf(bench.range(2));
+    double ending = 0;
+    for (auto _ : bench) {
+        const std::string error = saveOnJob(design, std::make_unique<DiscardingOutput>(), threads, ending);
+        if (!error.empty()) {
+            bench.SkipWithError(("the save failed: " + error).c_str());
+            return;
+        }
+    }
+    bench.counters["threads"] = threads;
+}
+
+// A heavy save takes seconds and runs once a repetition; a light one takes some tens of
+// milliseconds and runs ten times.
+void cases(benchmark::internal::Benchmark* b, std::int64_t c, bool withThreads)
 {
     b->ArgNames(withThreads ? std::vector<std::string>{"case", "frames", "threads"}
                             : std::vector<std::string>{"case", "frames"});
     if (!withThreads) {
-        b->Args({Heavy, 6400});
-        b->Args({Light, 6400});
+        b->Args({c, 6400});
     } else {
-        for (std::int64_t c : {Heavy, Light})
-            for (std::int64_t threads : {1, 2, 15, 0})
-                b->Args({c, 6400, threads});
+        for (std::int64_t threads : {1, 2, 15, 0})
+            b->Args({c, 6400, threads});
         // The comparison with dd: on two processors and on all.
-        for (std::int64_t threads : {2, 0})
-            b->Args({Heavy, 25600, threads});
+        if (c == Heavy)
+            for (std::int64_t threads : {2, 0})
+                b->Args({c, 25600, threads});
     }
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(c == Heavy ? 1 : 10)->Repetitions(3);
 }
 
-BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { cases(b, false); });
-BENCHMARK(BM_PlainSave)->Apply([](auto* b) { cases(b, false); });
-BENCHMARK(BM_SaveJob)->Apply([](auto* b) { cases(b, true); });
+BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { cases(b, Heavy, false); });
+BENCHMARK(BM_ComputeFrames)->Apply([](auto* b) { cases(b, Light, false); });
+BENCHMARK(BM_PlainSave)->Apply([](auto* b) { cases(b, Heavy, false); });
+BENCHMARK(BM_PlainSave)->Apply([](auto* b) { cases(b, Light, false); });
+BENCHMARK(BM_SaveJob)->Apply([](auto* b) { cases(b, Heavy, true); });
+BENCHMARK(BM_SaveJob)->Apply([](auto* b) { cases(b, Light, true); });
+BENCHMARK(BM_SaveJobWithoutDisk)->Apply([](auto* b) {
+    cases(b, Light, true);
+    b->Args({Heavy, 6400, 1})->Args({Heavy, 6400, 0});
+});
 
 // Prints the runs as usual and keeps each run's median (or its single time) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -252,7 +297,9 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            const std::string name = run.run_name.str();
+            // The arguments name a run; how often it ran does not.
+            std::string name = run.run_name.str();
+            name = name.substr(0, name.find("/iterations:"));
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_median[name] = run.GetAdjustedRealTime();
             else if (run.run_type == Run::RT_Iteration && !m_median.count(name))
@@ -279,12 +326,12 @@ private:
     static std::string plain(const char* benchmark, const char* c, const char* frames)
     {
         return std::string(benchmark) + "/case:" + (std::string(c) == "heavy" ? "0" : "1") + "/frames:" + frames
-               + "/iterations:1/repeats:3/real_time";
+;
     }
     static std::string job(const char* c, const char* frames, const char* threads)
     {
         return std::string("BM_SaveJob/case:") + (std::string(c) == "heavy" ? "0" : "1") + "/frames:" + frames
-               + "/threads:" + threads + "/iterations:1/repeats:3/real_time";
+               + "/threads:" + threads;
     }
 
     std::optional<double> time(const std::string& n) const
@@ -310,7 +357,7 @@ private:
         const auto ta = time(a);
         const auto tb = time(b);
         if (ta && tb && *tb > 0)
-            std::printf("  %-66s / %-50s = %6.3f %s\n", a.c_str(), b.c_str(), *ta / *tb, label);
+            std::printf("  %-42s / %-32s = %6.3f %s\n", a.c_str(), b.c_str(), *ta / *tb, label);
     }
 
     std::map<std::string, double> m_median;

@@ -64,9 +64,9 @@ void FramesAhead::restart(std::shared_ptr<const envelope::SampledDesign> design,
     m_workReady.notify_all();
 }
 
-std::shared_ptr<const FrameRun> FramesAhead::take()
+std::unique_ptr<FrameRun> FramesAhead::take()
 {
-    std::shared_ptr<const FrameRun> run;
+    std::unique_ptr<FrameRun> run;
     {
         std::unique_lock lock(m_mutex);
         m_runReady.wait(lock, [&] { return m_stopping || (!m_slots.empty() && m_slots.front()->ready); });
@@ -77,6 +77,24 @@ std::shared_ptr<const FrameRun> FramesAhead::take()
     }
     // One slot came free: one more run to compute.
     m_workReady.notify_one();
+    return run;
+}
+
+void FramesAhead::recycle(std::unique_ptr<FrameRun> run)
+{
+    if (!run)
+        return;
+    const std::lock_guard lock(m_mutex);
+    if (m_spareRuns.size() < m_maxSlots + m_workers)
+        m_spareRuns.push_back(std::move(run));
+}
+
+std::unique_ptr<FrameRun> FramesAhead::spareRun()
+{
+    if (m_spareRuns.empty())
+        return std::make_unique<FrameRun>();
+    std::unique_ptr<FrameRun> run = std::move(m_spareRuns.back());
+    m_spareRuns.pop_back();
     return run;
 }
 
@@ -119,9 +137,15 @@ void FramesAhead::work()
         m_slots.push_back(slot);
         const std::shared_ptr<const envelope::SampledDesign> design = m_design;
         const std::int32_t pointsEstimate = std::max(1, m_pointsPerFrame.load(std::memory_order_relaxed));
+        std::unique_ptr<FrameRun> run = spareRun();
         lock.unlock();
 
-        auto run = std::make_shared<FrameRun>();
+        // The buffers keep their room; the frames of the run before are let go here, off the
+        // writer's thread.
+        run->bytes.clear();
+        run->ends.clear();
+        run->frames.clear();
+        run->error = nullptr;
         run->first = slot->first;
         run->bytes.reserve(std::size_t(slot->count)
                            * (32u + 8u * std::size_t(std::min(pointsEstimate + 64, int(engine::kMaxPoint)))));
@@ -148,6 +172,8 @@ void FramesAhead::work()
             slot->ready = true;
             if (m_slots.front() == slot)
                 m_runReady.notify_one();
+        } else if (m_spareRuns.size() < m_maxSlots + m_workers) {
+            m_spareRuns.push_back(std::move(run));
         }
     }
 }

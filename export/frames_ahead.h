@@ -54,7 +54,10 @@ public:
     void restart(std::shared_ptr<const envelope::SampledDesign> design, std::int32_t first, std::int32_t last);
     // The run that begins at the first frame not yet taken (the `first` of the last restart, then
     // the frame after the last run taken); waits until it is computed. Null once stopped.
-    std::shared_ptr<const FrameRun> take();
+    std::unique_ptr<FrameRun> take();
+    // Hands a run taken back once its frames are written, so that its buffers serve again: a
+    // save would otherwise allocate and free all of its bytes once more, on every thread.
+    void recycle(std::unique_ptr<FrameRun> run);
     // Ends the work: the workers stop after the frame in hand and take() gives null from now on.
     void stop();
 
@@ -64,11 +67,12 @@ private:
         std::int32_t first = 0;
         std::int32_t count = 0;
         bool ready = false;
-        std::shared_ptr<const FrameRun> run;
+        std::unique_ptr<FrameRun> run;
     };
 
     void work();
     std::int32_t runLength() const;
+    std::unique_ptr<FrameRun> spareRun();
 
     const IldaFormat m_format;
     const std::size_t m_workers;
@@ -80,6 +84,8 @@ private:
     std::shared_ptr<const envelope::SampledDesign> m_design;
     // Runs handed out and not yet taken, in frame order.
     std::deque<std::shared_ptr<Slot>> m_slots;
+    // Runs written or dropped, kept for their buffers.
+    std::vector<std::unique_ptr<FrameRun>> m_spareRuns;
     std::int32_t m_next = 0; // the first frame not yet handed out
     std::int32_t m_last = 0; // the last frame of the sequence
     bool m_stopping = false;

@@ -114,8 +114,23 @@ bool PosixOutputFile::write(const std::uint8_t* data, std::size_t size)
         }
         data += n;
         size -= std::size_t(n);
+        m_written += std::uint64_t(n);
     }
+    startWriteBack();
     return true;
+}
+
+void PosixOutputFile::startWriteBack()
+{
+    // The disk starts on what was written while the rest is still coming, so that the sync at
+    // the commit finds little left to do. Only a hint: the sync reports any failure.
+    constexpr std::uint64_t kWriteBackStep = std::uint64_t(8) << 20;
+    if (m_written - m_writeBackFrom < kWriteBackStep)
+        return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(m_fd, off_t(m_writeBackFrom), off_t(m_written - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
+#endif
+    m_writeBackFrom = m_written;
 }
 
 bool PosixOutputFile::commit()

@@ -112,7 +112,7 @@ public:
         m_block.reserve(kBlockSize + kLargestFrame);
         if (m_ahead && frames >= 1)
             m_ahead->restart(design, 1, frames);
-        std::shared_ptr<const FrameRun> run;
+        std::unique_ptr<FrameRun> run;
         std::size_t inRun = 0;
         for (std::int32_t i = 1; i <= frames; ++i) {
             if (m_stop && m_stop->load(std::memory_order_relaxed))
@@ -124,7 +124,7 @@ public:
                     if (restart && m_ahead) {
                         // What was computed from the older design for frames i.. is dropped.
                         m_ahead->restart(design, i, frames);
-                        run.reset();
+                        m_ahead->recycle(std::move(run));
                     }
                 }
             }
@@ -139,6 +139,7 @@ public:
                 while (!run || inRun == run->frames.size()) {
                     if (run && run->error)
                         return frameError(i, run->error);
+                    m_ahead->recycle(std::move(run));
                     run = m_ahead->take();
                     inRun = 0;
                     if (!run)
@@ -215,7 +216,14 @@ struct SaveJob::Impl {
         writer.takeDesignsFrom(&inbox);
         writer.reportFramesTo(&callbacks.frameWritten);
         writer.stopWhen(&stopping);
-        std::optional<std::string> result = writer.write(std::move(initialDesign));
+        std::optional<std::string> result;
+        try {
+            result = writer.write(std::move(initialDesign));
+        } catch (const std::exception& e) {
+            // Out of memory for a block, or a callback that threw: the save ends as after a
+            // failed write.
+            result = std::string("the file could not be written (") + e.what() + ")";
+        }
         // The workers are done before the end is known to anyone.
         std::unique_ptr<FramesAhead> done;
         {

@@ -39,6 +39,18 @@ using envelope::SampledDesign;
 using testing::OutputLog;
 namespace limits = engine::limits;
 
+// Waits until `done` holds, for at most two minutes; false when it never did.
+bool waitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 bool sameFrame(const engine::Frame& a, const engine::Frame& b)
 {
     return a.x == b.x && a.y == b.y && a.status == b.status && a.color == b.color && a.dots == b.dots
@@ -371,12 +383,10 @@ TEST(SaveJob, CancelLeavesNoFileAndTheOlderFileUntouched)
             EXPECT_FALSE(job->isDone());
             job->start();
             if (from == From::OtherThread) {
-                while (written.load() < 3)
-                    std::this_thread::yield();
+                EXPECT_TRUE(waitUntil([&] { return written.load() >= 3; }));
                 job->cancel();
             } else {
-                while (!job->isDone())
-                    std::this_thread::yield();
+                EXPECT_TRUE(waitUntil([&] { return job->isDone(); }));
             }
             EXPECT_TRUE(job->isDone());
             job.reset();
@@ -422,8 +432,7 @@ TEST(SaveJob, IsDoneOnceFinishedAndACancelAfterwardsChangesNothing)
                     IldaFormat::Indexed, std::move(callbacks), threads);
         job.start();
         job.start(); // a second start does nothing
-        while (!job.isDone())
-            std::this_thread::yield();
+        ASSERT_TRUE(waitUntil([&] { return job.isDone(); }));
         EXPECT_EQ(finishedCalls.load(), 1);
         job.cancel();
         EXPECT_TRUE(log.committed);

@@ -1,62 +1,44 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 
 #include <QObject>
 #include <QString>
 
-#include "export/host.h"
+#include "window/desktop.h"
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace orvanta::window {
 
-class VortelForm;
-
-// What the window does with files besides the ILDA save: opening and saving designs and saving
-// the preview as a picture. Reached from the preview's context menu, from Ctrl+O and
-// Ctrl+Shift+S, by dropping a design file on the window and from the command line. All of it is
-// refused while a preview plays or a file is saved.
+// How the window reaches its files besides the ILDA save: the preview's context menu, Ctrl+O and
+// Ctrl+Shift+S, and a design file dropped anywhere on the window. What each of them does is the
+// window's: the actions only call the handlers, and a refused one is greyed out or ignored.
 class DesignActions : public QObject {
     Q_OBJECT
 
 public:
-    DesignActions(VortelForm& form, sequence::Host& host);
-    ~DesignActions() override;
-
-    // Opens the design file at path in the window, as one undo step; a file that cannot be opened
-    // is refused with a message and leaves the window's design as it was. True when it opened.
-    bool openDesign(const QString& path);
-    // Writes the window's design to path atomically; a failure is told with a message.
-    bool saveDesign(const QString& path);
-    // Writes the preview image, 261 x 261 pixels, as a PNG file at path; a failure is told.
-    bool savePreview(const QString& path);
-
-    // The menu entries, with their dialogs.
-    void openDesignDialog();
-    void saveDesignDialog();
-    void savePreviewDialog();
+    struct Handlers {
+        std::function<bool()> isRefused;                  // true while a preview plays or a file is saved
+        std::function<void(Desktop::FileDialog)> dialog; // a menu entry or shortcut: its dialog, then its file
+        std::function<void(const QString&)> openDropped;  // a design file dropped on the window
+    };
+    DesignActions(QWidget& window, QWidget& preview, Handlers handlers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isRefused() const;
-    // One of the file dialogs; nothing when cancelled or when the window was closed meanwhile.
-    std::optional<QString> askPath(sequence::Host::FileDialog dialog);
-    // The failure box of a design or a picture.
-    void showFailure(const QString& text);
-    void showContextMenu(const QPoint& position);
+    QAction* addAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
+                       Desktop::FileDialog dialog);
+    bool dragEvent(QEvent* event);
 
-    VortelForm& m_form;
-    sequence::Host& m_host;
+    QWidget& m_window;
+    QWidget& m_preview;
+    Handlers m_handlers;
     QMenu* m_menu = nullptr;
-    QAction* m_open = nullptr;
-    QAction* m_saveDesign = nullptr;
-    QAction* m_savePreview = nullptr;
-    bool m_inDialog = false;
-    bool m_closeRequested = false;
 };
 
 } // namespace orvanta::window

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "window/design_file.h"
 #include "window/save_file_types.h"
 
 namespace orvanta::window {
@@ -92,12 +93,7 @@ QString temporaryFileReason(const QString& path, int saveFileError)
 
 } // namespace
 
-void DesktopPlatform::pumpEvents()
-{
-    QCoreApplication::processEvents();
-}
-
-std::optional<sequence::SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
+std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -107,13 +103,8 @@ std::optional<sequence::SaveTarget> DesktopPlatform::askSavePath(sequence::IldaF
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return sequence::SaveTarget{dialog.selectedFiles().constFirst().toStdString(),
+    return SaveTarget{dialog.selectedFiles().constFirst().toStdString(),
                                 formatOfNameFilter(dialog.selectedNameFilter())};
-}
-
-std::unique_ptr<sequence::OutputFile> DesktopPlatform::openOutput(const std::string& path, std::string& error)
-{
-    return SaveFileOutput::openOn(path, error);
 }
 
 void DesktopPlatform::showSaveFailure(const std::string& message)
@@ -154,8 +145,10 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)") : QStringLiteral("Orvanta designs (*.orvanta)"));
-    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : QStringLiteral("orvanta"));
+    const QString designSuffix = QLatin1StringView(kDesignSuffix);
+    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)")
+                                 : QStringLiteral("Orvanta designs (*.%1)").arg(designSuffix));
+    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst().toStdString();
@@ -172,7 +165,7 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 {
 }
 
-std::unique_ptr<sequence::OutputFile> SaveFileOutput::openOn(const std::string& path, std::string& error)
+std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& path, std::string& error)
 {
     auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
     if (!out->open()) {

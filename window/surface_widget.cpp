@@ -386,34 +386,6 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     ++m_paintCount;
 }
 
-namespace {
-
-std::int16_t buttonCode(Qt::MouseButtons buttons)
-{
-    std::int16_t code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-std::int16_t shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    std::int16_t code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
-
-} // namespace
-
 bool SurfaceWidget::onClientArea(const QPointF& position) const
 {
     const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
@@ -426,8 +398,7 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event)
     if (!onClientArea(event->position()))
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
-    emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(std::floor(p.x())),
-                   float(std::floor(p.y())));
+    emit mouseDown(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
 void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
@@ -435,8 +406,7 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
     if (!onClientArea(event->position()))
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
-    emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(std::floor(p.x())),
-                   float(std::floor(p.y())));
+    emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
 } // namespace orvanta::window

@@ -55,10 +55,10 @@ public:
     int paintCount() const { return m_paintCount; }
 
 signals:
-    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes. Events on
-    // the border or outside the widget are not reported.
-    void mouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-    void mouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+    // Mouse presses and moves in client pixels (whole numbers). Events on the border or outside
+    // the widget are not reported.
+    void mouseDown(float x, float y);
+    void mouseMove(float x, float y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

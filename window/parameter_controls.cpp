@@ -93,7 +93,7 @@ ParameterControls::ParameterControls(QWidget* parent)
     setObjectName(QStringLiteral("parameterControls"));
     setGeometry(QRect(kOrigin, QPoint(760, 349)));
     createControls();
-    createLists();
+    installGuards();
     connectControls();
     fillLists();
 }
@@ -114,6 +114,14 @@ void ParameterControls::createControls()
         s->setPageStep(1);
         s->setFocusPolicy(Qt::StrongFocus);
         return s;
+    };
+    // Made editable at once, so that each list's text field follows it in the focus chain.
+    auto list = [this](const char* name, int x, int y) {
+        auto* c = place(new QComboBox(this), name, x, y, 105, 21);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCompleter(nullptr);
+        return c;
     };
     const QString startFactor = factorText(engine::Design{}.factor1());
 
@@ -142,7 +150,7 @@ void ParameterControls::createControls()
     m_factor1ScrollBar = scrollBar("factor1ScrollBar", 288, 288);
     m_factor1Value = label("factor1Value", startFactor, 432, 288, 33);
     m_algorithmCaption = label("algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
-    m_algorithmList = place(new QComboBox(this), "algorithmList", 528, 288, 105, 21);
+    m_algorithmList = list("algorithmList", 528, 288);
     m_moreFramesButton = button("moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
     m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
     m_frameCountField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -153,17 +161,12 @@ void ParameterControls::createControls()
     m_fewerFramesButton = button("fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
     m_saveButton = button("saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
     m_colorCaption = label("colorCaption", QStringLiteral("Color"), 480, 320, 33);
-    m_colorList = place(new QComboBox(this), "colorList", 528, 320, 105, 21);
-    m_presetList = place(new QComboBox(this), "presetList", 312, 328, 105, 21);
+    m_colorList = list("colorList", 528, 320);
+    m_presetList = list("presetList", 312, 328);
 }
 
-void ParameterControls::createLists()
+void ParameterControls::installGuards()
 {
-    for (QComboBox* list : {m_algorithmList, m_colorList, m_presetList}) {
-        list->setEditable(true);
-        list->setInsertPolicy(QComboBox::NoInsert);
-        list->setCompleter(nullptr);
-    }
     const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1},
                                                      {m_factor2ScrollBar, Gesture::Factor2},
                                                      {m_pointStepSlider, Gesture::PointStep}};

@@ -57,7 +57,7 @@ signals:
 
 private:
     void createControls();
-    void createLists();
+    void installGuards();
     void connectControls();
     void fillLists();
 

@@ -16,7 +16,6 @@
 #include "window/fonts.h"
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
-#include "window/parameters.h"
 #include "window/save_task.h"
 #include "window/surface_widget.h"
 
@@ -115,7 +114,7 @@ void MainWindow::connectParts()
     connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1, v); });
     connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2, v); });
     connect(c, &ParameterControls::pointStepChanged, this, &MainWindow::setPointStep);
-    connect(c, &ParameterControls::aboutClicked, this, [this] { m_desktop.showAbout(aboutText().toStdString()); });
+    connect(c, &ParameterControls::aboutClicked, this, &MainWindow::showAbout);
     connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);
     connect(c, &ParameterControls::saveClicked, this, &MainWindow::startSave);
     connect(&m_playTimer, &QTimer::timeout, this, &MainWindow::showNextPlaybackFrame);

@@ -74,7 +74,7 @@ public:
     void redo();
     const QUndoStack& undoStack() const { return *m_undoStack; }
 
-    bool isPlaying() const { return m_playTimer.isActive(); }
+    bool isPlaying() const { return m_playing; }
     bool isSaving() const { return m_save != nullptr; }
     bool isBusy() const { return isPlaying() || isSaving(); }
     // The frame the preview shows.
@@ -123,6 +123,7 @@ private:
 
     // playback and save (main_window_jobs.cpp)
     void togglePlayback();
+    void showAbout();
     void showNextPlaybackFrame();
     void stopPlayback();
     void startSave();
@@ -143,6 +144,7 @@ private:
     QUndoStack* m_undoStack = nullptr;
 
     QTimer m_playTimer;
+    bool m_playing = false;
     int m_playFrame = 0;  // the frame of the playback on show
     int m_playLength = 0; // the frames of the playback
     std::unique_ptr<SaveTask> m_save;

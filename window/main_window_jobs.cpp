@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "export/frame_rule.h"
+#include "window/parameters.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
@@ -19,6 +20,7 @@ void MainWindow::togglePlayback()
         stopPlayback();
         return;
     }
+    m_playing = true;
     m_playFrame = 0;
     m_playLength = sequence::sequenceLength(design());
     setLockOut(LockOut::Playback);
@@ -48,8 +50,18 @@ void MainWindow::showNextPlaybackFrame()
         stopPlayback();
 }
 
+void MainWindow::showAbout()
+{
+    // The About box holds a playback until it is closed; a save goes on meanwhile.
+    m_playTimer.stop();
+    m_desktop.showAbout(aboutText().toStdString());
+    if (m_playing)
+        m_playTimer.start(0);
+}
+
 void MainWindow::stopPlayback()
 {
+    m_playing = false;
     m_playTimer.stop();
     m_controls->showPlaying(false);
     setLockOut(LockOut::None);

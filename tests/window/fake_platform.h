@@ -81,7 +81,8 @@ T& part(const QWidget& window, const char* name)
 class WindowTest : public ::testing::Test {
 protected:
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("vortel.dat")); }
-    QString outputPath(const char* name) const { return m_dir.filePath(QLatin1StringView(name)); }
+    // A file in a folder of the test's own, apart from the settings file.
+    QString outputPath(const char* name) const { return m_outDir.filePath(QLatin1StringView(name)); }
     window::MainWindow& window()
     {
         if (!m_window)
@@ -95,6 +96,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_outDir;
     FakeDesktop m_desktop;
     window::SaveFileOutputs m_files;
     std::unique_ptr<window::MainWindow> m_window;

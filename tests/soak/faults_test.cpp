@@ -71,6 +71,7 @@
 using orvanta::engine::Design;
 using orvanta::testing::Bytes;
 using orvanta::testing::FakeDesktop;
+using orvanta::testing::HookedOutputs;
 using orvanta::testing::part;
 using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
@@ -128,7 +129,7 @@ void expectUnlocked(const MainWindow& w)
 {
     for (const char* name : {"previewButton", "saveButton", "moreFramesButton", "fewerFramesButton", "algorithmList",
                              "pointStepSlider", "amplitudePanel", "complexityPanel"})
-        EXPECT_TRUE(part<QWidget>(w, name)->isEnabled()) << name;
+        EXPECT_TRUE(part<QWidget>(w, name).isEnabled()) << name;
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(w.isBusy());
 }
@@ -136,19 +137,19 @@ void expectUnlocked(const MainWindow& w)
 // The window still answers: a press on a panel draws a frame, a preset applies.
 void expectWorking(MainWindow& w)
 {
-    auto* panel = part<SurfaceWidget>(w, "amplitudePanel");
+    auto* panel = &part<SurfaceWidget>(w, "amplitudePanel");
     const int shown = w.framesShown();
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(150, 30));
     EXPECT_EQ(w.framesShown(), shown + 1);
     ASSERT_GE(w.design().amplitude.size(), 3u);
     EXPECT_EQ(w.design().amplitude[1], (orvanta::engine::Breakpoint{150, 30}));
-    auto* presets = part<QComboBox>(w, "presetList");
+    auto* presets = &part<QComboBox>(w, "presetList");
     presets->setCurrentIndex(1);
     emit presets->activated(1);
     EXPECT_EQ(w.design().pointStep, 2);
-    EXPECT_EQ(part<QScrollBar>(w, "factor1ScrollBar")->value(), -75);
+    EXPECT_EQ(part<QScrollBar>(w, "factor1ScrollBar").value(), -75);
     ASSERT_TRUE(w.frameOnShow());
-    EXPECT_EQ(part<orvanta::window::ReadoutLabel>(w, "pointCount")->text(),
+    EXPECT_EQ(part<orvanta::window::ReadoutLabel>(w, "pointCount").text(),
               QString::number(w.frameOnShow()->pointCount()));
 }
 
@@ -240,8 +241,8 @@ Started startAndClose(const QString& settingsPath)
     SaveFileOutputs files;
     MainWindow window(desktop, files, settingsPath);
     window.show();
-    Started run{part<QSlider>(window, "pointStepSlider")->value(), window.design().pointStep,
-                part<QCheckBox>(window, "showPointsBox")->isChecked(), window.design().showPoints};
+    Started run{part<QSlider>(window, "pointStepSlider").value(), window.design().pointStep,
+                part<QCheckBox>(window, "showPointsBox").isChecked(), window.design().showPoints};
     expectWorking(window);
     // Back to what start-up gave, so that the close writes the restored settings.
     changeDesign(window, [&](Design& d) {
@@ -453,47 +454,6 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
 
 // ---- saves
 
-// The window's own output files, with a hook that runs on the thread writing a file just before
-// its first bytes go out: the file is open then and not yet committed, so what the hook does
-// happens in the middle of the save.
-class HookedOutputs : public orvanta::sequence::OutputFiles {
-public:
-    std::unique_ptr<orvanta::sequence::OutputFile> open(const std::string& path, std::string& error) override
-    {
-        auto file = m_files.open(path, error);
-        if (!file)
-            return nullptr;
-        return std::make_unique<Hooked>(std::move(file), beforeFirstWrite);
-    }
-
-    // Set by the test while no save runs; nothing for no hook.
-    std::function<void()> beforeFirstWrite;
-
-private:
-    class Hooked : public orvanta::sequence::OutputFile {
-    public:
-        Hooked(std::unique_ptr<orvanta::sequence::OutputFile> file, std::function<void()> hook)
-            : m_file(std::move(file))
-            , m_hook(std::move(hook))
-        {
-        }
-        bool write(const std::uint8_t* data, std::size_t size) override
-        {
-            if (m_hook)
-                std::exchange(m_hook, nullptr)();
-            return m_file->write(data, size);
-        }
-        bool commit() override { return m_file->commit(); }
-        std::string errorString() const override { return m_file->errorString(); }
-
-    private:
-        std::unique_ptr<orvanta::sequence::OutputFile> m_file;
-        std::function<void()> m_hook;
-    };
-
-    SaveFileOutputs m_files;
-};
-
 class SaveFaultTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -503,7 +463,7 @@ protected:
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         // A ramp, so that every frame differs from the next.
-        auto* panel = part<SurfaceWidget>(window(), "complexityPanel");
+        auto* panel = &part<SurfaceWidget>(window(), "complexityPanel");
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(2, 95));
     }
     void TearDown() override { m_files.beforeFirstWrite = nullptr; }
@@ -518,13 +478,13 @@ protected:
 
     // Saves through the Save button to `path` and waits for the end of the save; `midSave` runs
     // on the writing thread with the file open. Gives what saveFinished said.
-    QString save(const QString& path, std::function<void()> midSave = nullptr)
+    QString save(const QString& path, std::function<void(std::size_t)> midSave = nullptr)
     {
         m_desktop.failures.clear();
         m_desktop.savePath = path;
         m_files.beforeFirstWrite = std::move(midSave);
         QSignalSpy finished(&window(), &MainWindow::saveFinished);
-        QTest::mouseClick(part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
         const bool ended = QTest::qWaitFor([&] { return finished.count() > 0; }, 60000);
         m_files.beforeFirstWrite = nullptr;
         EXPECT_TRUE(ended) << "the save did not end";
@@ -582,7 +542,7 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
         const char* name;
         QString path;
         std::function<void()> prepare;
-        std::function<void()> midSave;
+        std::function<void(std::size_t)> midSave;
         // What the message must give as the reason, when that is certain; and what it must not.
         const char* reason;
         const char* notReason;
@@ -601,7 +561,7 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
              ASSERT_TRUE(QDir().mkdir(sub));
              writeFile(sub + QStringLiteral("/show.ild"), text("kept until the folder goes"));
          },
-         [&] { EXPECT_TRUE(QDir(sub).removeRecursively()); },
+         [&](std::size_t) { EXPECT_TRUE(QDir(sub).removeRecursively()); },
          nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -768,7 +728,7 @@ TEST_F(SaveFaultTest, FileReplacedMidSaveEndsAsTheNewSequence)
     const QString path = outPath("show.ild");
     writeFile(path, text("the first version"));
     setFrameCount(30);
-    const QString error = save(path, [&] {
+    const QString error = save(path, [&](std::size_t) {
         const QString other = outPath("other.tmp");
         writeFile(other, text("someone else's version, written while the save ran"));
         EXPECT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
@@ -786,7 +746,7 @@ TEST_F(SaveFaultTest, FileLockedMidSaveStillCompletes)
     writeFile(path, older);
     setFrameCount(30);
     int fd = -1;
-    const QString error = save(path, [&] {
+    const QString error = save(path, [&](std::size_t) {
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -815,14 +775,14 @@ TEST_F(SaveFaultTest, WindowClosedMidSaveKeepsTheOlderFile)
     // The writing thread holds the file open until the window has been closed, or for a while.
     std::atomic<bool> writing = false;
     std::atomic<bool> closed = false;
-    m_files.beforeFirstWrite = [&] {
+    m_files.beforeFirstWrite = [&](std::size_t) {
         writing = true;
         for (int waited = 0; !closed && waited < 2000; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     m_desktop.savePath = path;
     QSignalSpy finished(&window(), &MainWindow::saveFinished);
-    QTest::mouseClick(part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+    QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 30000)) << "the save never wrote";
     EXPECT_TRUE(window().isSaving());
     // The close waits for the save's threads, so the writing thread is let go from another one.
@@ -845,13 +805,13 @@ TEST_F(SaveFaultTest, WindowClosedMidSaveKeepsTheOlderFile)
 TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
 {
     changeDesign(window(), [](Design& d) { d.pointStep = 21; });
-    auto* box = part<QCheckBox>(window(), "showPointsBox");
+    auto* box = &part<QCheckBox>(window(), "showPointsBox");
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     const bool dots = box->isChecked();
-    auto* frameNumber = part<orvanta::window::ReadoutLabel>(window(), "frameNumber");
+    auto* frameNumber = &part<orvanta::window::ReadoutLabel>(window(), "frameNumber");
     QSignalSpy finished(&window(), &MainWindow::playbackFinished);
     const int base = window().framesShown();
-    QTest::mouseClick(part<QWidget>(window(), "previewButton"), Qt::LeftButton);
+    QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 7; }, 30000));
     ASSERT_TRUE(window().isPlaying());
     const QString shownWhenClosed = frameNumber->text();
@@ -921,7 +881,7 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    QTest::mouseClick(part<QWidget>(window, "saveButton"), Qt::LeftButton);
+    QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
 
     EXPECT_GE(dialogTicks, 1) << "the save dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
@@ -967,7 +927,9 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    part<QAction>(window, "saveDesign")->trigger();
+    auto* saveDesign = window.findChild<QAction*>(QStringLiteral("saveDesign"));
+    ASSERT_NE(saveDesign, nullptr) << "the window has no saveDesign action";
+    saveDesign->trigger();
 
     EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";

@@ -8,6 +8,7 @@
 // ORVANTA_SOAK_ACTIONS the number of actions (defaults below); a failure names the seed and the
 // action. Where a live control falls between the frames of a save depends on the threads.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -58,6 +60,7 @@ using orvanta::envelope::Envelope;
 using orvanta::sequence::IldaFormat;
 using orvanta::testing::Bytes;
 using orvanta::testing::FakeDesktop;
+using orvanta::testing::HookedOutputs;
 using orvanta::testing::part;
 using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
@@ -155,29 +158,29 @@ protected:
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         const MainWindow& w = *m_window;
-        amplitudePanel = part<SurfaceWidget>(w, "amplitudePanel");
-        complexityPanel = part<SurfaceWidget>(w, "complexityPanel");
-        amplitudeCount = part<QLabel>(w, "amplitudeCount");
-        complexityCount = part<QLabel>(w, "complexityCount");
-        amplitudeReadout = part<ReadoutLabel>(w, "amplitudeReadout");
-        complexityReadout = part<ReadoutLabel>(w, "complexityReadout");
-        frameNumber = part<ReadoutLabel>(w, "frameNumber");
-        pointCount = part<ReadoutLabel>(w, "pointCount");
-        pointStepSlider = part<QSlider>(w, "pointStepSlider");
-        aboutLabel = part<QLabel>(w, "aboutLabel");
-        previewButton = part<QPushButton>(w, "previewButton");
-        saveButton = part<QPushButton>(w, "saveButton");
-        moreFramesButton = part<QAbstractButton>(w, "moreFramesButton");
-        fewerFramesButton = part<QAbstractButton>(w, "fewerFramesButton");
-        showPointsBox = part<QCheckBox>(w, "showPointsBox");
-        factor1ScrollBar = part<QScrollBar>(w, "factor1ScrollBar");
-        factor2ScrollBar = part<QScrollBar>(w, "factor2ScrollBar");
-        factor1Value = part<QLabel>(w, "factor1Value");
-        factor2Value = part<QLabel>(w, "factor2Value");
-        algorithmList = part<QComboBox>(w, "algorithmList");
-        colorList = part<QComboBox>(w, "colorList");
-        presetList = part<QComboBox>(w, "presetList");
-        frameCountField = part<QLineEdit>(w, "frameCountField");
+        amplitudePanel = &part<SurfaceWidget>(w, "amplitudePanel");
+        complexityPanel = &part<SurfaceWidget>(w, "complexityPanel");
+        amplitudeCount = &part<QLabel>(w, "amplitudeCount");
+        complexityCount = &part<QLabel>(w, "complexityCount");
+        amplitudeReadout = &part<ReadoutLabel>(w, "amplitudeReadout");
+        complexityReadout = &part<ReadoutLabel>(w, "complexityReadout");
+        frameNumber = &part<ReadoutLabel>(w, "frameNumber");
+        pointCount = &part<ReadoutLabel>(w, "pointCount");
+        pointStepSlider = &part<QSlider>(w, "pointStepSlider");
+        aboutLabel = &part<QLabel>(w, "aboutLabel");
+        previewButton = &part<QPushButton>(w, "previewButton");
+        saveButton = &part<QPushButton>(w, "saveButton");
+        moreFramesButton = &part<QAbstractButton>(w, "moreFramesButton");
+        fewerFramesButton = &part<QAbstractButton>(w, "fewerFramesButton");
+        showPointsBox = &part<QCheckBox>(w, "showPointsBox");
+        factor1ScrollBar = &part<QScrollBar>(w, "factor1ScrollBar");
+        factor2ScrollBar = &part<QScrollBar>(w, "factor2ScrollBar");
+        factor1Value = &part<QLabel>(w, "factor1Value");
+        factor2Value = &part<QLabel>(w, "factor2Value");
+        algorithmList = &part<QComboBox>(w, "algorithmList");
+        colorList = &part<QComboBox>(w, "colorList");
+        presetList = &part<QComboBox>(w, "presetList");
+        frameCountField = &part<QLineEdit>(w, "frameCountField");
         m_frameCount = design().frameCount;
     }
 
@@ -372,8 +375,10 @@ protected:
         const int before = bar->value();
         const bool left = chance(0.5);
         const int clicks = uniform(1, 4);
-        for (int i = 0; i < clicks; ++i)
+        for (int i = 0; i < clicks; ++i) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(left ? 3 : bar->width() - 4, bar->height() / 2));
+            noteDesign(); // each click is a design of its own, which a save may write
+        }
         EXPECT_EQ(bar->value(), std::clamp(before + (left ? -clicks : clicks), limits::kFactorScrollMin,
                                            limits::kFactorScrollMax))
             << "scroll arrows";
@@ -454,21 +459,31 @@ protected:
         EXPECT_EQ(m_desktop.abouts.size(), before + 1);
     }
 
-    // One step back and forth again: the design comes back as it was, and so does the preview.
+    // One step back and forth, twice: the design comes back as it was, and each step shows the
+    // same frame each time. (A step keeps the frame of its edit, not one a playback or a save
+    // left on the preview since.)
     void undoAndRedo()
     {
         if (!window().undoStack().canUndo())
             return;
         ++m_figures.undos;
         const Design before = design();
-        const auto shown = window().frameOnShow();
         const int index = window().undoStack().index();
         window().undo();
         EXPECT_EQ(window().undoStack().index(), index - 1);
+        const Design undone = design();
+        const auto undoneFrame = window().frameOnShow();
         window().redo();
         EXPECT_EQ(window().undoStack().index(), index);
         EXPECT_EQ(design(), before) << "undo and redo changed the design";
-        expectShown(shown, "after an undo and a redo");
+        const auto redoneFrame = window().frameOnShow();
+        window().undo();
+        EXPECT_EQ(design(), undone);
+        expectShown(undoneFrame, "after a second undo");
+        window().redo();
+        EXPECT_EQ(design(), before);
+        expectShown(redoneFrame, "after a second redo");
+        EXPECT_EQ(pointCount->text(), QString::number(redoneFrame->pointCount()));
     }
 
     // A locked control pressed during a playback or save does nothing.
@@ -656,15 +671,19 @@ protected:
         EXPECT_EQ(snapshot(m_out.path()), before);
     }
 
+    // Keeps the design on show when a save runs and it is a new one.
+    void noteDesign()
+    {
+        if (m_inForce && !(design() == m_inForce->back()))
+            m_inForce->push_back(design());
+    }
+
     // Waits for the save to end, working the live controls meanwhile in a lively save. Gives the
     // designs the window had while the save ran, in order, the first one that of the click.
     std::vector<Design> waitForSave(const QSignalSpy& finished, bool lively, const Design& atClick)
     {
         std::vector<Design> designs{atClick};
-        const auto noteDesign = [&] {
-            if (!(design() == designs.back()))
-                designs.push_back(design());
-        };
+        m_inForce = &designs;
         // The first frames are written at once: a lively save changes the design before them too.
         if (lively) {
             for (int i = uniform(0, 2); i > 0 && window().isSaving(); --i) {
@@ -683,6 +702,7 @@ protected:
         }
         // The end of a save that failed at once may still be on its way.
         (void)QTest::qWaitFor([&] { return finished.count() > 0; }, 5000);
+        m_inForce = nullptr;
         return designs;
     }
 
@@ -706,24 +726,55 @@ protected:
         EXPECT_EQ(snapshot(m_out.path()), before) << "a failed save changed the folder";
     }
 
+    // A save that succeeds. A quiet one works no live control; a lively one works them while the
+    // save runs, wherever its frames then are; a held one holds the writing thread at its first
+    // block of bytes, works the live controls, then lets it go: every frame after that block is
+    // then the frame of the last design.
     void goodSave()
     {
         keepSequenceShort();
         static const char* const names[] = {"a.ild", "b.ild", "c.ild", "show.ild", "long name with spaces.ild"};
         const QString path = outPath(names[uniform(0, 4)]);
         const IldaFormat format = chance(0.7) ? IldaFormat::Indexed : IldaFormat::TrueColor;
-        const bool lively = chance(0.6);
+        enum class Kind { Quiet, Lively, Held };
+        const Kind kind = Kind(uniform(0, 2));
         SCOPED_TRACE("save to " + path.toStdString() + (format == IldaFormat::Indexed ? ", format 0" : ", format 5")
-                     + (lively ? ", lively" : ", quiet"));
+                     + (kind == Kind::Quiet ? ", quiet" : kind == Kind::Lively ? ", lively" : ", held"));
         auto expectedEntries = snapshot(m_out.path());
         const int n = int(design().frameCount);
         QSignalSpy finished(&window(), &MainWindow::saveFinished);
         m_desktop.failures.clear();
         m_desktop.savePath = path;
         m_desktop.saveFormat = format;
+        std::atomic<bool> held = false;
+        std::atomic<bool> letGo = false;
+        std::size_t firstBlock = 0;
+        if (kind == Kind::Held) {
+            m_files.beforeFirstWrite = [&](std::size_t bytes) {
+                firstBlock = bytes;
+                held = true;
+                while (!letGo)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        }
         const Design atClick = design();
         QTest::mouseClick(saveButton, Qt::LeftButton);
-        const std::vector<Design> designs = waitForSave(finished, lively, atClick);
+        std::vector<Design> designs;
+        if (kind == Kind::Held) {
+            designs.push_back(atClick);
+            m_inForce = &designs;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 30000)) << "the save never wrote";
+            for (int i = uniform(1, 4); i > 0; --i) {
+                liveAction();
+                noteDesign();
+            }
+            m_inForce = nullptr;
+            letGo = true;
+            waitForSave(finished, false, design());
+            m_files.beforeFirstWrite = nullptr;
+        } else {
+            designs = waitForSave(finished, kind == Kind::Lively, atClick);
+        }
         ++m_figures.saves;
 
         ASSERT_EQ(finished.count(), 1) << "saveFinished";
@@ -733,15 +784,17 @@ protected:
         EXPECT_EQ(frameNumber->text(), QString::number(n));
         const Bytes bytes = readFile(path);
         m_figures.bytesWritten += (long long)bytes.size();
-        checkSavedFile(bytes, designs, n, format);
+        checkSavedFile(bytes, designs, n, format, kind == Kind::Held ? firstBlock : bytes.size());
         // Only the saved file is new or changed; nothing else lies about.
         expectedEntries[QFileInfo(path).fileName()] = bytes;
         EXPECT_EQ(snapshot(m_out.path()), expectedEntries);
     }
 
     // Frame i of the file is frame i of one of the designs, taken in order: once a later design
-    // has been written, no earlier one comes back.
-    void checkSavedFile(const Bytes& bytes, const std::vector<Design>& designs, int n, IldaFormat format)
+    // has been written, no earlier one comes back. From the byte `settled` on, every frame is the
+    // last design's.
+    void checkSavedFile(const Bytes& bytes, const std::vector<Design>& designs, int n, IldaFormat format,
+                        std::size_t settled)
     {
         const auto file = readIlda(bytes, int(format));
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
@@ -752,6 +805,8 @@ protected:
         std::size_t at = 0;
         std::size_t inForce = 0;
         for (int i = 1; i <= n; ++i) {
+            if (at >= settled)
+                inForce = sampled.size() - 1;
             bool found = false;
             for (std::size_t k = inForce; k < sampled.size() && !found; ++k) {
                 const Bytes expected = frameBytes(sampled[k], i, n, format);
@@ -763,7 +818,8 @@ protected:
                 }
             }
             ASSERT_TRUE(found) << "frame " << i << " of the file is frame " << i << " of none of the "
-                               << designs.size() - inForce << " designs in force from design " << inForce;
+                               << designs.size() - inForce << " designs in force from design " << inForce
+                               << (at >= settled ? ", the last design, which it was handed before" : "");
         }
         Bytes end;
         orvanta::sequence::appendEndHeader(end, format);
@@ -858,10 +914,11 @@ protected:
     QTemporaryDir m_settings;
     QTemporaryDir m_out;
     FakeDesktop m_desktop;
-    orvanta::window::SaveFileOutputs m_files;
+    HookedOutputs m_files;
     std::unique_ptr<MainWindow> m_window;
     float m_frameCount = 100.0f;
     Figures m_figures;
+    std::vector<Design>* m_inForce = nullptr; // the designs of the save running, while one runs
 
     SurfaceWidget* amplitudePanel = nullptr;
     SurfaceWidget* complexityPanel = nullptr;

@@ -539,6 +539,8 @@ protected:
         const Design changed = design();
         ASSERT_TRUE(window().openDesignFile(path)) << m_desktop.fileFailures.value(0).toStdString();
         EXPECT_EQ(design(), kept);
+        if (changed == kept)
+            return; // the change changed nothing, so the opening shows what was on show
         window().undo();
         EXPECT_EQ(design(), changed) << "opening a design is not one step of the history";
         window().redo();

@@ -202,6 +202,14 @@ protected:
         EXPECT_TRUE(samePoints(*shown, *expected)) << what << ": the preview shows another frame";
     }
 
+    // The Points read-out names the point count of the frame on the preview.
+    void expectPointCountShown()
+    {
+        const auto shown = window().frameOnShow();
+        ASSERT_TRUE(shown) << "nothing on the preview";
+        EXPECT_EQ(pointCount->text(), QString::number(shown->pointCount()));
+    }
+
     // ---- the controls, as a user works them
 
     // A client pixel of a panel: mostly inside, now and then on its border or past it.
@@ -601,6 +609,7 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         while (window().isPlaying() && !pastPatience(started) && !HasFatalFailure()) {
             expectLocked(false);
+            expectPointCountShown();
             EXPECT_EQ(previewButton->text(), "Stop");
             const int played = window().framesShown() - base - liveShown;
             if (played == 0) {
@@ -696,6 +705,7 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         while (window().isSaving() && !pastPatience(started) && !HasFatalFailure()) {
             expectLocked(true);
+            expectPointCountShown();
             if (lively && chance(kLiveChance)) {
                 liveAction();
                 noteDesign();
@@ -844,11 +854,11 @@ protected:
             EXPECT_TRUE(w->isEnabled()) << qPrintable(w->objectName()) << " left locked";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "wait pointer left on";
 
+        expectPointCountShown();
         const auto shown = window().frameOnShow();
-        ASSERT_TRUE(shown) << "nothing on the preview";
+        ASSERT_TRUE(shown);
         ASSERT_GE(shown->pointCount(), 1);
         ASSERT_LE(shown->pointCount(), limits::kMaxPoint);
-        EXPECT_EQ(pointCount->text(), QString::number(shown->pointCount()));
         EXPECT_EQ(shown->status.back(), orvanta::engine::kStatusLast);
 
         const Design& d = design();

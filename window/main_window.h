@@ -45,6 +45,9 @@ class InfoBox;
 class SaveTask;
 class SurfaceWidget;
 
+// The About text: name, author and contact address, one per line.
+QString aboutText();
+
 // The main window.
 class MainWindow : public QWidget {
     Q_OBJECT

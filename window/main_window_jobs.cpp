@@ -1,10 +1,10 @@
 // The jobs that take time: the playback, a QTimer showing one frame of the sequence a tick, and
-// the save, a SaveTask on other threads; and the lock-out of the controls while they run.
+// the save, a SaveTask on other threads; the lock-out of the controls while they run; About.
 
 #include <QGuiApplication>
+#include <QStringList>
 
 #include "export/frame_rule.h"
-#include "window/parameters.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
@@ -13,6 +13,13 @@
 namespace orvanta::window {
 
 using LockOut = ParameterControls::LockOut;
+
+QString aboutText()
+{
+    return QStringList{QStringLiteral("Orvanta"), QStringLiteral("Author: ") + QStringLiteral(ORVANTA_AUTHOR),
+                       QStringLiteral("email: ") + QStringLiteral(ORVANTA_CONTACT)}
+        .join(QStringLiteral("\r\n"));
+}
 
 void MainWindow::togglePlayback()
 {

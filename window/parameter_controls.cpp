@@ -17,7 +17,6 @@
 #include "envelope/presets.h"
 #include "window/fonts.h"
 #include "window/input_guards.h"
-#include "window/parameters.h"
 
 namespace orvanta::window {
 
@@ -86,6 +85,15 @@ QString frameCountText(float frameCount)
 }
 
 } // namespace
+
+QString factorText(double factor, const QLocale& locale)
+{
+    // Factors are multiples of 0.02 between -4 and 10: 15 significant digits show each exactly
+    // without trailing zeros or an exponent.
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(factor, 'g', 15);
+}
 
 ParameterControls::ParameterControls(QWidget* parent)
     : QWidget(parent)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QLocale>
 #include <QWidget>
 
 #include "engine/design.h"
@@ -16,6 +17,9 @@ class QScrollBar;
 class QSlider;
 
 namespace orvanta::window {
+
+// A division factor as its label shows it: the locale's decimal separator, no trailing zeros.
+QString factorText(double factor, const QLocale& locale = QLocale());
 
 // The controls below the panels: the point step, the division factors, the algorithm, colour and
 // preset lists, show points, the frame count, Preview, Save and the "?" label. They report what

@@ -18,11 +18,16 @@
 #include <QScreen>
 
 #include "window/design_file.h"
-#include "window/save_file_types.h"
 
 namespace orvanta::window {
 
 namespace {
+
+// The file types the save dialog offers, format 0 first.
+const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
+    {sequence::IldaFormat::Indexed, ".ild (*.ild)"},
+    {sequence::IldaFormat::TrueColor, "ILDA true colour, format 5 (*.ild)"},
+};
 
 QString systemReason(int error)
 {
@@ -98,13 +103,22 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(saveNameFilters());
-    dialog.selectNameFilter(nameFilterOf(format));
+    QStringList filters;
+    for (const auto& type : kFileTypes)
+        filters << QString::fromLatin1(type.second);
+    dialog.setNameFilters(filters);
+    for (const auto& [type, filter] : kFileTypes)
+        if (type == format)
+            dialog.selectNameFilter(QString::fromLatin1(filter));
+    // A name without a suffix gets ".ild".
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return SaveTarget{dialog.selectedFiles().constFirst().toStdString(),
-                                formatOfNameFilter(dialog.selectedNameFilter())};
+    SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
+    for (const auto& [type, filter] : kFileTypes)
+        if (dialog.selectedNameFilter() == QLatin1StringView(filter))
+            target.format = type;
+    return target;
 }
 
 void DesktopPlatform::showSaveFailure(const std::string& message)

@@ -12,7 +12,8 @@
 #include "envelope/envelope_model.h"
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
-#include "window/parameters.h"
+#include "window/main_window.h"
+#include "window/parameter_controls.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 

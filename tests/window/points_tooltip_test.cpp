@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "tests/window/fake_platform.h"
-#include "window/points_tooltip.h"
+#include "window/info_box.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 

@@ -28,13 +28,6 @@ constexpr int kTopRow = limits::kTopRow;
 constexpr int kBottomRow = limits::kBottomRow;
 constexpr double kScrollPerFactor = limits::kFactorScale;
 
-// The factors' range as the messages give it: "-4..10".
-QString factorRange()
-{
-    return QStringLiteral("%1..%2").arg(limits::kFactorScrollMin / limits::kFactorScale)
-        .arg(limits::kFactorScrollMax / limits::kFactorScale);
-}
-
 QString quoted(const char* key)
 {
     return QStringLiteral("\"%1\"").arg(QLatin1StringView(key));
@@ -100,7 +93,9 @@ public:
             return fail(QStringLiteral("%1 is not a multiple of 0.02").arg(quoted(key)));
         if (steps < limits::kFactorScrollMin || steps > limits::kFactorScrollMax)
             return fail(QStringLiteral("%1 is %2, outside %3..%4")
-                            .arg(quoted(key)).arg(value->toDouble()).arg(factorRange()));
+                            .arg(quoted(key)).arg(value->toDouble())
+                            .arg(limits::kFactorScrollMin / limits::kFactorScale)
+                            .arg(limits::kFactorScrollMax / limits::kFactorScale));
         return int(steps);
     }
 
@@ -198,35 +193,27 @@ QString displayName(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-DesignRead refused(const QString& path, const QString& problem)
-{
-    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
-}
-
-} // namespace
-
+// What is wrong with a design whose fields are each within their ranges: the envelopes and the
+// frame count, which only the whole design can tell.
 QString designProblem(const engine::Design& design)
 {
     if (QString p = envelopeProblem(design.amplitude, "amplitude"); !p.isEmpty())
         return p;
     if (QString p = envelopeProblem(design.complexity, "complexity"); !p.isEmpty())
         return p;
-    for (const auto scroll : {design.factor1Scroll, design.factor2Scroll})
-        if (scroll < limits::kFactorScrollMin || scroll > limits::kFactorScrollMax)
-            return QStringLiteral("a division factor is outside %1").arg(factorRange());
-    if (design.pointStep < limits::kMinPointStep || design.pointStep > limits::kMaxPointStep)
-        return QStringLiteral("the point step %1 is outside %2..%3")
-            .arg(design.pointStep).arg(limits::kMinPointStep).arg(limits::kMaxPointStep);
-    if (design.algorithm >= limits::kAlgorithmKeys.size())
-        return QStringLiteral("the algorithm %1 is unknown").arg(design.algorithm);
-    if (design.color >= limits::kColorKeys.size())
-        return QStringLiteral("the colour %1 is unknown").arg(design.color);
     if (!engine::isReachableFrameCount(design.frameCount))
         return QStringLiteral("the frame count %1 cannot be set with \"+\" and \"--\" "
                               "(%2 to 90 in tens, 100 to %3 in hundreds)")
             .arg(double(design.frameCount)).arg(limits::kMinFrames).arg(limits::kMaxFrames);
     return {};
 }
+
+DesignRead refused(const QString& path, const QString& problem)
+{
+    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
+}
+
+} // namespace
 
 QByteArray designToJson(const engine::Design& design)
 {

@@ -43,9 +43,6 @@ struct DesignRead {
     QString problem; // empty when the design was read
 };
 
-// What is wrong with a design that the window could not show, or an empty text when nothing is.
-QString designProblem(const engine::Design& design);
-
 // The design as the text of a design file.
 QByteArray designToJson(const engine::Design& design);
 

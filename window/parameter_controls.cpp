@@ -106,34 +106,45 @@ ParameterControls::ParameterControls(QWidget* parent)
     fillLists();
 }
 
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int width)
+{
+    return place(new QLabel(text, parent), name, x, y, width, 17);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int width, int height)
+{
+    return place(new QPushButton(text, parent), name, x, y, width, height);
+}
+
+QScrollBar* factorScrollBar(QWidget* parent, const char* name, int x, int y)
+{
+    auto* s = place(new QScrollBar(Qt::Horizontal, parent), name, x, y, 137, 17);
+    s->setRange(limits::kFactorScrollMin, limits::kFactorScrollMax);
+    s->setValue(limits::kFactorScrollStart);
+    s->setSingleStep(1);
+    s->setPageStep(1);
+    s->setFocusPolicy(Qt::StrongFocus);
+    return s;
+}
+
+// Made editable at once, so that the list's text field follows it in the focus chain.
+QComboBox* list(QWidget* parent, const char* name, int x, int y)
+{
+    auto* c = place(new QComboBox(parent), name, x, y, 105, 21);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    return c;
+}
+
+} // namespace
+
+// The controls are made in the order of their layers: where two overlap, the later lies above.
 void ParameterControls::createControls()
 {
-    auto label = [this](const char* name, const QString& text, int x, int y, int width) {
-        return place(new QLabel(text, this), name, x, y, width, 17);
-    };
-    auto button = [this](const char* name, const QString& text, int x, int y, int width, int height) {
-        return place(new QPushButton(text, this), name, x, y, width, height);
-    };
-    auto scrollBar = [this](const char* name, int x, int y) {
-        auto* s = place(new QScrollBar(Qt::Horizontal, this), name, x, y, 137, 17);
-        s->setRange(limits::kFactorScrollMin, limits::kFactorScrollMax);
-        s->setValue(limits::kFactorScrollStart);
-        s->setSingleStep(1);
-        s->setPageStep(1);
-        s->setFocusPolicy(Qt::StrongFocus);
-        return s;
-    };
-    // Made editable at once, so that each list's text field follows it in the focus chain.
-    auto list = [this](const char* name, int x, int y) {
-        auto* c = place(new QComboBox(this), name, x, y, 105, 21);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
-        return c;
-    };
-    const QString startFactor = factorText(engine::Design{}.factor1());
-
-    m_pointStepCaption = label("pointStepCaption", QStringLiteral("Point step"), 345, 249, 57);
+    m_pointStepCaption = label(this, "pointStepCaption", QStringLiteral("Point step"), 345, 249, 57);
     m_pointStepSlider = place(new QSlider(Qt::Horizontal, this), "pointStepSlider", 416, 248, 121, 17);
     m_pointStepSlider->setRange(limits::kMinPointStep, limits::kMaxPointStep);
     m_pointStepSlider->setValue(limits::kStartPointStep);
@@ -151,26 +162,32 @@ void ParameterControls::createControls()
     about->onClick = [this] { emit aboutClicked(); };
     m_aboutLabel = about;
 
-    m_previewButton = button("previewButton", QStringLiteral("Preview"), 8, 272, 73, 25);
+    m_previewButton = button(this, "previewButton", QStringLiteral("Preview"), 8, 272, 73, 25);
     m_showPointsBox = place(new QCheckBox(QStringLiteral("Show points"), this), "showPointsBox", 96, 272, 105, 17);
     m_showPointsBox->setChecked(true);
-    m_factorsCaption = label("factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
-    m_factor1ScrollBar = scrollBar("factor1ScrollBar", 288, 288);
-    m_factor1Value = label("factor1Value", startFactor, 432, 288, 33);
-    m_algorithmCaption = label("algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
-    m_algorithmList = list("algorithmList", 528, 288);
-    m_moreFramesButton = button("moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
+    m_factorsCaption = label(this, "factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
+    createLowerControls();
+}
+
+void ParameterControls::createLowerControls()
+{
+    const QString startFactor = factorText(engine::Design{}.factor1());
+    m_factor1ScrollBar = factorScrollBar(this, "factor1ScrollBar", 288, 288);
+    m_factor1Value = label(this, "factor1Value", startFactor, 432, 288, 33);
+    m_algorithmCaption = label(this, "algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
+    m_algorithmList = list(this, "algorithmList", 528, 288);
+    m_moreFramesButton = button(this, "moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
     m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
     m_frameCountField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_frameCountField->setFont(sansFont(9.75));
-    m_frameCountCaption = label("frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
-    m_factor2ScrollBar = scrollBar("factor2ScrollBar", 288, 304);
-    m_factor2Value = label("factor2Value", startFactor, 432, 304, 33);
-    m_fewerFramesButton = button("fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
-    m_saveButton = button("saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
-    m_colorCaption = label("colorCaption", QStringLiteral("Color"), 480, 320, 33);
-    m_colorList = list("colorList", 528, 320);
-    m_presetList = list("presetList", 312, 328);
+    m_frameCountCaption = label(this, "frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
+    m_factor2ScrollBar = factorScrollBar(this, "factor2ScrollBar", 288, 304);
+    m_factor2Value = label(this, "factor2Value", startFactor, 432, 304, 33);
+    m_fewerFramesButton = button(this, "fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
+    m_saveButton = button(this, "saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
+    m_colorCaption = label(this, "colorCaption", QStringLiteral("Color"), 480, 320, 33);
+    m_colorList = list(this, "colorList", 528, 320);
+    m_presetList = list(this, "presetList", 312, 328);
 }
 
 void ParameterControls::installGuards()

@@ -61,6 +61,7 @@ signals:
 
 private:
     void createControls();
+    void createLowerControls();
     void installGuards();
     void connectControls();
     void fillLists();

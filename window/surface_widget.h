@@ -43,8 +43,6 @@ public:
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);
 
-    // Shows an image of the client size in place of everything drawn so far.
-    void showImage(const QImage& image);
     // The client image with everything drawn so far.
     const QImage& image();
     engine::Pointer pointer() const { return m_pointer; }
@@ -83,6 +81,7 @@ private:
     void record(const Op& op);
     void drawShownFrame();
     void rasterise();
+    void drawPending();
     void scheduleRepaint();
     void fillDot(float x, float y, int width, QRgb color);
     const std::vector<DotRun>& dotRuns(int width);

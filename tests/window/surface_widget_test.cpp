@@ -381,20 +381,6 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
 }
 
 // An image shown in place of everything drawn replaces a frame shown before it and not yet drawn.
-TEST(SurfaceWidgetLazyDrawing, AnImageShownAfterAFrameReplacesIt)
-{
-    SurfaceWidget preview(QSize(61, 47), Qt::black, SurfaceWidget::Border::Sunken);
-    engine::FrameParameters p;
-    p.showPoints = true;
-    const auto frame = engine::computeFrame(p, 52.0f, 26.0f, 15, {});
-    ASSERT_TRUE(frame.has_value());
-    QImage picture(QSize(61, 47), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    preview.showFrame(std::make_shared<const engine::Frame>(*frame));
-    preview.showImage(picture);
-    EXPECT_EQ(preview.image(), picture);
-}
-
 // A mouse move with no button held, delivered the way the platform delivers one to the widget.
 // (QTest::mouseMove without a held button moves the global cursor instead, which the offscreen
 // platform reports with whatever keyboard state it saw last.)

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "envelope/envelope_panels.h"
-#include "window/fonts.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
@@ -39,7 +38,9 @@ EnvelopeEditor::EnvelopeEditor(envelope::Envelope envelope, QWidget* parent)
         return l;
     };
     m_caption = label("Caption", amplitude ? QStringLiteral("Amplitude") : QStringLiteral("Complexity"), 0, 73);
-    m_caption->setFont(sansFont(8.25, true));
+    QFont bold = m_caption->font(); // the window's
+    bold.setBold(true);
+    m_caption->setFont(bold);
     m_countCaption = label("CountCaption", QStringLiteral("Made points"), 184, 81);
     m_count = label("Count", QString::number(engine::flatEnvelope().size()), 264, amplitude ? 41 : 33);
     m_readout = new ReadoutLabel(QString(), this);

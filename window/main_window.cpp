@@ -13,7 +13,6 @@
 #include "window/app_icon.h"
 #include "window/design_actions.h"
 #include "window/envelope_editor.h"
-#include "window/fonts.h"
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
 #include "window/save_task.h"
@@ -50,7 +49,12 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Orvanta"));
     setWindowIcon(appIcon());
-    setFont(sansFont(8.25));
+    QFont sans;
+    sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    sans.setStyleHint(QFont::SansSerif);
+    sans.setPointSizeF(8.25);
+    setFont(sans);
     setFixedSize(771, 360);
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(kUndoLimit);

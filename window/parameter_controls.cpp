@@ -15,7 +15,6 @@
 
 #include "engine/numeric.h"
 #include "envelope/presets.h"
-#include "window/fonts.h"
 #include "window/input_guards.h"
 
 namespace orvanta::window {
@@ -156,7 +155,13 @@ void ParameterControls::createControls()
     auto* about = place(new ClickableLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
     about->setAlignment(Qt::AlignCenter);
     about->setFrameStyle(QFrame::Box | QFrame::Plain);
-    about->setFont(serifFont(9.75, true));
+    QFont serif;
+    serif.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+                       QStringLiteral("DejaVu Serif")});
+    serif.setStyleHint(QFont::Serif);
+    serif.setPointSizeF(9.75);
+    serif.setBold(true);
+    about->setFont(serif);
     about->setToolTip(QStringLiteral("About"));
     about->setCursor(Qt::PointingHandCursor);
     about->onClick = [this] { emit aboutClicked(); };
@@ -179,7 +184,9 @@ void ParameterControls::createLowerControls()
     m_moreFramesButton = button(this, "moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
     m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
     m_frameCountField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_frameCountField->setFont(sansFont(9.75));
+    QFont larger = m_frameCountField->font(); // the window's
+    larger.setPointSizeF(9.75);
+    m_frameCountField->setFont(larger);
     m_frameCountCaption = label(this, "frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
     m_factor2ScrollBar = factorScrollBar(this, "factor2ScrollBar", 288, 304);
     m_factor2Value = label(this, "factor2Value", startFactor, 432, 304, 33);

@@ -11,7 +11,6 @@
 
 #include "envelope/frame_arguments.h"
 #include "window/app_icon.h"
-#include "window/design_actions.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
@@ -63,9 +62,7 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     setUpShortcuts();
     setTabOrder();
     startUp();
-    new DesignActions(*this, *m_preview,
-                      {[this] { return isBusy(); }, [this](Desktop::FileDialog d) { fileDialogOpen(d); },
-                       [this](const QString& path) { openDesignFile(path); }});
+    setUpFileActions();
 }
 
 MainWindow::~MainWindow()
@@ -180,23 +177,6 @@ void MainWindow::startUp()
     start.frame = engine::frameOf(start.design->design, first.amplitude, first.complexity);
     start.lists = m_controls->lists();
     showState(start);
-}
-
-bool MainWindow::fileDialogOpen(Desktop::FileDialog dialog)
-{
-    std::optional<std::string> chosen;
-    if (closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog); }) || !chosen)
-        return false;
-    const QString path = QString::fromStdString(*chosen);
-    switch (dialog) {
-    case Desktop::FileDialog::OpenDesign:
-        return openDesignFile(path);
-    case Desktop::FileDialog::SaveDesign:
-        return saveDesignFile(path);
-    case Desktop::FileDialog::SavePreview:
-        return savePreviewFile(path);
-    }
-    return false;
 }
 
 // A close asked for while the dialog is open cancels it, and the window closes once it has

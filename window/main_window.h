@@ -11,8 +11,9 @@
 //   SurfaceWidget           the preview and the panels: a canvas on a QImage.
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.
-//   DesignActions           the preview's menu, its shortcuts and dropped design files.
 //   SaveTask                a SaveJob (export/) whose reports arrive as queued signals.
+//   design files            a Design value as JSON (design_file.h), opened from the preview's
+//                           menu, its shortcuts, a drop or the command line.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //
@@ -36,6 +37,7 @@
 #include "window/parameter_controls.h"
 #include "window/state_change.h"
 
+class QAction;
 class QUndoStack;
 
 namespace orvanta::window {
@@ -94,6 +96,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Dropped design files, over the window and over its text fields.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // start-up and shutdown (main_window.cpp)
@@ -102,9 +106,15 @@ private:
     void setUpShortcuts();
     void setTabOrder();
     void startUp();
-    bool fileDialogOpen(Desktop::FileDialog dialog);
     // Runs a modal dialog; true when a close came while it was open (the window has closed then).
     bool closedDuringDialog(const std::function<void()>& dialog);
+
+    // files (main_window_files.cpp)
+    void setUpFileActions();
+    QAction* addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
+                           Desktop::FileDialog dialog);
+    // A file dialog of the preview's menu or its shortcuts, then what it is for.
+    bool runFileDialog(Desktop::FileDialog dialog);
 
     // edits (main_window_edits.cpp)
     // The state on show with the design edited (its envelopes unchanged) and the lists as they

@@ -1,14 +1,11 @@
 // The edits of the design: each computes the state after it with the core's functions and pushes
-// it as one undo step; and the design files.
+// it as one undo step.
 
-#include <QBuffer>
-#include <QDir>
 #include <QUndoStack>
 
 #include "engine/numeric.h"
 #include "envelope/frame_arguments.h"
 #include "envelope/presets.h"
-#include "window/design_file.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
@@ -174,48 +171,6 @@ void MainWindow::redo()
 {
     if (!isBusy())
         m_undoStack->redo();
-}
-
-bool MainWindow::openDesignFile(const QString& path)
-{
-    if (isBusy())
-        return false;
-    const DesignRead read = readDesignFile(path);
-    if (!read.design) {
-        m_desktop.showFileFailure(read.problem.toStdString());
-        return false;
-    }
-    applyDesign(*read.design);
-    return true;
-}
-
-bool MainWindow::saveDesignFile(const QString& path)
-{
-    if (isBusy())
-        return false;
-    const QString problem = writeDesignFile(m_files, path, design());
-    if (!problem.isEmpty())
-        m_desktop.showFileFailure(problem.toStdString());
-    return problem.isEmpty();
-}
-
-bool MainWindow::savePreviewFile(const QString& path)
-{
-    if (isBusy())
-        return false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    const QString shownPath = QDir::toNativeSeparators(path);
-    QString problem;
-    if (!m_preview->image().save(&buffer, "PNG"))
-        problem = QStringLiteral("Could not save the picture \"%1\": it could not be made into a PNG image.")
-                      .arg(shownPath);
-    else if (const QString reason = writeOutputFile(m_files, path, png); !reason.isEmpty())
-        problem = QStringLiteral("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
-    if (!problem.isEmpty())
-        m_desktop.showFileFailure(problem.toStdString());
-    return problem.isEmpty();
 }
 
 } // namespace orvanta::window

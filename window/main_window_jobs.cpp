@@ -91,7 +91,7 @@ void MainWindow::startSave()
         return;
     }
     setLockOut(LockOut::Save);
-    m_save = std::make_unique<SaveTask>(m_state.design, std::move(output), m_saveFormat);
+    m_save = std::make_unique<SaveTask>(m_state.design, std::move(output), m_saveFormat, this);
     connect(m_save.get(), &SaveTask::frameWritten, this,
             [this](int number, std::shared_ptr<const engine::Frame> frame) {
                 m_infoBox->showFrameNumber(number);

@@ -6,10 +6,9 @@
 
 #include "window/app_icon.h"
 #include "window/command_line.h"
-#include "window/design_actions.h"
+#include "window/main_window.h"
 #include "window/platform.h"
 #include "window/termination.h"
-#include "window/vortel_form.h"
 
 int main(int argc, char* argv[])
 {
@@ -28,14 +27,15 @@ int main(int argc, char* argv[])
         return *commandLine.exitStatus;
     }
 
-    orvanta::window::DesktopPlatform platform;
-    orvanta::window::VortelForm form(platform);
-    form.show();
+    orvanta::window::DesktopPlatform desktop;
+    orvanta::window::SaveFileOutputs files;
+    orvanta::window::MainWindow window(desktop, files);
+    window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.
     if (!commandLine.designPath.isEmpty())
-        form.designActions().openDesign(commandLine.designPath);
+        window.openDesignFile(commandLine.designPath);
     // A termination request closes the window as its close button does: settings are kept.
-    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+    orvanta::window::TerminationRequests termination([&window] { window.close(); });
     return app.exec();
 }

@@ -1,9 +1,10 @@
 // Cost of keeping and reopening a figure, for the largest design there is: a breakpoint on every
 // column 2..492 of both envelopes (491 each, about 52 kB of text).
 //   BM_DesignToJson / BM_DesignFromJson: the text alone, written and read with every check.
-//   BM_SaveDesignFile: the text written to a file through QSaveFile, as the window saves it.
+//   BM_SaveDesignFile: the design saved by the window through its output files (QSaveFile), as
+//     the preview's menu saves it.
 //   BM_OpenDesignInWindow: the file read, checked and shown in the window (both panels drawn,
-//     both envelopes sampled, every control set, the preview redrawn).
+//     both envelopes sampled, every control set, the preview redrawn), one step of the history.
 //
 // Goal: opening or saving the largest design takes well under 50 ms, so that a person never
 // waits for either.
@@ -13,12 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_support.h"
-
-#include "window/design_actions.h"
+#include "engine/design.h"
+#include "engine/limits.h"
+#include "window/desktop.h"
 #include "window/design_file.h"
+#include "window/main_window.h"
 #include "window/platform.h"
-#include "window/vortel_form.h"
+#include "window/surface_widget.h"
 
 namespace orvanta {
 namespace {
@@ -26,18 +28,31 @@ namespace {
 engine::Design largest()
 {
     engine::Design d;
-    for (std::int16_t column = 2; column <= 492; ++column) {
-        d.amplitude.push_back({column, std::int16_t(column % 103)});
-        d.complexity.push_back({column, std::int16_t((column * 7) % 103)});
+    d.amplitude.clear();
+    d.complexity.clear();
+    for (std::int16_t column = engine::limits::kFirstColumn; column <= engine::limits::kLastColumn; ++column) {
+        d.amplitude.push_back({column, std::int16_t(column % engine::limits::kPanelHeight)});
+        d.complexity.push_back({column, std::int16_t((column * 7) % engine::limits::kPanelHeight)});
     }
-    d.scroll1 = -199;
-    d.scroll2 = 499;
+    d.factor1Scroll = -199;
+    d.factor2Scroll = 499;
     d.pointStep = 1;
-    d.color = 6;
+    d.color = engine::limits::kColorMixed;
     d.showPoints = true;
-    d.frameCount = 32000;
+    d.frameCount = float(engine::limits::kMaxFrames);
     return d;
 }
+
+// Answers no dialog and keeps the failures it is told, so that a refusal stops the benchmark.
+class BenchDesktop : public window::Desktop {
+public:
+    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat) override { return std::nullopt; }
+    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    void showSaveFailure(const std::string& text) override { failure = text; }
+    void showFileFailure(const std::string& text) override { failure = text; }
+    void showAbout(const std::string&) override {}
+    std::string failure;
+};
 
 void BM_DesignToJson(benchmark::State& bench)
 {
@@ -63,47 +78,48 @@ void BM_SaveDesignFile(benchmark::State& bench)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("largest.orvanta"));
-    const engine::Design d = largest();
+    BenchDesktop desktop;
+    window::SaveFileOutputs files;
+    window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window.applyDesign(largest());
     for (auto _ : bench) {
-        if (!window::writeDesignFile(path, d).isEmpty()) {
-            bench.SkipWithError("the save failed");
+        if (!window.saveDesignFile(path)) {
+            bench.SkipWithError(desktop.failure.c_str());
             return;
         }
     }
 }
 
-// Opens the design without any dialog; a refusal would be counted.
-class BenchPlatform : public window::DesktopPlatform {
-public:
-    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat) override { return std::nullopt; }
-    void showSaveFailure(const std::string&) override {}
-    void showAbout(const std::string&) override {}
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
-    void showFileFailure(const std::string& text) override { failures << QString::fromStdString(text); }
-    QStringList failures;
-};
-
 void BM_OpenDesignInWindow(benchmark::State& bench)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("largest.orvanta"));
-    if (!window::writeDesignFile(path, largest()).isEmpty()) {
-        bench.SkipWithError("the design could not be written");
+    BenchDesktop desktop;
+    window::SaveFileOutputs files;
+    window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window.applyDesign(largest());
+    if (!window.saveDesignFile(path)) {
+        bench.SkipWithError(desktop.failure.c_str());
         return;
     }
-    BenchPlatform platform;
-    window::VortelForm form(platform, dir.filePath(QStringLiteral("vortel.dat")));
-    form.show();
-    QCoreApplication::processEvents();
+    window.applyDesign(engine::Design{});
+    window.show();
+    auto* preview = window.findChild<window::SurfaceWidget*>(QStringLiteral("preview"));
+    auto* amplitude = window.findChild<window::SurfaceWidget*>(QStringLiteral("amplitudePanel"));
+    auto* complexity = window.findChild<window::SurfaceWidget*>(QStringLiteral("complexityPanel"));
+    if (!preview || !amplitude || !complexity) {
+        bench.SkipWithError("the window has no preview or panels");
+        return;
+    }
     for (auto _ : bench) {
-        if (!form.designActions().openDesign(path)) {
-            bench.SkipWithError("the design was refused");
+        if (!window.openDesignFile(path)) {
+            bench.SkipWithError(desktop.failure.c_str());
             return;
         }
         // What the user sees: the panels and the preview as they are painted.
-        benchmark::DoNotOptimize(form.picPreview->image().constBits());
-        benchmark::DoNotOptimize(form.picAmplitude->image().constBits());
-        benchmark::DoNotOptimize(form.picComplex->image().constBits());
+        benchmark::DoNotOptimize(preview->image().constBits());
+        benchmark::DoNotOptimize(amplitude->image().constBits());
+        benchmark::DoNotOptimize(complexity->image().constBits());
     }
 }
 
@@ -117,5 +133,13 @@ BENCHMARK(BM_OpenDesignInWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return orvanta::bench::benchmarkMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,55 +1,84 @@
-// The cost of keeping the history: one change of a division factor as the user makes it (the frame
-// redrawn, the window's snapshot taken and the step put on the stack), and one undo with its redo.
+// The cost of keeping the history: one change of a division factor as the user makes it (the new
+// design, its frame computed and shown, the step put on the stack), and one undo with its redo,
+// which put back the designs and the frames they keep.
 
+#include <QApplication>
 #include <QScrollBar>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
-#include "bench/bench_support.h"
+#include <benchmark/benchmark.h>
+
+#include "engine/design.h"
+#include "window/desktop.h"
+#include "window/main_window.h"
 #include "window/platform.h"
-#include "window/vortel_form.h"
 
 namespace {
 
-using orvanta::window::VortelForm;
+using orvanta::engine::Design;
 
-// A window with a dense frame (point step 1) or the start-up one.
+class BenchDesktop : public orvanta::window::Desktop {
+public:
+    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    void showSaveFailure(const std::string&) override {}
+    void showFileFailure(const std::string&) override {}
+    void showAbout(const std::string&) override {}
+};
+
+// A window with a dense frame (point step 1, complexity 51: thousands of points) or the start-up one.
 struct Window {
     explicit Window(bool dense)
-        : form(platform, dir.filePath(QStringLiteral("vortel.dat")))
+        : window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")))
     {
         if (dense) {
-            emit form.picComplex->mouseDown(1, 0, 2, 2); // complexity 51
-            form.Slider1->setValue(1);
+            Design d;
+            d.complexity = {{2, 2}, {492, 52}};
+            d.pointStep = 1;
+            window.applyDesign(d);
         }
+        factor1 = window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"));
     }
     QTemporaryDir dir;
-    orvanta::window::DesktopPlatform platform;
-    VortelForm form;
+    BenchDesktop desktop;
+    orvanta::window::SaveFileOutputs files;
+    orvanta::window::MainWindow window;
+    QScrollBar* factor1 = nullptr;
 };
 
 void BM_FactorChange(benchmark::State& state)
 {
     Window w(state.range(0) != 0);
+    if (!w.factor1) {
+        state.SkipWithError("the window has no factor1ScrollBar");
+        return;
+    }
     int value = 51;
     for (auto _ : state) {
-        w.form.HScroll1->setValue(value);
+        w.factor1->setValue(value);
         value = value == 51 ? 52 : 51;
-        benchmark::DoNotOptimize(w.form.undoStack().index());
+        benchmark::DoNotOptimize(w.window.undoStack().index());
     }
+    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
 }
 BENCHMARK(BM_FactorChange)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoRedo(benchmark::State& state)
 {
     Window w(state.range(0) != 0);
-    emit w.form.picAmplitude->mouseDown(1, 0, 200, 20);
+    Design d = w.window.design();
+    d.amplitude.insert(d.amplitude.begin() + 1, {200, 20});
+    w.window.applyDesign(d);
     for (auto _ : state) {
-        w.form.undo();
-        w.form.redo();
-        benchmark::DoNotOptimize(w.form.undoStack().index());
+        w.window.undo();
+        w.window.redo();
+        benchmark::DoNotOptimize(w.window.undoStack().index());
     }
+    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
 }
 BENCHMARK(BM_UndoRedo)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -57,5 +86,13 @@ BENCHMARK(BM_UndoRedo)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
-    return orvanta::bench::benchmarkMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -16,7 +16,7 @@ set(ORVANTA_FONT_PACKAGES fonts-liberation)
 # The fonts a minimal Debian 12 has once apt has installed the Qt libraries: fontconfig-config
 # depends on fonts-dejavu-core first. The look test also runs with only these and the above.
 set(ORVANTA_SYSTEM_FONT_PACKAGES fonts-dejavu-core)
-set(ORVANTA_ICON_SIZES 16 32 48 64 128 256)
+# ORVANTA_ICON_SIZES, the sizes the icon is drawn at, comes from window/CMakeLists.txt.
 set(_orvanta_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
 # The release date and the release history come from the Debian changelog; its newest entry must

@@ -48,7 +48,8 @@ QImage appIconImage(int size)
 QIcon appIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
+    // The sizes the build gives, the ones the package's icons are drawn at too.
+    for (int size : {ORVANTA_ICON_SIZES})
         icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }

@@ -12,8 +12,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include "window/parameters.h"
-#include "window/platform.h"
 
 namespace orvanta::window {
 
@@ -22,19 +20,13 @@ namespace {
 constexpr char kFormat[] = "orvanta-design";
 constexpr int kVersion = 1;
 
-// The panels' columns and rows a breakpoint may take; the ends of an envelope never move.
-constexpr int kFirstColumn = 2;
-constexpr int kLastColumn = 492;
-constexpr int kTopRow = 0;
-constexpr int kBottomRow = 102;
-// The scroll bars' range; a factor is the scroll value / 50.
-constexpr int kScrollMin = -200;
-constexpr int kScrollMax = 500;
-constexpr double kScrollPerFactor = 50.0;
+namespace limits = engine::limits;
 
-constexpr std::array<std::string_view, 2> kAlgorithms = {"float", "integer"};
-// By colour choice code, in the order of the colour list.
-constexpr std::array<std::string_view, 7> kColors = {"red", "green", "blue", "white", "yellow", "magenta", "mixed"};
+constexpr int kFirstColumn = limits::kFirstColumn;
+constexpr int kLastColumn = limits::kLastColumn;
+constexpr int kTopRow = limits::kTopRow;
+constexpr int kBottomRow = limits::kBottomRow;
+constexpr double kScrollPerFactor = limits::kFactorScale;
 
 QString quoted(const char* key)
 {
@@ -63,19 +55,6 @@ QString envelopeProblem(const std::vector<engine::Breakpoint>& points, const cha
         return QStringLiteral("the %1 envelope does not run from column %2 to column %3")
             .arg(envelope).arg(kFirstColumn).arg(kLastColumn);
     return {};
-}
-
-// True when the frame-count buttons reach the count from the start value 100.
-bool reachableFrameCount(float count)
-{
-    for (float f = 10.0f;; ) {
-        if (f == count)
-            return true;
-        const auto next = frameCountAfter(f, 0);
-        if (!next)
-            return false;
-        f = *next;
-    }
 }
 
 // Reads one field of a design object; the problem names the field when it is missing or wrong.
@@ -112,9 +91,11 @@ public:
         const double steps = std::nearbyint(scaled);
         if (!(std::abs(scaled - steps) <= 1e-6))
             return fail(QStringLiteral("%1 is not a multiple of 0.02").arg(quoted(key)));
-        if (steps < kScrollMin || steps > kScrollMax)
-            return fail(QStringLiteral("%1 is %2, outside -4..10")
-                            .arg(quoted(key)).arg(value->toDouble()));
+        if (steps < limits::kFactorScrollMin || steps > limits::kFactorScrollMax)
+            return fail(QStringLiteral("%1 is %2, outside %3..%4")
+                            .arg(quoted(key)).arg(value->toDouble())
+                            .arg(limits::kFactorScrollMin / limits::kFactorScale)
+                            .arg(limits::kFactorScrollMax / limits::kFactorScale));
         return int(steps);
     }
 
@@ -212,34 +193,27 @@ QString displayName(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-DesignRead refused(const QString& path, const QString& problem)
-{
-    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
-}
-
-} // namespace
-
+// What is wrong with a design whose fields are each within their ranges: the envelopes and the
+// frame count, which only the whole design can tell.
 QString designProblem(const engine::Design& design)
 {
     if (QString p = envelopeProblem(design.amplitude, "amplitude"); !p.isEmpty())
         return p;
     if (QString p = envelopeProblem(design.complexity, "complexity"); !p.isEmpty())
         return p;
-    for (const auto scroll : {design.scroll1, design.scroll2})
-        if (scroll < kScrollMin || scroll > kScrollMax)
-            return QStringLiteral("a division factor is outside -4..10");
-    if (design.pointStep < 1 || design.pointStep > 30)
-        return QStringLiteral("the point step %1 is outside 1..30").arg(design.pointStep);
-    if (design.algorithm >= kAlgorithms.size())
-        return QStringLiteral("the algorithm %1 is unknown").arg(design.algorithm);
-    if (design.color >= kColors.size())
-        return QStringLiteral("the colour %1 is unknown").arg(design.color);
-    if (!reachableFrameCount(design.frameCount))
+    if (!engine::isReachableFrameCount(design.frameCount))
         return QStringLiteral("the frame count %1 cannot be set with \"+\" and \"--\" "
-                              "(10 to 90 in tens, 100 to 32000 in hundreds)")
-            .arg(double(design.frameCount));
+                              "(%2 to 90 in tens, 100 to %3 in hundreds)")
+            .arg(double(design.frameCount)).arg(limits::kMinFrames).arg(limits::kMaxFrames);
     return {};
 }
+
+DesignRead refused(const QString& path, const QString& problem)
+{
+    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
+}
+
+} // namespace
 
 QByteArray designToJson(const engine::Design& design)
 {
@@ -255,11 +229,11 @@ QByteArray designToJson(const engine::Design& design)
     object.insert(QStringLiteral("version"), kVersion);
     object.insert(QStringLiteral("amplitude"), points(design.amplitude));
     object.insert(QStringLiteral("complexity"), points(design.complexity));
-    object.insert(QStringLiteral("factor1"), design.scroll1 / kScrollPerFactor);
-    object.insert(QStringLiteral("factor2"), design.scroll2 / kScrollPerFactor);
+    object.insert(QStringLiteral("factor1"), design.factor1());
+    object.insert(QStringLiteral("factor2"), design.factor2());
     object.insert(QStringLiteral("pointStep"), design.pointStep);
-    object.insert(QStringLiteral("algorithm"), name(kAlgorithms.at(design.algorithm)));
-    object.insert(QStringLiteral("color"), name(kColors.at(design.color)));
+    object.insert(QStringLiteral("algorithm"), name(limits::kAlgorithmKeys.at(design.algorithm)));
+    object.insert(QStringLiteral("color"), name(limits::kColorKeys.at(design.color)));
     object.insert(QStringLiteral("showPoints"), design.showPoints);
     object.insert(QStringLiteral("frames"), int(design.frameCount));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -287,17 +261,17 @@ DesignRead designFromJson(const QByteArray& text)
     const auto complexity = fields.breakpoints("complexity");
     const auto scroll1 = fields.factor("factor1");
     const auto scroll2 = fields.factor("factor2");
-    const auto pointStep = fields.integer("pointStep", 1, 30);
-    const auto algorithm = fields.choice("algorithm", kAlgorithms);
-    const auto color = fields.choice("color", kColors);
+    const auto pointStep = fields.integer("pointStep", limits::kMinPointStep, limits::kMaxPointStep);
+    const auto algorithm = fields.choice("algorithm", limits::kAlgorithmKeys);
+    const auto color = fields.choice("color", limits::kColorKeys);
     const auto showPoints = fields.boolean("showPoints");
-    const auto frames = fields.integer("frames", 10, 32000);
+    const auto frames = fields.integer("frames", limits::kMinFrames, limits::kMaxFrames);
     if (!fields.problem().isEmpty())
         return {std::nullopt, fields.problem()};
     design.amplitude = *amplitude;
     design.complexity = *complexity;
-    design.scroll1 = std::int16_t(*scroll1);
-    design.scroll2 = std::int16_t(*scroll2);
+    design.factor1Scroll = std::int16_t(*scroll1);
+    design.factor2Scroll = std::int16_t(*scroll2);
     design.pointStep = std::uint8_t(*pointStep);
     design.algorithm = std::uint8_t(*algorithm);
     design.color = std::uint8_t(*color);
@@ -325,15 +299,24 @@ DesignRead readDesignFile(const QString& path)
     return read;
 }
 
-QString writeDesignFile(const QString& path, const engine::Design& design)
+QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes)
 {
-    const QByteArray text = designToJson(design);
-    SaveFileOutput file(path);
-    if (file.open() && file.write(reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size()))
-        && file.commit())
+    std::string error;
+    const std::unique_ptr<sequence::OutputFile> file = files.open(path.toStdString(), error);
+    if (!file)
+        return QString::fromStdString(error);
+    if (file->write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))
+        && file->commit())
         return {};
-    return QStringLiteral("Could not save the design \"%1\": %2.")
-        .arg(displayName(path), QString::fromStdString(file.errorString()));
+    return QString::fromStdString(file->errorString());
+}
+
+QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design)
+{
+    const QString reason = writeOutputFile(files, path, designToJson(design));
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("Could not save the design \"%1\": %2.").arg(displayName(path), reason);
 }
 
 } // namespace orvanta::window

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include "engine/design.h"
+#include "export/output_file.h"
 
 namespace orvanta::window {
 
@@ -42,9 +43,6 @@ struct DesignRead {
     QString problem; // empty when the design was read
 };
 
-// What is wrong with a design that the window could not show, or an empty text when nothing is.
-QString designProblem(const engine::Design& design);
-
 // The design as the text of a design file.
 QByteArray designToJson(const engine::Design& design);
 
@@ -54,8 +52,12 @@ DesignRead designFromJson(const QByteArray& text);
 // Reads the design file at path; the problem, if any, is one sentence naming the file.
 DesignRead readDesignFile(const QString& path);
 
-// Writes the design to path atomically: an older file is replaced only once the new one is
-// complete. Gives an empty text on success, else one sentence naming the file and the reason.
-QString writeDesignFile(const QString& path, const engine::Design& design);
+// Writes the design to path through the output files: an older file is replaced only once the
+// new one is complete. Gives an empty text on success, else one sentence naming the file and the
+// reason.
+QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design);
+
+// Writes bytes as the file at path through the output files; gives the reason on failure.
+QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes);
 
 } // namespace orvanta::window

@@ -17,11 +17,17 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "window/save_file_types.h"
+#include "window/design_file.h"
 
 namespace orvanta::window {
 
 namespace {
+
+// The file types the save dialog offers, format 0 first.
+const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
+    {sequence::IldaFormat::Indexed, ".ild (*.ild)"},
+    {sequence::IldaFormat::TrueColor, "ILDA true colour, format 5 (*.ild)"},
+};
 
 QString systemReason(int error)
 {
@@ -92,28 +98,27 @@ QString temporaryFileReason(const QString& path, int saveFileError)
 
 } // namespace
 
-void DesktopPlatform::pumpEvents()
-{
-    QCoreApplication::processEvents();
-}
-
-std::optional<sequence::SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
+std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(saveNameFilters());
-    dialog.selectNameFilter(nameFilterOf(format));
+    QStringList filters;
+    for (const auto& type : kFileTypes)
+        filters << QString::fromLatin1(type.second);
+    dialog.setNameFilters(filters);
+    for (const auto& [type, filter] : kFileTypes)
+        if (type == format)
+            dialog.selectNameFilter(QString::fromLatin1(filter));
+    // A name without a suffix gets ".ild".
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return sequence::SaveTarget{dialog.selectedFiles().constFirst().toStdString(),
-                                formatOfNameFilter(dialog.selectedNameFilter())};
-}
-
-std::unique_ptr<sequence::OutputFile> DesktopPlatform::openOutput(const std::string& path, std::string& error)
-{
-    return SaveFileOutput::openOn(path, error);
+    SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
+    for (const auto& [type, filter] : kFileTypes)
+        if (dialog.selectedNameFilter() == QLatin1StringView(filter))
+            target.format = type;
+    return target;
 }
 
 void DesktopPlatform::showSaveFailure(const std::string& message)
@@ -154,8 +159,10 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)") : QStringLiteral("Orvanta designs (*.orvanta)"));
-    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : QStringLiteral("orvanta"));
+    const QString designSuffix = QLatin1StringView(kDesignSuffix);
+    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)")
+                                 : QStringLiteral("Orvanta designs (*.%1)").arg(designSuffix));
+    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst().toStdString();
@@ -172,7 +179,7 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 {
 }
 
-std::unique_ptr<sequence::OutputFile> SaveFileOutput::openOn(const std::string& path, std::string& error)
+std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& path, std::string& error)
 {
     auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
     if (!out->open()) {

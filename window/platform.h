@@ -8,18 +8,16 @@
 #include <QString>
 
 #include "export/ilda_format.h"
-#include "export/host.h"
+#include "export/output_file.h"
+#include "window/desktop.h"
 
 namespace orvanta::window {
 
-// The real desktop: QCoreApplication::processEvents, QFileDialog and QMessageBox over the active
-// window, and the output through a SaveFileOutput. A long path in a failure message is shortened
-// in the middle, the whole message then shown as the details.
-class DesktopPlatform : public sequence::Host {
+// The real desktop: QFileDialog and QMessageBox over the active window. A long path in a failure
+// message is shortened in the middle, the whole message then shown as the details.
+class DesktopPlatform : public Desktop {
 public:
-    void pumpEvents() override;
-    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat format) override;
-    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override;
+    std::optional<SaveTarget> askSavePath(sequence::IldaFormat format) override;
     void showSaveFailure(const std::string& message) override;
     void showAbout(const std::string& text) override;
     std::optional<std::string> askFilePath(FileDialog dialog) override;
@@ -39,9 +37,6 @@ public:
     bool commit() override;
     std::string errorString() const override;
 
-    // A SaveFileOutput opened on the path; null with `error` set when it cannot be opened.
-    static std::unique_ptr<sequence::OutputFile> openOn(const std::string& path, std::string& error);
-
 private:
     // Bytes written between two requests to the system to start writing them to the disk.
     static constexpr qint64 kWriteBackChunk = 16 << 20;
@@ -52,6 +47,12 @@ private:
     QString m_writeError;
     bool m_replacesOlder = false; // a file was at the path when the save began
     qint64 m_writtenBack = 0;     // bytes the disk has been asked to write
+};
+
+// The desktop's output files: a SaveFileOutput opened on the path.
+class SaveFileOutputs : public sequence::OutputFiles {
+public:
+    std::unique_ptr<sequence::OutputFile> open(const std::string& path, std::string& error) override;
 };
 
 } // namespace orvanta::window

@@ -194,16 +194,6 @@ void SurfaceWidget::drawShownFrame()
     m_width = width;
 }
 
-void SurfaceWidget::showImage(const QImage& image)
-{
-    m_frame.reset();
-    m_pending.clear();
-    m_clearPending = false;
-    if (image.size() == m_image.size())
-        m_image = image.convertToFormat(QImage::Format_RGB32);
-    scheduleRepaint();
-}
-
 const QImage& SurfaceWidget::image()
 {
     rasterise();
@@ -281,10 +271,46 @@ void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
     }
 }
 
-// Lines go to one QPainter per pass, without antialiasing. A width-1 line covers both of its end
-// pixels (Qt's thin-line rule with a round cap: (10, 10) to (20, 10) is columns 10 to 20 of
-// row 10). A wider line is its flat-ended body with a dot of its width on each end. Consecutive
-// lines of one colour and width are handed over together.
+namespace {
+
+// Pens by colour and width: the mixed colours switch the pen on every line.
+class PenCache {
+public:
+    const QPen& penFor(engine::Rgb color, int width)
+    {
+        for (const CachedPen& p : m_pens)
+            if (p.color == color && p.width == width)
+                return p.pen;
+        if (m_pens.size() >= 16)
+            m_pens.erase(m_pens.begin());
+        const Qt::PenCapStyle cap = width == 1 ? Qt::RoundCap : Qt::FlatCap;
+        m_pens.push_back({color, width, QPen(QColor::fromRgb(toQRgb(color)), width, Qt::SolidLine, cap, Qt::RoundJoin)});
+        return m_pens.back().pen;
+    }
+
+private:
+    struct CachedPen {
+        engine::Rgb color;
+        int width;
+        QPen pen;
+    };
+    std::vector<CachedPen> m_pens;
+};
+
+// Cuts a line reaching far beyond the image back to the image and its margin; false when nothing
+// of it is left.
+bool cutFarLine(float& ax, float& ay, float& bx, float& by, QSize size)
+{
+    const float x0 = -kFarMargin;
+    const float y0 = -kFarMargin;
+    const float x1 = float(size.width()) + kFarMargin;
+    const float y1 = float(size.height()) + kFarMargin;
+    const bool far = std::min(ax, bx) < x0 || std::max(ax, bx) > x1 || std::min(ay, by) < y0 || std::max(ay, by) > y1;
+    return !far || clipSegment(ax, ay, bx, by, x0, y0, x1, y1);
+}
+
+} // namespace
+
 void SurfaceWidget::rasterise()
 {
     drawShownFrame();
@@ -297,17 +323,20 @@ void SurfaceWidget::rasterise()
     }
     if (m_pending.empty())
         return;
+    drawPending();
+    m_pending.clear();
+}
 
+// Lines go to one QPainter per pass, without antialiasing. A width-1 line covers both of its end
+// pixels (Qt's thin-line rule with a round cap: (10, 10) to (20, 10) is columns 10 to 20 of
+// row 10). A wider line is its flat-ended body with a dot of its width on each end. Consecutive
+// lines of one colour and width are handed over together.
+void SurfaceWidget::drawPending()
+{
     QPainter painter;
     std::vector<QLineF> batch;
     batch.reserve(256);
-    // Pens of this pass by colour and width: the mixed colours switch the pen on every line.
-    struct CachedPen {
-        engine::Rgb color;
-        int width;
-        QPen pen;
-    };
-    std::vector<CachedPen> pens;
+    PenCache pens;
     engine::Rgb penColor = 0;
     int penWidth = 0; // 0: no pen set yet
     const auto flush = [&] {
@@ -316,22 +345,6 @@ void SurfaceWidget::rasterise()
             batch.clear();
         }
     };
-    const auto penFor = [&](engine::Rgb color, int width) -> const QPen& {
-        for (const CachedPen& p : pens)
-            if (p.color == color && p.width == width)
-                return p.pen;
-        if (pens.size() >= 16)
-            pens.erase(pens.begin());
-        const Qt::PenCapStyle cap = width == 1 ? Qt::RoundCap : Qt::FlatCap;
-        pens.push_back({color, width, QPen(QColor::fromRgb(toQRgb(color)), width, Qt::SolidLine, cap, Qt::RoundJoin)});
-        return pens.back().pen;
-    };
-
-    const float farX0 = -kFarMargin;
-    const float farY0 = -kFarMargin;
-    const float farX1 = float(m_image.width()) + kFarMargin;
-    const float farY1 = float(m_image.height()) + kFarMargin;
-
     for (const Op& op : m_pending) {
         if (op.kind == Op::Dot) {
             flush();
@@ -339,9 +352,7 @@ void SurfaceWidget::rasterise()
             continue;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
-        const bool far = std::min({ax, bx}) < farX0 || std::max({ax, bx}) > farX1 || std::min({ay, by}) < farY0
-                         || std::max({ay, by}) > farY1;
-        if (far && !clipSegment(ax, ay, bx, by, farX0, farY0, farX1, farY1))
+        if (!cutFarLine(ax, ay, bx, by, m_image.size()))
             continue;
         if (!painter.isActive()) {
             painter.begin(&m_image);
@@ -354,20 +365,18 @@ void SurfaceWidget::rasterise()
             flush();
             penColor = op.color;
             penWidth = op.width;
-            painter.setPen(penFor(penColor, penWidth));
+            painter.setPen(pens.penFor(penColor, penWidth));
         }
         batch.emplace_back(ax, ay, bx, by);
         if (op.width > 1) {
             flush();
-            const QRgb c = toQRgb(op.color);
-            fillDot(op.x1, op.y1, op.width, c);
-            fillDot(op.x2, op.y2, op.width, c);
+            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
+            fillDot(op.x2, op.y2, op.width, toQRgb(op.color));
         }
     }
     flush();
     if (painter.isActive())
         painter.end();
-    m_pending.clear();
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
@@ -386,34 +395,6 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     ++m_paintCount;
 }
 
-namespace {
-
-std::int16_t buttonCode(Qt::MouseButtons buttons)
-{
-    std::int16_t code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-std::int16_t shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    std::int16_t code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
-
-} // namespace
-
 bool SurfaceWidget::onClientArea(const QPointF& position) const
 {
     const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
@@ -426,8 +407,7 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event)
     if (!onClientArea(event->position()))
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
-    emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(std::floor(p.x())),
-                   float(std::floor(p.y())));
+    emit mouseDown(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
 void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
@@ -435,8 +415,7 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
     if (!onClientArea(event->position()))
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
-    emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(std::floor(p.x())),
-                   float(std::floor(p.y())));
+    emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
 } // namespace orvanta::window

@@ -43,8 +43,6 @@ public:
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);
 
-    // Shows an image of the client size in place of everything drawn so far.
-    void showImage(const QImage& image);
     // The client image with everything drawn so far.
     const QImage& image();
     engine::Pointer pointer() const { return m_pointer; }
@@ -55,10 +53,10 @@ public:
     int paintCount() const { return m_paintCount; }
 
 signals:
-    // Mouse events in client pixels (whole numbers); button and shift as 16-bit codes. Events on
-    // the border or outside the widget are not reported.
-    void mouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-    void mouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+    // Mouse presses and moves in client pixels (whole numbers). Events on the border or outside
+    // the widget are not reported.
+    void mouseDown(float x, float y);
+    void mouseMove(float x, float y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +81,7 @@ private:
     void record(const Op& op);
     void drawShownFrame();
     void rasterise();
+    void drawPending();
     void scheduleRepaint();
     void fillDot(float x, float y, int width, QRgb color);
     const std::vector<DotRun>& dotRuns(int width);

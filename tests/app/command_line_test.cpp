@@ -1,15 +1,40 @@
-// The command line: what the program refuses ends it with the usage line before any window.
+// The command line: a design named on it opens in the window; what the program refuses ends it
+// with the usage line before any window.
 
 #include <csignal>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "engine/design.h"
+#include "tests/window/fake_platform.h"
+#include "window/command_line.h"
+#include "window/main_window.h"
+#include "window/platform.h"
+
 namespace {
+
+// A design unlike the start-up one in every field.
+constexpr char kDesign[] = R"({"format": "orvanta-design", "version": 1,
+    "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
+    "factor1": -1.5, "factor2": 1.52, "pointStep": 9, "algorithm": "integer",
+    "color": "mixed", "showPoints": true, "frames": 300})";
+
+void writeDesign(const QString& path)
+{
+    QFile design(path);
+    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
+    design.write(kDesign);
+}
 
 struct Outcome {
     bool ended = false; // false: still running after the wait, so a window was up
@@ -56,18 +81,56 @@ bool catchesTermination(qint64 pid)
 
 } // namespace
 
-// A design named on the command line opens in the window: closing keeps its point step and
-// "Show points" in the settings file.
-TEST(CommandLineTest, DesignNamedOnTheCommandLineOpens)
+// A design named on the command line opens in the window, whole, and the controls show it;
+// closing keeps its point step and "Show points" in the settings file.
+TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
 {
     QTemporaryDir dir;
-    QFile design(dir.filePath(QStringLiteral("figure.orvanta")));
-    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
-    design.write(R"({"format": "orvanta-design", "version": 1,
-        "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
-        "factor1": -1.5, "factor2": 1.52, "pointStep": 9, "algorithm": "integer",
-        "color": "mixed", "showPoints": true, "frames": 300})");
-    design.close();
+    const QString path = dir.filePath(QStringLiteral("figure.orvanta"));
+    writeDesign(path);
+    const auto commandLine = orvanta::window::readCommandLine({QStringLiteral("orvanta"), path});
+    ASSERT_FALSE(commandLine.exitStatus) << commandLine.output.toStdString();
+    ASSERT_FALSE(commandLine.designPath.isEmpty());
+
+    orvanta::testing::FakeDesktop desktop;
+    orvanta::window::SaveFileOutputs files;
+    const QString settings = dir.filePath(QStringLiteral("vortel.dat"));
+    orvanta::window::MainWindow window(desktop, files, settings);
+    window.show();
+    ASSERT_TRUE(window.openDesignFile(commandLine.designPath)) << desktop.fileFailures.value(0).toStdString();
+
+    orvanta::engine::Design expected;
+    expected.amplitude = {{2, 30}, {300, 80}, {492, 52}};
+    expected.complexity = {{2, 101}, {492, 52}};
+    expected.factor1Scroll = -75;
+    expected.factor2Scroll = 76;
+    expected.pointStep = 9;
+    expected.algorithm = 1;
+    expected.color = 6;
+    expected.showPoints = true;
+    expected.frameCount = 300;
+    EXPECT_EQ(window.design(), expected);
+    EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"))->value(), -75);
+    EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor2ScrollBar"))->value(), 76);
+    EXPECT_EQ(window.findChild<QSlider*>(QStringLiteral("pointStepSlider"))->value(), 9);
+    EXPECT_TRUE(window.findChild<QCheckBox*>(QStringLiteral("showPointsBox"))->isChecked());
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("algorithmList"))->currentText(), "Integer");
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("colorList"))->currentText(), "Mixed    Colors");
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("frameCountField"))->text(), "300");
+    EXPECT_TRUE(desktop.fileFailures.isEmpty());
+
+    EXPECT_TRUE(window.close());
+    QFile kept(settings);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("\x09\x00\x01\x00", 4));
+}
+
+// The program started on a design from a shell or a file manager, then ended by the session:
+// the design was open, so the settings file keeps its point step and "Show points".
+TEST(CommandLineTest, ProgramStartedOnADesignKeepsItsSettingsWhenTerminated)
+{
+    QTemporaryDir dir;
+    writeDesign(dir.filePath(QStringLiteral("figure.orvanta")));
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -19,6 +19,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -27,17 +28,30 @@
 #include <QTextStream>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 
-#include "engine/pattern_state.h"
+#include "engine/limits.h"
 #include "envelope/envelope_panels.h"
 #include "window/app_icon.h"
-#include "window/parameters.h"
+#include "window/main_window.h"
 #include "window/platform.h"
-#include "window/vortel_form.h"
 
 namespace {
 
-using orvanta::window::VortelForm;
+namespace limits = orvanta::engine::limits;
+using orvanta::window::MainWindow;
+
+// A part of the window by its object name; the program ends when the window has none of that name.
+template <class T>
+T& part(const QWidget& window, const char* name)
+{
+    T* widget = window.findChild<T*>(QLatin1StringView(name));
+    if (!widget) {
+        std::fprintf(stderr, "the window has no %s named \"%s\"\n", T::staticMetaObject.className(), name);
+        std::exit(1);
+    }
+    return *widget;
+}
 
 // One text in its control: the size the text takes and the size the control leaves for it.
 struct TextRoom {
@@ -52,12 +66,12 @@ QSize textSize(const QWidget& widget, const QString& text)
     return widget.fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, text);
 }
 
-void labelTexts(std::vector<TextRoom>& out, const QString& name, const QLabel& label, QStringList texts = {})
+void labelTexts(std::vector<TextRoom>& out, const QLabel& label, QStringList texts = {})
 {
     texts.prepend(label.text());
     for (const QString& text : texts)
         if (!text.isEmpty())
-            out.push_back({name, text, textSize(label, text), label.contentsRect().size()});
+            out.push_back({label.objectName(), text, textSize(label, text), label.contentsRect().size()});
 }
 
 // A line edit scrolls a text that does not fit: the text's room is its contents less the margins
@@ -76,15 +90,15 @@ void lineEditTexts(std::vector<TextRoom>& out, const QString& name, const QLineE
         out.push_back({name, text, textSize(edit, text) + QSize(1, 0), contents.size()});
 }
 
-void comboTexts(std::vector<TextRoom>& out, const QString& name, const QComboBox& combo, QStringList texts = {})
+void comboTexts(std::vector<TextRoom>& out, const QComboBox& combo, QStringList texts = {})
 {
     for (int i = 0; i < combo.count(); ++i)
         texts.append(combo.itemText(i));
-    lineEditTexts(out, name, *combo.lineEdit(), texts);
+    lineEditTexts(out, combo.objectName(), *combo.lineEdit(), texts);
 }
 
 // A button's text is centred on it and stays readable up to the button's bevel.
-void buttonTexts(std::vector<TextRoom>& out, const QString& name, const QAbstractButton& button, QStringList texts = {})
+void buttonTexts(std::vector<TextRoom>& out, const QAbstractButton& button, QStringList texts = {})
 {
     texts.prepend(button.text());
     const auto* box = qobject_cast<const QCheckBox*>(&button);
@@ -95,74 +109,92 @@ void buttonTexts(std::vector<TextRoom>& out, const QString& name, const QAbstrac
         room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
     }
     for (const QString& text : texts)
-        out.push_back({name, text, textSize(button, text), room.size()});
+        out.push_back({button.objectName(), text, textSize(button, text), room.size()});
+}
+
+// The widest text a factor label shows, as a window of its own shows it for every value of its
+// scroll bar.
+QString widestFactorText(MainWindow& probe)
+{
+    auto& bar = part<QScrollBar>(probe, "factor1ScrollBar");
+    const auto& label = part<QLabel>(probe, "factor1Value");
+    QString widest;
+    for (int value = bar.minimum(); value <= bar.maximum(); ++value) {
+        bar.setValue(value);
+        if (label.fontMetrics().horizontalAdvance(label.text()) > label.fontMetrics().horizontalAdvance(widest))
+            widest = label.text();
+    }
+    return widest;
 }
 
 // Every caption of the window, and every value at the widest text it can show.
-std::vector<TextRoom> textRooms(const VortelForm& form)
+std::vector<TextRoom> textRooms(const MainWindow& window, const QString& widestFactor)
 {
-    namespace engine = orvanta::engine;
     std::vector<TextRoom> out;
-    QString widestFactor;
-    for (int value = -200; value <= 500; ++value) {
-        const QString text = orvanta::window::factorText(value / 50.0);
-        if (form.fontMetrics().horizontalAdvance(text) > form.fontMetrics().horizontalAdvance(widestFactor))
-            widestFactor = text;
-    }
     QString widestReadout;
-    for (int x = 0; x < 495; ++x)
-        for (int y = 0; y < 103; ++y) {
+    for (int x = 0; x < limits::kPanelWidth; ++x)
+        for (int y = 0; y < limits::kPanelHeight; ++y) {
             const QString text = QString::fromStdString(orvanta::envelope::readoutText(float(x), float(y)));
-            if (form.fontMetrics().horizontalAdvance(text) > form.fontMetrics().horizontalAdvance(widestReadout))
+            if (window.fontMetrics().horizontalAdvance(text) > window.fontMetrics().horizontalAdvance(widestReadout))
                 widestReadout = text;
         }
-    const QString mostBreakpoints = QString::number(engine::kMaxColumn + 1);
-    const QString mostFrames = QStringLiteral("32000");
-    const QString mostPoints = QString::number(engine::kMaxPoint);
+    const QString mostBreakpoints = QString::number(limits::kMaxColumn + 1);
+    const QString mostFrames = QString::number(limits::kMaxFrames);
+    const QString mostPoints = QString::number(limits::kMaxPoint);
+    const auto label = [&](const char* name, QStringList texts = {}) {
+        labelTexts(out, part<QLabel>(window, name), std::move(texts));
+    };
+    const auto button = [&](const char* name, QStringList texts = {}) {
+        buttonTexts(out, part<QAbstractButton>(window, name), std::move(texts));
+    };
+    const auto combo = [&](const char* name, QStringList texts = {}) {
+        comboTexts(out, part<QComboBox>(window, name), std::move(texts));
+    };
 
-    labelTexts(out, QStringLiteral("Label1"), *form.Label1);
-    labelTexts(out, QStringLiteral("Label2"), *form.Label2);
-    labelTexts(out, QStringLiteral("Label3"), *form.Label3, {mostBreakpoints});
-    labelTexts(out, QStringLiteral("Label4"), *form.Label4, {mostBreakpoints});
-    labelTexts(out, QStringLiteral("Label5(0)"), *form.Label5[0]);
-    labelTexts(out, QStringLiteral("Label5(1)"), *form.Label5[1]);
-    labelTexts(out, QStringLiteral("Label6"), *form.Label6);
-    labelTexts(out, QStringLiteral("Label7"), *form.Label7);
-    labelTexts(out, QStringLiteral("Label8"), *form.Label8);
-    labelTexts(out, QStringLiteral("Label9"), *form.Label9, {mostPoints});
-    labelTexts(out, QStringLiteral("Label10"), *form.Label10, {mostFrames});
-    labelTexts(out, QStringLiteral("Label11"), *form.Label11);
-    labelTexts(out, QStringLiteral("Label12"), *form.Label12);
-    labelTexts(out, QStringLiteral("Label13"), *form.Label13, {widestReadout});
-    labelTexts(out, QStringLiteral("Label14"), *form.Label14, {widestReadout});
-    labelTexts(out, QStringLiteral("Label15"), *form.Label15);
-    labelTexts(out, QStringLiteral("Label16"), *form.Label16);
-    labelTexts(out, QStringLiteral("Label17"), *form.Label17, {widestFactor});
-    labelTexts(out, QStringLiteral("Label18"), *form.Label18, {widestFactor});
-    labelTexts(out, QStringLiteral("Label19"), *form.Label19);
-    buttonTexts(out, QStringLiteral("cmdPreview"), *form.cmdPreview, {QStringLiteral("Stop")});
-    buttonTexts(out, QStringLiteral("cmdSave"), *form.cmdSave);
-    buttonTexts(out, QStringLiteral("Command1(0)"), *form.Command1[0]);
-    buttonTexts(out, QStringLiteral("Command1(1)"), *form.Command1[1]);
-    buttonTexts(out, QStringLiteral("Check1"), *form.Check1);
-    comboTexts(out, QStringLiteral("Combo1"), *form.Combo1);
-    comboTexts(out, QStringLiteral("Combo2"), *form.Combo2);
-    comboTexts(out, QStringLiteral("Combo3"), *form.Combo3, {QStringLiteral("Select preset")});
-    lineEditTexts(out, QStringLiteral("Text1"), *form.Text1, {form.Text1->text(), mostFrames});
+    label("amplitudeCaption");
+    label("complexityCaption");
+    label("amplitudeCount", {mostBreakpoints});
+    label("complexityCount", {mostBreakpoints});
+    label("amplitudeCountCaption");
+    label("complexityCountCaption");
+    label("frameCaption");
+    label("frameCountCaption");
+    label("pointsCaption");
+    label("pointCount", {mostPoints});
+    label("frameNumber", {mostFrames});
+    label("pointStepCaption");
+    label("algorithmCaption");
+    label("amplitudeReadout", {widestReadout});
+    label("complexityReadout", {widestReadout});
+    label("colorCaption");
+    label("factorsCaption");
+    label("factor1Value", {widestFactor});
+    label("factor2Value", {widestFactor});
+    label("aboutLabel");
+    button("previewButton", {QStringLiteral("Stop")});
+    button("saveButton");
+    button("moreFramesButton");
+    button("fewerFramesButton");
+    button("showPointsBox");
+    combo("algorithmList");
+    combo("colorList");
+    combo("presetList", {QStringLiteral("Select preset")});
+    const auto& frames = part<QLineEdit>(window, "frameCountField");
+    lineEditTexts(out, frames.objectName(), frames, {frames.text(), mostFrames});
 
     // The group box's title sits on its frame, from the left.
+    const auto& info = part<QGroupBox>(window, "infoBox");
     QStyleOptionGroupBox option;
-    option.initFrom(form.Frame1);
-    option.text = form.Frame1->title();
+    option.initFrom(&info);
+    option.text = info.title();
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    const QRect title = form.Frame1->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, form.Frame1);
-    out.push_back({QStringLiteral("Frame1"), form.Frame1->title(),
-                   QSize(title.left() + textSize(*form.Frame1, form.Frame1->title()).width(), 0),
-                   QSize(form.Frame1->width(), 0)});
+    const QRect title = info.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &info);
+    out.push_back({info.objectName(), info.title(), QSize(title.left() + textSize(info, info.title()).width(), 0),
+                   QSize(info.width(), 0)});
     return out;
 }
 
-bool writeTextRooms(const VortelForm& form, const QString& path)
+bool writeTextRooms(const MainWindow& window, const QString& widestFactor, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -171,23 +203,25 @@ bool writeTextRooms(const VortelForm& form, const QString& path)
     }
     QTextStream stream(&file);
     stream << "# control\ttext\tneeded width\tneeded height\troom width\troom height\n";
-    for (const TextRoom& t : textRooms(form))
+    for (const TextRoom& t : textRooms(window, widestFactor))
         stream << t.control << '\t' << t.text << '\t' << t.needed.width() << '\t' << t.needed.height() << '\t'
                << t.room.width() << '\t' << t.room.height() << '\n';
     stream.flush();
-    std::printf("%s (window font %s)\n", qPrintable(path), qPrintable(QFontInfo(form.font()).family()));
+    std::printf("%s (window font %s)\n", qPrintable(path), qPrintable(QFontInfo(window.font()).family()));
     return stream.status() == QTextStream::Ok && file.flush();
 }
 
-bool shoot(orvanta::window::VortelForm& form, const QString& path)
+// Lets the surfaces repaint (they do so at most every 16 ms) and the server catch up.
+void settle()
 {
-    // Let the surfaces repaint (they do so at most every 16 ms) and the server catch up.
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-    QScreen* screen = form.windowHandle() ? form.windowHandle()->screen() : QGuiApplication::primaryScreen();
-    const QPixmap shot = screen->grabWindow(form.winId());
+    QTest::qWait(200);
+}
+
+bool shoot(MainWindow& window, const QString& path)
+{
+    settle();
+    QScreen* screen = window.windowHandle() ? window.windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const QPixmap shot = screen->grabWindow(window.winId());
     if (shot.isNull() || !shot.save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         return false;
@@ -230,34 +264,42 @@ int main(int argc, char* argv[])
     QDir().mkpath(out.path());
 
     QTemporaryDir settings; // start as on a first run, without saved settings
-    orvanta::window::DesktopPlatform platform;
-    orvanta::window::VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    const QString settingsPath = settings.filePath(QStringLiteral("vortel.dat"));
+    orvanta::window::DesktopPlatform desktop;
+    orvanta::window::SaveFileOutputs files;
+    QString widestFactor;
+    {
+        MainWindow probe(desktop, files, settingsPath);
+        widestFactor = widestFactorText(probe);
+    }
+    QFile::remove(settingsPath);
+
+    MainWindow window(desktop, files, settingsPath);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
-    bool ok = shoot(form, out.filePath(QStringLiteral("window-startup.png")));
-    ok = writeTextRooms(form, out.filePath(QStringLiteral("texts.tsv"))) && ok;
-    for (int preset = 0; preset < form.Combo3->count(); ++preset) {
-        form.Combo3->setCurrentIndex(preset);
-        emit form.Combo3->activated(preset);
-        ok = shoot(form, out.filePath(QStringLiteral("window-preset-%1.png").arg(preset))) && ok;
+    bool ok = shoot(window, out.filePath(QStringLiteral("window-startup.png")));
+    ok = writeTextRooms(window, widestFactor, out.filePath(QStringLiteral("texts.tsv"))) && ok;
+    auto& presets = part<QComboBox>(window, "presetList");
+    for (int preset = 0; preset < presets.count(); ++preset) {
+        presets.setCurrentIndex(preset);
+        emit presets.activated(preset);
+        ok = shoot(window, out.filePath(QStringLiteral("window-preset-%1.png").arg(preset))) && ok;
     }
 
     // The preview's context menu, opened by the right button as the X server delivers it.
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, form.picPreview->mapTo(&form, QPoint(130, 130)));
-    auto* menu = form.findChild<QMenu*>(QStringLiteral("previewMenu"));
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
+    const auto& preview = part<QWidget>(window, "preview");
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, preview.mapTo(&window, QPoint(130, 130)));
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("previewMenu"));
+    settle();
     if (!menu || !menu->isVisible()) {
         std::fprintf(stderr, "the preview's context menu did not open\n");
         ok = false;
     } else {
-        const QRect area = form.frameGeometry().united(menu->frameGeometry());
+        const QRect area = window.frameGeometry().united(menu->frameGeometry());
         const QString path = out.filePath(QStringLiteral("preview-menu.png"));
-        if (!form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
+        if (!window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             ok = false;
         } else {
@@ -265,7 +307,7 @@ int main(int argc, char* argv[])
         }
         menu->close();
     }
-    form.close();
+    window.close();
 
     struct Theme {
         const char* name;
@@ -279,7 +321,7 @@ int main(int argc, char* argv[])
             continue;
         QApplication::setStyle(QStyleFactory::create(QLatin1String(theme.style)));
         QApplication::setPalette(theme.dark ? darkPalette() : QApplication::style()->standardPalette());
-        orvanta::window::VortelForm themed(platform, settings.filePath(QStringLiteral("vortel.dat")));
+        MainWindow themed(desktop, files, settingsPath);
         themed.show();
         if (!QTest::qWaitForWindowExposed(&themed))
             return 1;

@@ -3,7 +3,12 @@
 // changes under them, or a window closed in the middle. Each ends as the program promises: the
 // window keeps working, no older file is damaged, no partial or temporary file remains, and a
 // failed save tells the user what failed.
+//
+// A save runs on threads of its own: what changes under a save that is under way is changed from
+// the thread writing the file, through the output files the window is given, between the opening
+// of the file and its commit.
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +19,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,6 +34,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,23 +50,36 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "engine/design.h"
+#include "export/output_file.h"
+#include "tests/soak/window_session.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_actions.h"
+#include "window/main_window.h"
 #include "window/platform.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 #include "window/termination.h"
-#include "window/vortel_form.h"
 
-using orvanta::testing::FakePlatform;
+using orvanta::engine::Design;
+using orvanta::testing::Bytes;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::HookedOutputs;
+using orvanta::testing::part;
+using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
+using orvanta::testing::snapshot;
 using orvanta::window::DesktopPlatform;
-using orvanta::window::VortelForm;
+using orvanta::window::MainWindow;
+using orvanta::window::SaveFileOutputs;
+using orvanta::window::SurfaceWidget;
 
 namespace {
 
@@ -91,17 +112,6 @@ extern "C" int fsync(int fd)
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return {bytes.begin(), bytes.end()};
-}
-
 void writeFile(const QString& path, const Bytes& bytes)
 {
     QFile file(path);
@@ -114,37 +124,42 @@ Bytes text(const char* s)
     return Bytes(s, s + std::strlen(s));
 }
 
-// Every entry of a folder with its contents (folders with none).
-std::map<QString, Bytes> snapshot(const QString& dir)
-{
-    std::map<QString, Bytes> entries;
-    const QDir d(dir);
-    for (const QString& name : d.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        entries[name] = QFileInfo(d.filePath(name)).isDir() ? Bytes{} : readFile(d.filePath(name));
-    return entries;
-}
-
 // The controls that saving and playback lock, all usable again.
-void expectUnlocked(VortelForm& f)
+void expectUnlocked(const MainWindow& w)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{f.cmdPreview, f.cmdSave, f.Command1[0], f.Command1[1],
-                                                      f.Combo1, f.Slider1, f.picAmplitude, f.picComplex})
-        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    for (const char* name : {"previewButton", "saveButton", "moreFramesButton", "fewerFramesButton", "algorithmList",
+                             "pointStepSlider", "amplitudePanel", "complexityPanel"})
+        EXPECT_TRUE(part<QWidget>(w, name).isEnabled()) << name;
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(f.isBusy());
+    EXPECT_FALSE(w.isBusy());
 }
 
 // The window still answers: a press on a panel draws a frame, a preset applies.
-void expectWorking(VortelForm& f)
+void expectWorking(MainWindow& w)
 {
-    const int shown = f.framesShown();
-    QTest::mouseClick(f.picAmplitude, Qt::LeftButton, {}, f.picAmplitude->contentsRect().topLeft() + QPoint(150, 30));
-    EXPECT_EQ(f.framesShown(), shown + 1);
-    EXPECT_EQ(f.state().AmpY[2], 30);
-    f.Combo3Click(1);
-    EXPECT_EQ(f.state().PointStep, 2);
-    EXPECT_EQ(f.HScroll1->value(), -75);
-    EXPECT_EQ(f.Label9->text(), QString::number(f.state().PointCount));
+    auto* panel = &part<SurfaceWidget>(w, "amplitudePanel");
+    const int shown = w.framesShown();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(150, 30));
+    EXPECT_EQ(w.framesShown(), shown + 1);
+    ASSERT_GE(w.design().amplitude.size(), 3u);
+    EXPECT_EQ(w.design().amplitude[1], (orvanta::engine::Breakpoint{150, 30}));
+    auto* presets = &part<QComboBox>(w, "presetList");
+    presets->setCurrentIndex(1);
+    emit presets->activated(1);
+    EXPECT_EQ(w.design().pointStep, 2);
+    EXPECT_EQ(part<QScrollBar>(w, "factor1ScrollBar").value(), -75);
+    ASSERT_TRUE(w.frameOnShow());
+    EXPECT_EQ(part<orvanta::window::ReadoutLabel>(w, "pointCount").text(),
+              QString::number(w.frameOnShow()->pointCount()));
+}
+
+// Shows the design with one change, as opening a design file does.
+template <class Change>
+void changeDesign(MainWindow& w, Change change)
+{
+    Design d = w.design();
+    change(d);
+    w.applyDesign(d);
 }
 
 // A private mount namespace for this test process, so that the small file systems the tests
@@ -217,20 +232,24 @@ struct Started {
     int slider = 0;
     std::uint8_t pointStep = 0;
     bool checked = false;
-    std::int16_t showPoints = 0;
+    bool showPoints = false;
 };
 
 Started startAndClose(const QString& settingsPath)
 {
-    FakePlatform platform;
-    VortelForm form(platform, settingsPath);
-    form.show();
-    Started run{form.Slider1->value(), form.state().PointStep, form.Check1->isChecked(), form.state().ShowPoints};
-    expectWorking(form);
+    FakeDesktop desktop;
+    SaveFileOutputs files;
+    MainWindow window(desktop, files, settingsPath);
+    window.show();
+    Started run{part<QSlider>(window, "pointStepSlider").value(), window.design().pointStep,
+                part<QCheckBox>(window, "showPointsBox").isChecked(), window.design().showPoints};
+    expectWorking(window);
     // Back to what start-up gave, so that the close writes the restored settings.
-    form.Slider1->setValue(run.slider);
-    form.Check1->setChecked(run.checked);
-    EXPECT_TRUE(form.close());
+    changeDesign(window, [&](Design& d) {
+        d.pointStep = run.pointStep;
+        d.showPoints = run.showPoints;
+    });
+    EXPECT_TRUE(window.close());
     return run;
 }
 
@@ -276,7 +295,7 @@ TEST(SettingsFaultTest, AnyLengthAndContentStartsAndIsWrittenBackInPlace)
         EXPECT_EQ(run.slider, expectedStep);
         EXPECT_EQ(run.pointStep, expectedStep);
         EXPECT_EQ(run.checked, flag);
-        EXPECT_EQ(run.showPoints, flag ? -1 : 0);
+        EXPECT_EQ(run.showPoints, flag);
 
         Bytes expected = {std::uint8_t(expectedStep), 0, std::uint8_t(flag ? 1 : 0), 0};
         if (bytes.size() > 4)
@@ -312,7 +331,7 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
         EXPECT_EQ(run.slider, 15);
         EXPECT_EQ(run.pointStep, 15);
         // The box shows what the preview does: no dots when nothing could be read.
-        EXPECT_EQ(run.checked, run.showPoints != 0);
+        EXPECT_EQ(run.checked, run.showPoints);
         EXPECT_FALSE(QFileInfo(c.path).isFile());
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -350,7 +369,7 @@ TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
     EXPECT_EQ(run.slider, 3);
     EXPECT_EQ(run.pointStep, 3);
     EXPECT_TRUE(run.checked);
-    EXPECT_EQ(run.showPoints, -1);
+    EXPECT_TRUE(run.showPoints);
     EXPECT_EQ(readFile(path), (Bytes{3, 0, 1, 0}));
 }
 
@@ -418,7 +437,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
         EXPECT_EQ(run.slider, 15);
         EXPECT_EQ(run.pointStep, 15);
         EXPECT_FALSE(run.checked);
-        EXPECT_EQ(run.showPoints, 0);
+        EXPECT_FALSE(run.showPoints);
 
         struct stat after {};
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
@@ -440,63 +459,75 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_settings.isValid() && m_out.isValid());
-        m_form = std::make_unique<VortelForm>(m_platform, settingsPath());
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, settingsPath());
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         // A ramp, so that every frame differs from the next.
-        QTest::mouseClick(form().picComplex, Qt::LeftButton, {}, form().picComplex->contentsRect().topLeft() + QPoint(2, 95));
+        auto* panel = &part<SurfaceWidget>(window(), "complexityPanel");
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(2, 95));
     }
-    void TearDown() override { m_platform.onPump = nullptr; }
+    void TearDown() override { m_files.beforeFirstWrite = nullptr; }
 
-    VortelForm& form() { return *m_form; }
+    MainWindow& window() { return *m_window; }
     QString settingsPath() const { return m_settings.filePath(QStringLiteral("vortel.dat")); }
     QString outPath(const char* name) const { return m_out.filePath(QString::fromLatin1(name)); }
-
-    // Saves through the Save button to `path`, with `onPump` run at each frame's pump.
-    void save(const QString& path, std::function<void(int)> onPump = nullptr)
+    void setFrameCount(float frames)
     {
-        m_platform.failures.clear();
-        m_platform.savePath = path;
-        const int base = m_platform.pumps;
-        m_platform.onPump = [&, onPump](int pump) {
-            if (onPump)
-                onPump(pump - base);
-        };
-        QTest::mouseClick(form().cmdSave, Qt::LeftButton);
-        m_platform.onPump = nullptr;
+        changeDesign(window(), [&](Design& d) { d.frameCount = frames; });
+    }
+
+    // Saves through the Save button to `path` and waits for the end of the save; `midSave` runs
+    // on the writing thread with the file open. Gives what saveFinished said.
+    QString save(const QString& path, std::function<void(std::size_t)> midSave = nullptr)
+    {
+        m_desktop.failures.clear();
+        m_desktop.savePath = path;
+        m_files.beforeFirstWrite = std::move(midSave);
+        QSignalSpy finished(&window(), &MainWindow::saveFinished);
+        QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+        const bool ended = QTest::qWaitFor([&] { return finished.count() > 0; }, 60000);
+        m_files.beforeFirstWrite = nullptr;
+        EXPECT_TRUE(ended) << "the save did not end";
+        EXPECT_FALSE(window().isSaving());
+        EXPECT_EQ(finished.count(), 1);
+        return ended ? finished.at(0).at(0).toString() : QStringLiteral("(no end)");
     }
 
     // The save failed, said so once naming the path, and left the folder as `before`.
-    void expectFailed(const QString& path, const QString& folder, const std::map<QString, Bytes>& before)
+    void expectFailed(const QString& error, const QString& path, const QString& folder,
+                      const std::map<QString, Bytes>& before)
     {
-        ASSERT_EQ(m_platform.failures.size(), 1);
-        EXPECT_TRUE(m_platform.failures[0].contains(path)) << m_platform.failures[0].toStdString();
+        ASSERT_EQ(m_desktop.failures.size(), 1);
+        EXPECT_FALSE(error.isEmpty()) << "saveFinished told a failed save as written";
+        EXPECT_TRUE(m_desktop.failures[0].contains(path)) << m_desktop.failures[0].toStdString();
         // The user is told why, too: the reason the system gave, not a placeholder.
-        EXPECT_FALSE(m_platform.failures[0].contains(QStringLiteral("Unknown error")))
-            << m_platform.failures[0].toStdString();
+        EXPECT_FALSE(m_desktop.failures[0].contains(QStringLiteral("Unknown error")))
+            << m_desktop.failures[0].toStdString();
         EXPECT_EQ(snapshot(folder), before) << "the folder changed";
-        expectUnlocked(form());
+        expectUnlocked(window());
     }
 
     // A complete, sound file of the current frame count.
-    void expectComplete(const QString& path)
+    void expectComplete(const QString& error, const QString& path)
     {
-        EXPECT_TRUE(m_platform.failures.isEmpty()) << m_platform.failures.value(0).toStdString();
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
         const Bytes bytes = readFile(path);
         const auto file = readIlda(bytes);
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-        EXPECT_EQ(int(file.frames.size()), int(form().state().FrameCount));
+        EXPECT_EQ(int(file.frames.size()), int(window().design().frameCount));
         std::size_t records = 0;
         for (const auto& frame : file.frames)
             records += frame.records.size();
         EXPECT_EQ(bytes.size(), 32 * (file.frames.size() + 1) + 8 * records);
-        expectUnlocked(form());
+        expectUnlocked(window());
     }
 
     QTemporaryDir m_settings;
     QTemporaryDir m_out;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    FakeDesktop m_desktop;
+    HookedOutputs m_files;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 // Failures that come from the path or from the folder changing under the save.
@@ -505,13 +536,13 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
     const Bytes older = text("an older show");
     writeFile(outPath("older.ild"), older);
     ASSERT_TRUE(QDir(m_out.path()).mkdir(QStringLiteral("folder.ild")));
-    form().state().FrameCount = 20;
+    setFrameCount(20);
 
     struct Case {
         const char* name;
         QString path;
         std::function<void()> prepare;
-        std::function<void(int)> onPump;
+        std::function<void(std::size_t)> midSave;
         // What the message must give as the reason, when that is certain; and what it must not.
         const char* reason;
         const char* notReason;
@@ -530,11 +561,7 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
              ASSERT_TRUE(QDir().mkdir(sub));
              writeFile(sub + QStringLiteral("/show.ild"), text("kept until the folder goes"));
          },
-         [&](int k) {
-             if (k == 3) {
-                 ASSERT_TRUE(QDir(sub).removeRecursively());
-             }
-         },
+         [&](std::size_t) { EXPECT_TRUE(QDir(sub).removeRecursively()); },
          nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -543,10 +570,10 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
             c.prepare();
         auto before = snapshot(m_out.path());
         before.erase(QStringLiteral("sub")); // it goes, with everything in it
-        save(c.path, c.onPump);
-        expectFailed(c.path, m_out.path(), before);
-        if (!m_platform.failures.isEmpty()) {
-            const QString& message = m_platform.failures[0];
+        const QString error = save(c.path, c.midSave);
+        expectFailed(error, c.path, m_out.path(), before);
+        if (!m_desktop.failures.isEmpty()) {
+            const QString& message = m_desktop.failures[0];
             if (c.reason) {
                 EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
             }
@@ -555,7 +582,7 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
             }
         }
         EXPECT_EQ(readFile(outPath("older.ild")), older);
-        expectWorking(form());
+        expectWorking(window());
     }
 }
 
@@ -567,7 +594,7 @@ TEST_F(SaveFaultTest, SaveFlushesItsFolder)
     const QString path = outPath("show.ild");
     struct stat folder {};
     ASSERT_EQ(::stat(QFile::encodeName(m_out.path()).constData(), &folder), 0);
-    form().state().FrameCount = 10;
+    setFrameCount(10);
 
     struct Case {
         const char* name;
@@ -585,24 +612,25 @@ TEST_F(SaveFaultTest, SaveFlushesItsFolder)
         if (c.older)
             writeFile(path, text("the older show"));
         g_folderSyncs = {folder.st_dev, folder.st_ino, c.error, 0};
-        save(path);
+        const QString error = save(path);
         const int calls = g_folderSyncs.calls;
         g_folderSyncs = {};
         EXPECT_GE(calls, 1) << "the folder was not flushed";
         if (c.error == 0) {
-            expectComplete(path);
+            expectComplete(error, path);
         } else {
-            ASSERT_EQ(m_platform.failures.size(), 1);
-            const QString& message = m_platform.failures[0];
+            ASSERT_EQ(m_desktop.failures.size(), 1);
+            const QString& message = m_desktop.failures[0];
+            EXPECT_FALSE(error.isEmpty()) << "saveFinished told a failed save as written";
             EXPECT_TRUE(message.contains(QStringLiteral("\"") + path + QStringLiteral("\""))) << message.toStdString();
             EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << message.toStdString();
             EXPECT_EQ(message.contains(QStringLiteral("the older \"show.ild\" may come back")), c.older)
                 << message.toStdString();
             EXPECT_EQ(message.contains(QStringLiteral("may still lose \"show.ild\"")), !c.older) << message.toStdString();
-            expectUnlocked(form());
+            expectUnlocked(window());
         }
         EXPECT_EQ(snapshot(m_out.path()).size(), 1u) << "a temporary file remained";
-        expectWorking(form());
+        expectWorking(window());
     }
 }
 
@@ -618,15 +646,13 @@ TEST_F(SaveFaultTest, FullDiskKeepsTheOlderFile)
     writeFile(path, older);
     const auto before = snapshot(disk);
     // 100 frames of a few hundred points: several times what the disk holds.
-    ASSERT_EQ(form().state().FrameCount, 100.0f);
-    save(path);
-    expectFailed(path, disk, before);
+    ASSERT_EQ(window().design().frameCount, 100.0f);
+    expectFailed(save(path), path, disk, before);
     EXPECT_EQ(readFile(path), older);
-    expectWorking(form());
+    expectWorking(window());
 
     const QString elsewhere = outPath("elsewhere.ild");
-    save(elsewhere);
-    expectComplete(elsewhere);
+    expectComplete(save(elsewhere), elsewhere);
 }
 
 // A read-only folder: the older file in it stays and nothing is added.
@@ -639,11 +665,10 @@ TEST_F(SaveFaultTest, ReadOnlyFolderKeepsTheOlderFile)
     writeFile(path, older);
     MOUNT_OR_SKIP(ro, Mount::readOnly(folder, error));
     const auto before = snapshot(folder);
-    form().state().FrameCount = 10;
-    save(path);
-    expectFailed(path, folder, before);
+    setFrameCount(10);
+    expectFailed(save(path), path, folder, before);
     EXPECT_EQ(readFile(path), older);
-    expectWorking(form());
+    expectWorking(window());
 }
 
 // Files short enough to sit whole in the output buffer until the commit, on a disk already full:
@@ -678,25 +703,22 @@ TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
     tiny.pointStep = 30;
     tiny.algorithm = 1;
     tiny.frameCount = 10;
-    form().applyDesign(tiny);
-    save(outPath("tiny.ild"));
-    expectComplete(outPath("tiny.ild"));
+    window().applyDesign(tiny);
+    expectComplete(save(outPath("tiny.ild")), outPath("tiny.ild"));
     ASSERT_LT(readFile(outPath("tiny.ild")).size(), 4096u);
-    save(show);
-    expectFailed(show, disk, before);
-    EXPECT_TRUE(m_platform.failures.value(0).contains(noSpace)) << m_platform.failures.value(0).toStdString();
+    expectFailed(save(show), show, disk, before);
+    EXPECT_TRUE(m_desktop.failures.value(0).contains(noSpace)) << m_desktop.failures.value(0).toStdString();
 
-    auto& actions = form().designActions();
     for (const QString& path : {design, picture}) {
         SCOPED_TRACE(path.toStdString());
-        m_platform.fileFailures.clear();
-        EXPECT_FALSE(path == design ? actions.saveDesign(path) : actions.savePreview(path));
-        ASSERT_EQ(m_platform.fileFailures.size(), 1);
-        EXPECT_TRUE(m_platform.fileFailures[0].contains(path)) << m_platform.fileFailures[0].toStdString();
-        EXPECT_TRUE(m_platform.fileFailures[0].contains(noSpace)) << m_platform.fileFailures[0].toStdString();
+        m_desktop.fileFailures.clear();
+        EXPECT_FALSE(path == design ? window().saveDesignFile(path) : window().savePreviewFile(path));
+        ASSERT_EQ(m_desktop.fileFailures.size(), 1);
+        EXPECT_TRUE(m_desktop.fileFailures[0].contains(path)) << m_desktop.fileFailures[0].toStdString();
+        EXPECT_TRUE(m_desktop.fileFailures[0].contains(noSpace)) << m_desktop.fileFailures[0].toStdString();
         EXPECT_EQ(snapshot(disk), before) << "the disk changed";
     }
-    expectWorking(form());
+    expectWorking(window());
 }
 
 // Someone else replaces the file while the save runs: the save still commits over it, so the
@@ -705,15 +727,13 @@ TEST_F(SaveFaultTest, FileReplacedMidSaveEndsAsTheNewSequence)
 {
     const QString path = outPath("show.ild");
     writeFile(path, text("the first version"));
-    form().state().FrameCount = 30;
-    save(path, [&](int k) {
-        if (k == 5) {
-            const QString other = outPath("other.tmp");
-            writeFile(other, text("someone else's version, written while the save ran"));
-            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
-        }
+    setFrameCount(30);
+    const QString error = save(path, [&](std::size_t) {
+        const QString other = outPath("other.tmp");
+        writeFile(other, text("someone else's version, written while the save ran"));
+        EXPECT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     });
-    expectComplete(path);
+    expectComplete(error, path);
     EXPECT_EQ(snapshot(m_out.path()).size(), 1u) << "a temporary file remained";
 }
 
@@ -724,17 +744,15 @@ TEST_F(SaveFaultTest, FileLockedMidSaveStillCompletes)
     const QString path = outPath("show.ild");
     const Bytes older = text("the locked version");
     writeFile(path, older);
-    form().state().FrameCount = 30;
+    setFrameCount(30);
     int fd = -1;
-    save(path, [&](int k) {
-        if (k == 5) {
-            fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        }
+    const QString error = save(path, [&](std::size_t) {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     });
     ASSERT_GE(fd, 0);
-    expectComplete(path);
+    expectComplete(error, path);
     EXPECT_EQ(snapshot(m_out.path()).size(), 1u) << "a temporary file remained";
     Bytes held(older.size() + 8);
     const auto got = ::pread(fd, held.data(), held.size(), 0);
@@ -744,43 +762,66 @@ TEST_F(SaveFaultTest, FileLockedMidSaveStillCompletes)
     ::close(fd);
 }
 
-// Closing the window mid-save ends the save, keeps the older file, says so, and then closes
-// with the settings written.
+// Closing the window mid-save cancels the save: the older file stays, no partial or temporary
+// file remains, no failure is told, and the window closes with the settings written.
 TEST_F(SaveFaultTest, WindowClosedMidSaveKeepsTheOlderFile)
 {
     const QString path = outPath("show.ild");
     const Bytes older = text("the show before the close");
     writeFile(path, older);
     const auto before = snapshot(m_out.path());
-    form().Slider1->setValue(9);
-    save(path, [&](int k) {
-        if (k == 4)
-            form().close();
+    changeDesign(window(), [](Design& d) { d.pointStep = 9; });
+
+    // The writing thread holds the file open until the window has been closed, or for a while.
+    std::atomic<bool> writing = false;
+    std::atomic<bool> closed = false;
+    m_files.beforeFirstWrite = [&](std::size_t) {
+        writing = true;
+        for (int waited = 0; !closed && waited < 2000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    m_desktop.savePath = path;
+    QSignalSpy finished(&window(), &MainWindow::saveFinished);
+    QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 30000)) << "the save never wrote";
+    EXPECT_TRUE(window().isSaving());
+    // The close waits for the save's threads, so the writing thread is let go from another one.
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        closed = true;
     });
-    ASSERT_EQ(m_platform.failures.size(), 1);
-    EXPECT_TRUE(m_platform.failures[0].contains(path));
+    EXPECT_TRUE(window().close());
+    letGo.join();
+    m_files.beforeFirstWrite = nullptr;
+    QTest::qWait(100); // an end of the save, were one still on its way
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isBusy());
+    EXPECT_EQ(finished.count(), 0) << "a cancelled save reported an end";
+    EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
     EXPECT_EQ(snapshot(m_out.path()), before);
-    EXPECT_EQ(m_platform.pumps, 4) << "the save went on after the close";
-    EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(readFile(settingsPath()), (Bytes{9, 0, 0, 0}));
 }
 
 TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
 {
-    form().Slider1->setValue(21);
-    QTest::mouseClick(form().Check1, Qt::LeftButton, {}, QPoint(6, 8));
-    const bool dots = form().Check1->isChecked();
-    const int base = m_platform.pumps;
-    m_platform.onPump = [&](int pump) {
-        if (pump - base == 7)
-            form().close();
-    };
-    QTest::mouseClick(form().cmdPreview, Qt::LeftButton);
-    m_platform.onPump = nullptr;
-    EXPECT_EQ(m_platform.pumps - base, 7);
-    EXPECT_EQ(form().state().Playing, 0);
-    EXPECT_FALSE(form().isVisible());
-    EXPECT_FALSE(form().isBusy());
+    changeDesign(window(), [](Design& d) { d.pointStep = 21; });
+    auto* box = &part<QCheckBox>(window(), "showPointsBox");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    const bool dots = box->isChecked();
+    auto* frameNumber = &part<orvanta::window::ReadoutLabel>(window(), "frameNumber");
+    QSignalSpy finished(&window(), &MainWindow::playbackFinished);
+    const int base = window().framesShown();
+    QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 7; }, 30000));
+    ASSERT_TRUE(window().isPlaying());
+    const QString shownWhenClosed = frameNumber->text();
+    EXPECT_TRUE(window().close());
+    EXPECT_FALSE(window().isPlaying());
+    EXPECT_EQ(finished.count(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(frameNumber->text(), shownWhenClosed) << "the playback went on after the close";
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isBusy());
     EXPECT_EQ(readFile(settingsPath()), (Bytes{21, 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 
@@ -810,12 +851,13 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     QTemporaryDir settings;
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("show.ild"));
-    DesktopPlatform platform;
-    VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.Slider1->setValue(9);
-    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+    DesktopPlatform desktop;
+    SaveFileOutputs files;
+    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changeDesign(window, [](Design& d) { d.pointStep = 9; });
+    orvanta::window::TerminationRequests termination([&window] { window.close(); });
 
     int dialogTicks = 0;
     bool confirmedByUser = false;
@@ -839,13 +881,13 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+    QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
 
     EXPECT_GE(dialogTicks, 1) << "the save dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
     EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.isBusy());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isBusy());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QDir(out.path()).isEmpty());
     EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
@@ -858,12 +900,13 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
     QTemporaryDir settings;
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("figure.orvanta"));
-    DesktopPlatform platform;
-    VortelForm form(platform, settings.filePath(QStringLiteral("vortel.dat")));
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.Slider1->setValue(9);
-    orvanta::window::TerminationRequests termination([&form] { form.close(); });
+    DesktopPlatform desktop;
+    SaveFileOutputs files;
+    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changeDesign(window, [](Design& d) { d.pointStep = 9; });
+    orvanta::window::TerminationRequests termination([&window] { window.close(); });
 
     int dialogTicks = 0;
     bool confirmedByUser = false;
@@ -884,11 +927,13 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    form.designActions().saveDesignDialog();
+    auto* saveDesign = window.findChild<QAction*>(QStringLiteral("saveDesign"));
+    ASSERT_NE(saveDesign, nullptr) << "the window has no saveDesign action";
+    saveDesign->trigger();
 
     EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QDir(out.path()).isEmpty());
     EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
 }

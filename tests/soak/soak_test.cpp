@@ -1,53 +1,74 @@
 // A long random session with the real window: presses, moves, presets, scroll bars, slider,
-// frame counts, playbacks stopped anywhere and saves that succeed, are cancelled or fail, with
-// the live controls worked in between the frames. After every action the window must still
-// hold together, and every saved file must hold exactly the frames the preview showed.
+// frame counts, undo, playbacks stopped anywhere and saves that succeed, are cancelled or fail,
+// with the live controls worked while a playback or a save runs. After every action the window
+// must still hold together, and every saved file must hold, frame by frame, frame i of one of the
+// designs the window had while the file was written, each taking over from the one before.
 //
-// The run is reproducible: ORVANTA_SOAK_SEED picks the seed and ORVANTA_SOAK_ACTIONS the
-// number of actions (defaults below); a failure names the seed and the action.
+// The run is reproducible in what the test does: ORVANTA_SOAK_SEED picks the seed and
+// ORVANTA_SOAK_ACTIONS the number of actions (defaults below); a failure names the seed and the
+// action. Where a live control falls between the frames of a save depends on the threads.
 
+#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "engine/colors.h"
+#include "engine/design.h"
+#include "engine/limits.h"
+#include "envelope/envelope_model.h"
 #include "envelope/envelope_panels.h"
+#include "envelope/presets.h"
+#include "export/frame_rule.h"
 #include "export/ilda_writer.h"
+#include "tests/soak/window_session.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_actions.h"
-#include "window/parameters.h"
-#include "window/vortel_form.h"
+#include "window/main_window.h"
+#include "window/platform.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
-using orvanta::engine::PatternState;
-using orvanta::testing::FakePlatform;
+namespace limits = orvanta::engine::limits;
+using orvanta::engine::Design;
+using orvanta::engine::Frame;
+using orvanta::envelope::Envelope;
+using orvanta::sequence::IldaFormat;
+using orvanta::testing::Bytes;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::HookedOutputs;
+using orvanta::testing::part;
+using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
-using orvanta::window::VortelForm;
+using orvanta::testing::samePoints;
+using orvanta::testing::snapshot;
+using orvanta::window::MainWindow;
+using orvanta::window::ReadoutLabel;
+using orvanta::window::SurfaceWidget;
 
 namespace {
 
@@ -55,8 +76,10 @@ constexpr unsigned kDefaultSeed = 20240611u;
 constexpr int kDefaultActions = 3000;
 // Playbacks and saves run only on sequences up to this long; longer ones are first stepped down.
 constexpr float kLongestSequence = 200.0f;
-// Chance that one pump of a playback or save also works a live control.
+// In a lively playback or save, the chance that a turn of the event loop also works a live control.
 constexpr double kLiveChance = 0.12;
+// The longest a playback or a save of a short sequence may take.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 long envNumber(const char* name, long fallback)
 {
@@ -66,42 +89,6 @@ long envNumber(const char* name, long fallback)
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     return (end && *end == '\0') ? value : fallback;
-}
-
-std::vector<std::uint8_t> readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return {bytes.begin(), bytes.end()};
-}
-
-// Every entry of a folder with its contents (folders with none), to see that nothing changed.
-std::map<QString, std::vector<std::uint8_t>> snapshot(const QString& dir)
-{
-    std::map<QString, std::vector<std::uint8_t>> entries;
-    const QDir d(dir);
-    for (const QString& name : d.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        entries[name] = QFileInfo(d.filePath(name)).isDir() ? std::vector<std::uint8_t>{} : readFile(d.filePath(name));
-    return entries;
-}
-
-// One frame as the preview showed it, with the colour choice it was written under.
-struct ShownFrame {
-    std::vector<float> x;
-    std::vector<float> y;
-    std::vector<std::uint8_t> status;
-    std::uint8_t colorSel = 0;
-};
-
-ShownFrame shownFrame(const PatternState& s)
-{
-    const auto n = std::size_t(std::max<int>(s.PointCount, 0));
-    return {{s.PointX.begin() + 1, s.PointX.begin() + 1 + n},
-            {s.PointY.begin() + 1, s.PointY.begin() + 1 + n},
-            {s.PointStatus.begin() + 1, s.PointStatus.begin() + 1 + n},
-            s.ColorSel};
 }
 
 // The frame counts the two buttons can reach from 100.
@@ -127,6 +114,15 @@ float frameCountDown(float f)
     return f - step < 2.0f ? f : f - step;
 }
 
+// Frame i of the design's sequence as a save writes it: its header and records.
+Bytes frameBytes(const orvanta::envelope::SampledDesign& design, int i, int n, IldaFormat format)
+{
+    Bytes out;
+    orvanta::sequence::appendFrame(out, *orvanta::sequence::frameAt(design, i), std::uint16_t(i - 1),
+                                   std::uint16_t(n), format);
+    return out;
+}
+
 struct Figures {
     int actions = 0;
     int presses = 0;
@@ -134,8 +130,10 @@ struct Figures {
     int playbacks = 0;
     int stopped = 0;
     int saves = 0;
+    int savesWithChanges = 0; // saves whose file took a design changed while it was written
     int cancelled = 0;
     int failed = 0;
+    int undos = 0;
     long long bytesWritten = 0;
     long long bytesChecked = 0;
     long long framesChecked = 0;
@@ -156,25 +154,61 @@ protected:
             keeper << "an older show that stays as it is";
         }
         ASSERT_TRUE(QDir(m_out.path()).mkdir(QStringLiteral("folder.ild")));
-        m_form = std::make_unique<VortelForm>(m_platform, m_settings.filePath(QStringLiteral("vortel.dat")));
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
-        m_frameCount = m_form->state().FrameCount;
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(QStringLiteral("vortel.dat")));
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        const MainWindow& w = *m_window;
+        amplitudePanel = &part<SurfaceWidget>(w, "amplitudePanel");
+        complexityPanel = &part<SurfaceWidget>(w, "complexityPanel");
+        amplitudeCount = &part<QLabel>(w, "amplitudeCount");
+        complexityCount = &part<QLabel>(w, "complexityCount");
+        amplitudeReadout = &part<ReadoutLabel>(w, "amplitudeReadout");
+        complexityReadout = &part<ReadoutLabel>(w, "complexityReadout");
+        frameNumber = &part<ReadoutLabel>(w, "frameNumber");
+        pointCount = &part<ReadoutLabel>(w, "pointCount");
+        pointStepSlider = &part<QSlider>(w, "pointStepSlider");
+        aboutLabel = &part<QLabel>(w, "aboutLabel");
+        previewButton = &part<QPushButton>(w, "previewButton");
+        saveButton = &part<QPushButton>(w, "saveButton");
+        moreFramesButton = &part<QAbstractButton>(w, "moreFramesButton");
+        fewerFramesButton = &part<QAbstractButton>(w, "fewerFramesButton");
+        showPointsBox = &part<QCheckBox>(w, "showPointsBox");
+        factor1ScrollBar = &part<QScrollBar>(w, "factor1ScrollBar");
+        factor2ScrollBar = &part<QScrollBar>(w, "factor2ScrollBar");
+        factor1Value = &part<QLabel>(w, "factor1Value");
+        factor2Value = &part<QLabel>(w, "factor2Value");
+        algorithmList = &part<QComboBox>(w, "algorithmList");
+        colorList = &part<QComboBox>(w, "colorList");
+        presetList = &part<QComboBox>(w, "presetList");
+        frameCountField = &part<QLineEdit>(w, "frameCountField");
+        m_frameCount = design().frameCount;
     }
 
-    void TearDown() override
-    {
-        m_platform.onPump = nullptr;
-        m_form.reset();
-    }
+    void TearDown() override { m_window.reset(); }
 
-    VortelForm& form() { return *m_form; }
-    PatternState& state() { return m_form->state(); }
+    MainWindow& window() { return *m_window; }
+    const Design& design() const { return m_window->design(); }
     QString outPath(const QString& name) const { return m_out.filePath(name); }
     QString outPath(const char* name) const { return outPath(QString::fromLatin1(name)); }
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_rng); }
+
+    // The preview shows this frame.
+    void expectShown(const std::shared_ptr<const Frame>& expected, const char* what)
+    {
+        const auto shown = window().frameOnShow();
+        ASSERT_TRUE(shown && expected) << what;
+        EXPECT_TRUE(samePoints(*shown, *expected)) << what << ": the preview shows another frame";
+    }
+
+    // The Points read-out names the point count of the frame on the preview.
+    void expectPointCountShown()
+    {
+        const auto shown = window().frameOnShow();
+        ASSERT_TRUE(shown) << "nothing on the preview";
+        EXPECT_EQ(pointCount->text(), QString::number(shown->pointCount()));
+    }
 
     // ---- the controls, as a user works them
 
@@ -186,7 +220,7 @@ protected:
         return {x, y};
     }
 
-    static QPoint onPanel(orvanta::window::SurfaceWidget* panel, QPoint client)
+    static QPoint onPanel(const SurfaceWidget* panel, QPoint client)
     {
         const QPoint at = panel->contentsRect().topLeft() + client;
         // QTest takes the point (0, 0) for "the widget's centre"; its neighbour is as far out.
@@ -196,47 +230,52 @@ protected:
     void pressPanel()
     {
         const bool amplitude = chance(0.5);
-        auto* panel = amplitude ? form().picAmplitude : form().picComplex;
-        QPoint p = panelPoint();
-        p = onPanel(panel, p) - panel->contentsRect().topLeft();
-        auto& s = state();
-        const auto& xs = amplitude ? s.AmpX : s.CmpX;
-        const auto& ys = amplitude ? s.AmpY : s.CmpY;
-        const std::int16_t& count = amplitude ? s.AmpCount : s.CmpCount;
-        const int countBefore = count;
-        bool existed = false;
-        for (int i = 1; i <= count; ++i)
-            existed = existed || xs[std::size_t(i)] == p.x();
-        const int shownBefore = form().framesShown();
+        SurfaceWidget* panel = amplitude ? amplitudePanel : complexityPanel;
+        const QPoint p = onPanel(panel, panelPoint()) - panel->contentsRect().topLeft();
+        const Design before = design();
+        const int shownBefore = window().framesShown();
 
         QTest::mouseClick(panel, Qt::LeftButton, {}, onPanel(panel, p));
         ++m_figures.presses;
 
         SCOPED_TRACE(QStringLiteral("press on %1 at %2,%3")
                          .arg(amplitude ? "amplitude" : "complexity").arg(p.x()).arg(p.y()).toStdString());
-        if (p.x() < 2 || p.x() > 492 || p.y() < 0 || p.y() > 102) {
-            EXPECT_EQ(count, countBefore);
-            EXPECT_EQ(form().framesShown(), shownBefore) << "a press outside the envelope drew a frame";
+        const auto& breakpoints = amplitude ? design().amplitude : design().complexity;
+        const auto& breakpointsBefore = amplitude ? before.amplitude : before.complexity;
+        if (p.x() < limits::kFirstColumn || p.x() > limits::kLastColumn || p.y() < limits::kTopRow
+            || p.y() > limits::kBottomRow) {
+            EXPECT_EQ(design(), before) << "a press outside the envelope changed the design";
+            EXPECT_EQ(window().framesShown(), shownBefore) << "a press outside the envelope drew a frame";
             return;
         }
-        const int row = p.y();
-        EXPECT_EQ(count, countBefore + (existed ? 0 : 1));
-        EXPECT_EQ(form().framesShown(), shownBefore + 1);
-        EXPECT_EQ(amplitude ? s.LastAmp : s.LastCmp, 104 - row);
+        bool existed = false;
+        for (const auto& b : breakpointsBefore)
+            existed = existed || b.column == p.x();
+        EXPECT_EQ(breakpoints.size(), breakpointsBefore.size() + (existed ? 0 : 1));
         bool found = false;
-        for (int i = 1; i <= count; ++i)
-            if (xs[std::size_t(i)] == p.x()) {
+        for (const auto& b : breakpoints)
+            if (b.column == p.x()) {
                 found = true;
-                EXPECT_EQ(ys[std::size_t(i)], row);
+                EXPECT_EQ(b.row, p.y());
             }
         EXPECT_TRUE(found) << "no breakpoint at the pressed column";
-        EXPECT_EQ((amplitude ? form().Label3 : form().Label4)->text(), QString::number(count));
+        EXPECT_EQ((amplitude ? amplitudeCount : complexityCount)->text(), QString::number(breakpoints.size()));
+        EXPECT_EQ(window().framesShown(), shownBefore + 1);
+
+        // The rest of the design as the edit gives it, and the frame the press shows.
+        const auto pressed = orvanta::envelope::press(orvanta::envelope::sampled(before), {},
+                                                      amplitude ? Envelope::Amplitude : Envelope::Complexity,
+                                                      float(p.x()), float(p.y()));
+        ASSERT_TRUE(pressed.has_value());
+        EXPECT_EQ(design(), pressed->design.design);
+        expectShown(orvanta::engine::frameOf(design(), pressed->frame.amplitude, pressed->frame.complexity),
+                    "after a press");
     }
 
     void movePanel()
     {
         const bool amplitude = chance(0.5);
-        auto* panel = amplitude ? form().picAmplitude : form().picComplex;
+        SurfaceWidget* panel = amplitude ? amplitudePanel : complexityPanel;
         const QPoint p = panelPoint();
         // The move as the window hands it to the panel under the pointer (QTest::mouseMove would
         // go through the platform's cursor, which the offscreen platform does not always follow).
@@ -245,15 +284,14 @@ protected:
             return; // a move past the panel goes to whatever lies under the pointer there
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(panel->mapToGlobal(at)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
-        QLabel* readout = amplitude ? form().Label13 : form().Label14;
+        ReadoutLabel* readout = amplitude ? amplitudeReadout : complexityReadout;
         const QString before = readout->text();
         QApplication::sendEvent(panel, &move);
-        if (!QRect(0, 0, 495, 103).contains(p)) {
+        if (!QRect(0, 0, limits::kPanelWidth, limits::kPanelHeight).contains(p)) {
             EXPECT_EQ(readout->text(), before) << "a move on the border changed the read-out";
             return;
         }
-        const auto expected = orvanta::envelope::readoutText(float(p.x()), float(p.y()));
-        EXPECT_EQ(readout->text().toStdString(), expected);
+        EXPECT_EQ(readout->text().toStdString(), orvanta::envelope::readoutText(float(p.x()), float(p.y())));
     }
 
     // Chooses a list item: with the mouse in the popup, or with the arrow keys on the closed box.
@@ -281,51 +319,63 @@ protected:
 
     void choosePreset()
     {
-        const int index = chooseItem(form().Combo3);
-        if (index < 0)
+        const Design before = design();
+        const int index = chooseItem(presetList);
+        if (index < 0) {
+            EXPECT_EQ(design(), before);
             return;
-        const auto& preset = orvanta::window::presets()[std::size_t(index)];
-        SCOPED_TRACE(std::string("preset ") + preset.name);
-        auto& s = state();
-        EXPECT_EQ(form().Combo3->currentIndex(), index);
-        EXPECT_EQ(form().HScroll1->value(), preset.hscroll1);
-        EXPECT_EQ(form().HScroll2->value(), preset.hscroll2);
-        EXPECT_EQ(form().Slider1->value(), preset.slider);
-        EXPECT_EQ(s.PointStep, preset.slider);
-        EXPECT_EQ(s.AmpCount, 2);
-        EXPECT_EQ(s.CmpCount, 2);
+        }
+        const auto& preset = orvanta::envelope::presets()[std::size_t(index)];
+        SCOPED_TRACE("preset " + std::string(preset.name));
+        EXPECT_EQ(presetList->currentIndex(), index);
+        EXPECT_EQ(factor1ScrollBar->value(), preset.factor1Scroll);
+        EXPECT_EQ(factor2ScrollBar->value(), preset.factor2Scroll);
+        EXPECT_EQ(pointStepSlider->value(), preset.pointStep);
+        EXPECT_EQ(design().amplitude.size(), 2u);
+        EXPECT_EQ(design().complexity.size(), 2u);
         for (const auto& press : preset.presses) {
-            const bool amp = press.panel == orvanta::window::Preset::Panel::Amplitude;
-            EXPECT_EQ(amp ? s.AmpY[1] : s.CmpY[1], press.y);
-            EXPECT_EQ(amp ? s.LastAmp : s.LastCmp, 104 - press.y);
+            const auto& first = press.envelope == Envelope::Amplitude ? design().amplitude[0] : design().complexity[0];
+            EXPECT_EQ(first.row, press.row);
+        }
+        const auto made = orvanta::envelope::applyPreset(before, preset);
+        EXPECT_EQ(design(), made.design.design);
+        if (!window().isBusy()) {
+            const auto args = orvanta::envelope::redrawArguments(made.lastPress);
+            expectShown(orvanta::engine::frameOf(design(), args.amplitude, args.complexity), "after a preset");
         }
     }
 
     void chooseAlgorithm()
     {
-        const int index = chooseItem(form().Combo1);
+        const Design before = design();
+        const int index = chooseItem(algorithmList);
         if (index >= 0) {
-            EXPECT_EQ(state().AlgMode, index);
+            EXPECT_EQ(design().algorithm, index);
+        } else {
+            EXPECT_EQ(design(), before);
         }
     }
 
     void chooseColour()
     {
-        const int index = chooseItem(form().Combo2);
+        const Design before = design();
+        const int index = chooseItem(colorList);
         if (index >= 0) {
-            EXPECT_EQ(state().ColorSel, index);
+            EXPECT_EQ(design().color, index);
+        } else {
+            EXPECT_EQ(design(), before);
         }
     }
 
     void toggleShowPoints()
     {
-        const bool before = form().Check1->isChecked();
-        QTest::mouseClick(form().Check1, Qt::LeftButton, {}, QPoint(6, form().Check1->height() / 2));
-        EXPECT_NE(form().Check1->isChecked(), before);
-        EXPECT_EQ(state().ShowPoints, form().Check1->isChecked() ? -1 : 0);
+        const bool before = showPointsBox->isChecked();
+        QTest::mouseClick(showPointsBox, Qt::LeftButton, {}, QPoint(6, showPointsBox->height() / 2));
+        EXPECT_NE(showPointsBox->isChecked(), before);
+        EXPECT_EQ(design().showPoints, showPointsBox->isChecked());
     }
 
-    QScrollBar* anyScrollBar() { return chance(0.5) ? form().HScroll1 : form().HScroll2; }
+    QScrollBar* anyScrollBar() { return chance(0.5) ? factor1ScrollBar : factor2ScrollBar; }
 
     void scrollArrow()
     {
@@ -333,9 +383,13 @@ protected:
         const int before = bar->value();
         const bool left = chance(0.5);
         const int clicks = uniform(1, 4);
-        for (int i = 0; i < clicks; ++i)
+        for (int i = 0; i < clicks; ++i) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(left ? 3 : bar->width() - 4, bar->height() / 2));
-        EXPECT_EQ(bar->value(), std::clamp(before + (left ? -clicks : clicks), -200, 500)) << "scroll arrows";
+            noteDesign(); // each click is a design of its own, which a save may write
+        }
+        EXPECT_EQ(bar->value(), std::clamp(before + (left ? -clicks : clicks), limits::kFactorScrollMin,
+                                           limits::kFactorScrollMax))
+            << "scroll arrows";
     }
 
     void scrollKeys()
@@ -346,16 +400,17 @@ protected:
         const Qt::Key key = keys[uniform(0, 5)];
         QTest::keyClick(bar, key);
         if (key == Qt::Key_Home) {
-            EXPECT_EQ(bar->value(), -200);
+            EXPECT_EQ(bar->value(), limits::kFactorScrollMin);
         } else if (key == Qt::Key_End) {
-            EXPECT_EQ(bar->value(), 500);
+            EXPECT_EQ(bar->value(), limits::kFactorScrollMax);
         }
     }
 
     void scrollSet()
     {
         auto* bar = anyScrollBar();
-        const int value = chance(0.2) ? (chance(0.5) ? -200 : 500) : uniform(-200, 500);
+        const int value = chance(0.2) ? (chance(0.5) ? limits::kFactorScrollMin : limits::kFactorScrollMax)
+                                      : uniform(limits::kFactorScrollMin, limits::kFactorScrollMax);
         bar->setValue(value);
         EXPECT_EQ(bar->value(), value);
     }
@@ -373,74 +428,92 @@ protected:
     {
         static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
                                        Qt::Key_Home, Qt::Key_End};
-        const int shownBefore = form().framesShown();
-        const int before = form().Slider1->value();
-        QTest::keyClick(form().Slider1, keys[uniform(0, 5)]);
-        EXPECT_EQ(state().PointStep, form().Slider1->value());
-        if (form().Slider1->value() != before) {
-            EXPECT_EQ(form().framesShown(), shownBefore + 1) << "a new point step redraws";
+        const int shownBefore = window().framesShown();
+        const int before = pointStepSlider->value();
+        QTest::keyClick(pointStepSlider, keys[uniform(0, 5)]);
+        EXPECT_EQ(design().pointStep, pointStepSlider->value());
+        if (pointStepSlider->value() != before) {
+            EXPECT_EQ(window().framesShown(), shownBefore + 1) << "a new point step redraws";
         }
     }
 
-    void stepFrameCount(int index, int clicks)
+    void stepFrameCount(bool more, int clicks)
     {
         for (int i = 0; i < clicks; ++i) {
-            QTest::mouseClick(form().Command1[std::size_t(index)], Qt::LeftButton);
-            m_frameCount = index == 0 ? frameCountUp(m_frameCount) : frameCountDown(m_frameCount);
+            QTest::mouseClick(more ? moreFramesButton : fewerFramesButton, Qt::LeftButton);
+            m_frameCount = more ? frameCountUp(m_frameCount) : frameCountDown(m_frameCount);
         }
-        EXPECT_EQ(state().FrameCount, m_frameCount);
+        EXPECT_EQ(design().frameCount, m_frameCount);
     }
 
     void frameCountButtons()
     {
         // Mostly a few steps, now and then a run to either end and past it.
         const int clicks = chance(0.1) ? uniform(300, 340) : uniform(1, 12);
-        stepFrameCount(chance(0.55) ? 0 : 1, clicks);
+        stepFrameCount(chance(0.55), clicks);
     }
 
     // Steps the frame count down until a playback or save of it stays short.
     void keepSequenceShort()
     {
-        while (state().FrameCount > kLongestSequence)
-            stepFrameCount(1, 1);
+        while (design().frameCount > kLongestSequence)
+            stepFrameCount(false, 1);
     }
 
     void clickAbout()
     {
-        const auto before = m_platform.abouts.size();
-        QTest::mouseClick(form().Label19, Qt::LeftButton);
-        EXPECT_EQ(m_platform.abouts.size(), before + 1);
+        const auto before = m_desktop.abouts.size();
+        QTest::mouseClick(aboutLabel, Qt::LeftButton);
+        EXPECT_EQ(m_desktop.abouts.size(), before + 1);
+    }
+
+    // One step back and forth, twice: the design comes back as it was, and each step shows the
+    // same frame each time. (A step keeps the frame of its edit, not one a playback or a save
+    // left on the preview since.)
+    void undoAndRedo()
+    {
+        if (!window().undoStack().canUndo())
+            return;
+        ++m_figures.undos;
+        const Design before = design();
+        const int index = window().undoStack().index();
+        window().undo();
+        EXPECT_EQ(window().undoStack().index(), index - 1);
+        const Design undone = design();
+        const auto undoneFrame = window().frameOnShow();
+        window().redo();
+        EXPECT_EQ(window().undoStack().index(), index);
+        EXPECT_EQ(design(), before) << "undo and redo changed the design";
+        const auto redoneFrame = window().frameOnShow();
+        window().undo();
+        EXPECT_EQ(design(), undone);
+        expectShown(undoneFrame, "after a second undo");
+        window().redo();
+        EXPECT_EQ(design(), before);
+        expectShown(redoneFrame, "after a second redo");
+        EXPECT_EQ(pointCount->text(), QString::number(redoneFrame->pointCount()));
     }
 
     // A locked control pressed during a playback or save does nothing.
     void pokeLockedControl()
     {
-        auto& s = state();
-        const float frames = s.FrameCount;
-        const int amp = s.AmpCount, cmp = s.CmpCount, step = s.PointStep, alg = s.AlgMode;
-        const auto saves = m_platform.dialogs;
+        const Design before = design();
+        const auto dialogs = m_desktop.dialogs;
+        const int undoIndex = window().undoStack().index();
         switch (uniform(0, 5)) {
-        case 0: QTest::mouseClick(form().picAmplitude, Qt::LeftButton, {}, onPanel(form().picAmplitude, {200, 10})); break;
-        case 1: QTest::mouseClick(form().picComplex, Qt::LeftButton, {}, onPanel(form().picComplex, {300, 90})); break;
-        case 2: QTest::mouseClick(form().Command1[std::size_t(uniform(0, 1))], Qt::LeftButton); break;
-        case 3: QTest::keyClick(form().Slider1, chance(0.5) ? Qt::Key_Home : Qt::Key_End); break;
-        case 4:
-            // Opening a design is refused as well.
-            m_platform.filePath = outPath("figure.orvanta");
-            QTest::keyClick(&form(), Qt::Key_O, Qt::ControlModifier);
-            EXPECT_FALSE(form().designActions().openDesign(outPath("figure.orvanta")));
-            break;
-        default: QTest::mouseClick(form().cmdSave, Qt::LeftButton); break;
+        case 0: QTest::mouseClick(amplitudePanel, Qt::LeftButton, {}, onPanel(amplitudePanel, {200, 10})); break;
+        case 1: QTest::mouseClick(complexityPanel, Qt::LeftButton, {}, onPanel(complexityPanel, {300, 90})); break;
+        case 2: QTest::mouseClick(chance(0.5) ? moreFramesButton : fewerFramesButton, Qt::LeftButton); break;
+        case 3: QTest::keyClick(pointStepSlider, chance(0.5) ? Qt::Key_Home : Qt::Key_End); break;
+        case 4: window().undo(); break;
+        default: QTest::mouseClick(saveButton, Qt::LeftButton); break;
         }
-        EXPECT_EQ(s.FrameCount, frames);
-        EXPECT_EQ(s.AmpCount, amp);
-        EXPECT_EQ(s.CmpCount, cmp);
-        EXPECT_EQ(s.PointStep, step);
-        EXPECT_EQ(s.AlgMode, alg);
-        EXPECT_EQ(m_platform.dialogs, saves) << "Save answered while locked";
+        EXPECT_EQ(design(), before) << "a locked control changed the design";
+        EXPECT_EQ(window().undoStack().index(), undoIndex);
+        EXPECT_EQ(m_desktop.dialogs, dialogs) << "Save answered while locked";
     }
 
-    // One of the controls that stay live between the frames of a playback or save.
+    // One of the controls that stay live while a playback or save runs.
     void liveAction()
     {
         ++m_figures.liveActions;
@@ -459,81 +532,128 @@ protected:
 
     // ---- design files
 
-    // Saves the design, changes it, and opens the saved one again: the design is back.
+    // Saves the design, changes it, and opens the saved one again: the design is back, as one
+    // step of the history.
     void keepDesign()
     {
         ++m_figures.designs;
         const QString path = outPath("figure.orvanta");
-        const auto kept = form().design();
-        ASSERT_TRUE(form().designActions().saveDesign(path)) << m_platform.fileFailures.value(0).toStdString();
+        const Design kept = design();
+        ASSERT_TRUE(window().saveDesignFile(path)) << m_desktop.fileFailures.value(0).toStdString();
         if (chance(0.5))
             choosePreset();
         else
             pressPanel();
-        ASSERT_TRUE(form().designActions().openDesign(path)) << m_platform.fileFailures.value(0).toStdString();
-        EXPECT_EQ(form().design(), kept);
+        const Design changed = design();
+        ASSERT_TRUE(window().openDesignFile(path)) << m_desktop.fileFailures.value(0).toStdString();
+        EXPECT_EQ(design(), kept);
+        if (changed == kept)
+            return; // the change changed nothing, so the opening shows what was on show
+        window().undo();
+        EXPECT_EQ(design(), changed) << "opening a design is not one step of the history";
+        window().redo();
+        EXPECT_EQ(design(), kept);
     }
 
     // ---- playback and saving
 
     void expectLocked(bool saving)
     {
-        auto& f = form();
-        EXPECT_EQ(f.cmdPreview->isEnabled(), !saving);
+        EXPECT_EQ(previewButton->isEnabled(), !saving);
         for (QWidget* w : lockedControls())
-            EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+            EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
         EXPECT_EQ(QGuiApplication::overrideCursor() != nullptr, saving);
         for (QWidget* w : liveControls())
-            EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+            EXPECT_TRUE(w->isEnabled()) << qPrintable(w->objectName());
     }
 
     std::vector<QWidget*> lockedControls()
     {
-        auto& f = form();
-        return {f.cmdSave, f.Command1[0], f.Command1[1], f.Combo1, f.Slider1, f.picAmplitude, f.picComplex};
+        return {saveButton, moreFramesButton, fewerFramesButton, algorithmList, pointStepSlider,
+                amplitudePanel, complexityPanel};
     }
 
     std::vector<QWidget*> liveControls()
     {
-        auto& f = form();
-        return {f.Check1, f.Combo2, f.Combo3, f.HScroll1, f.HScroll2, f.Label19};
+        return {showPointsBox, colorList, presetList, factor1ScrollBar, factor2ScrollBar, aboutLabel};
     }
 
+    bool pastPatience(std::chrono::steady_clock::time_point started)
+    {
+        if (std::chrono::steady_clock::now() - started < kPatience)
+            return false;
+        ADD_FAILURE() << "still running after " << kPatience.count() << " s";
+        return true;
+    }
+
+    // A playback, stopped at some frame or run to its end. A quiet one works no live control, so
+    // that every frame it shows can be checked; a lively one works them between the frames.
     void play()
     {
         keepSequenceShort();
-        const int n = int(state().FrameCount);
-        const int base = m_platform.pumps;
-        // A Stop at some pump, or none when the number lies past the end.
+        const int n = int(design().frameCount);
+        // A Stop at some frame, or none when the number lies past the end.
         const int stopAt = uniform(1, n + n / 3);
+        const bool lively = chance(0.5);
+        SCOPED_TRACE("playback of " + std::to_string(n) + " frames, stop at " + std::to_string(stopAt)
+                     + (lively ? ", lively" : ", quiet"));
+        QSignalSpy finished(&window(), &MainWindow::playbackFinished);
+        const int base = window().framesShown();
+        int liveShown = 0;        // frames the live controls put on the preview
+        int shownAfterLive = base; // frames shown when the last live control was worked
         bool stopClicked = false;
-        m_platform.onPump = [&](int pump) {
-            const int k = pump - base;
-            expectLocked(false);
-            EXPECT_EQ(form().Label10->text(), QString::number(stopClicked ? 1 : k));
-            EXPECT_EQ(form().cmdPreview->text(), stopClicked ? "Preview" : "Stop");
-            if (!stopClicked && k == stopAt) {
-                stopClicked = true;
-                QTest::mouseClick(form().cmdPreview, Qt::LeftButton);
-                return;
-            }
-            if (chance(kLiveChance))
-                liveAction();
-        };
-        QTest::mouseClick(form().cmdPreview, Qt::LeftButton);
-        m_platform.onPump = nullptr;
-        ++m_figures.playbacks;
 
-        SCOPED_TRACE("playback of " + std::to_string(n) + " frames, stop at " + std::to_string(stopAt));
-        if (stopAt <= n) {
-            ++m_figures.stopped;
-            EXPECT_EQ(m_platform.pumps - base, stopAt + 1);
-            EXPECT_EQ(form().Label10->text(), "1");
-        } else {
-            EXPECT_EQ(m_platform.pumps - base, n);
-            EXPECT_EQ(form().Label10->text(), QString::number(n));
+        QTest::mouseClick(previewButton, Qt::LeftButton);
+        ++m_figures.playbacks;
+        EXPECT_TRUE(window().isPlaying());
+        const auto started = std::chrono::steady_clock::now();
+        while (window().isPlaying() && !pastPatience(started) && !HasFatalFailure()) {
+            expectLocked(false);
+            expectPointCountShown();
+            EXPECT_EQ(previewButton->text(), "Stop");
+            const int played = window().framesShown() - base - liveShown;
+            if (played == 0) {
+                QTest::qWait(0);
+                continue;
+            }
+            const int k = frameNumber->text().toInt();
+            if (!lively) {
+                // Every frame of a quiet playback is frame k of the design, and the k-th it shows.
+                EXPECT_EQ(k, played);
+                expectShown(orvanta::sequence::frameAt(orvanta::envelope::sampled(design()), k), "during a playback");
+            }
+            if (k >= stopAt) {
+                stopClicked = true;
+                QTest::mouseClick(previewButton, Qt::LeftButton);
+                break;
+            }
+            if (lively && chance(kLiveChance)) {
+                const int shown = window().framesShown();
+                liveAction();
+                liveShown += window().framesShown() - shown;
+                shownAfterLive = window().framesShown();
+            }
+            QTest::qWait(0);
         }
-        EXPECT_EQ(state().Playing, 0);
+        EXPECT_FALSE(window().isPlaying());
+        EXPECT_EQ(previewButton->text(), "Preview");
+        (void)QTest::qWaitFor([&] { return finished.count() > 0; }, 5000);
+        EXPECT_EQ(finished.count(), 1) << "playbackFinished";
+
+        const int last = frameNumber->text().toInt();
+        if (stopClicked) {
+            ++m_figures.stopped;
+            EXPECT_GE(last, stopAt);
+            EXPECT_LE(last, n);
+        } else {
+            EXPECT_EQ(last, n) << "a playback that ran to its end names another frame";
+        }
+        // Frames 1..last were shown once each, besides what the live controls redrew.
+        EXPECT_EQ(window().framesShown() - base - liveShown, last);
+        if (window().framesShown() > shownAfterLive) {
+            expectShown(orvanta::sequence::frameAt(orvanta::envelope::sampled(design()), last),
+                        "after the playback");
+        }
     }
 
     void save()
@@ -550,15 +670,52 @@ protected:
     void cancelledSave()
     {
         const auto before = snapshot(m_out.path());
-        const int pumps = m_platform.pumps;
-        const auto dialogs = m_platform.dialogs;
-        m_platform.savePath.reset();
-        QTest::mouseClick(form().cmdSave, Qt::LeftButton);
+        const auto dialogs = m_desktop.dialogs;
+        const int shown = window().framesShown();
+        m_desktop.savePath.reset();
+        QTest::mouseClick(saveButton, Qt::LeftButton);
         ++m_figures.cancelled;
-        EXPECT_EQ(m_platform.dialogs, dialogs + 1);
-        EXPECT_EQ(m_platform.pumps, pumps) << "a cancelled save ran frames";
-        EXPECT_TRUE(m_platform.failures.isEmpty());
+        EXPECT_EQ(m_desktop.dialogs, dialogs + 1);
+        EXPECT_FALSE(window().isSaving());
+        EXPECT_EQ(window().framesShown(), shown) << "a cancelled save showed frames";
+        EXPECT_TRUE(m_desktop.failures.isEmpty());
         EXPECT_EQ(snapshot(m_out.path()), before);
+    }
+
+    // Keeps the design on show when a save runs and it is a new one.
+    void noteDesign()
+    {
+        if (m_inForce && !(design() == m_inForce->back()))
+            m_inForce->push_back(design());
+    }
+
+    // Waits for the save to end, working the live controls meanwhile in a lively save. Gives the
+    // designs the window had while the save ran, in order, the first one that of the click.
+    std::vector<Design> waitForSave(const QSignalSpy& finished, bool lively, const Design& atClick)
+    {
+        std::vector<Design> designs{atClick};
+        m_inForce = &designs;
+        // The first frames are written at once: a lively save changes the design before them too.
+        if (lively) {
+            for (int i = uniform(0, 2); i > 0 && window().isSaving(); --i) {
+                liveAction();
+                noteDesign();
+            }
+        }
+        const auto started = std::chrono::steady_clock::now();
+        while (window().isSaving() && !pastPatience(started) && !HasFatalFailure()) {
+            expectLocked(true);
+            expectPointCountShown();
+            if (lively && chance(kLiveChance)) {
+                liveAction();
+                noteDesign();
+            }
+            QTest::qWait(chance(0.5) ? 0 : 1);
+        }
+        // The end of a save that failed at once may still be on its way.
+        (void)QTest::qWaitFor([&] { return finished.count() > 0; }, 5000);
+        m_inForce = nullptr;
+        return designs;
     }
 
     void failedSave(const QString& path)
@@ -566,88 +723,122 @@ protected:
         keepSequenceShort();
         SCOPED_TRACE("failed save to " + path.toStdString());
         const auto before = snapshot(m_out.path());
-        m_platform.savePath = path;
-        m_platform.onPump = [&](int) {
-            expectLocked(true);
-            if (chance(kLiveChance))
-                liveAction();
-        };
-        QTest::mouseClick(form().cmdSave, Qt::LeftButton);
-        m_platform.onPump = nullptr;
+        QSignalSpy finished(&window(), &MainWindow::saveFinished);
+        m_desktop.failures.clear();
+        m_desktop.savePath = path;
+        m_desktop.saveFormat.reset();
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        waitForSave(finished, chance(0.5), design());
         ++m_figures.failed;
-        ASSERT_EQ(m_platform.failures.size(), 1);
-        EXPECT_TRUE(m_platform.failures[0].contains(path)) << m_platform.failures[0].toStdString();
-        m_platform.failures.clear();
+        ASSERT_EQ(finished.count(), 1) << "saveFinished";
+        EXPECT_FALSE(finished.at(0).at(0).toString().isEmpty()) << "a failed save ended as written";
+        ASSERT_EQ(m_desktop.failures.size(), 1);
+        EXPECT_TRUE(m_desktop.failures[0].contains(path)) << m_desktop.failures[0].toStdString();
+        m_desktop.failures.clear();
         EXPECT_EQ(snapshot(m_out.path()), before) << "a failed save changed the folder";
     }
 
+    // A save that succeeds. A quiet one works no live control; a lively one works them while the
+    // save runs, wherever its frames then are; a held one holds the writing thread at its first
+    // block of bytes, works the live controls, then lets it go: every frame after that block is
+    // then the frame of the last design.
     void goodSave()
     {
         keepSequenceShort();
         static const char* const names[] = {"a.ild", "b.ild", "c.ild", "show.ild", "long name with spaces.ild"};
         const QString path = outPath(names[uniform(0, 4)]);
-        SCOPED_TRACE("save to " + path.toStdString());
+        const IldaFormat format = chance(0.7) ? IldaFormat::Indexed : IldaFormat::TrueColor;
+        enum class Kind { Quiet, Lively, Held };
+        const Kind kind = Kind(uniform(0, 2));
+        SCOPED_TRACE("save to " + path.toStdString() + (format == IldaFormat::Indexed ? ", format 0" : ", format 5")
+                     + (kind == Kind::Quiet ? ", quiet" : kind == Kind::Lively ? ", lively" : ", held"));
         auto expectedEntries = snapshot(m_out.path());
-        const int n = int(state().FrameCount);
-        const int base = m_platform.pumps;
-        std::vector<ShownFrame> shown;
-        m_platform.savePath = path;
-        m_platform.onPump = [&](int pump) {
-            const int k = pump - base;
-            // Frame k-1 was computed, shown and written before this pump.
-            if (k > 1)
-                shown.push_back(shownFrame(state()));
-            expectLocked(true);
-            EXPECT_EQ(form().Label9->text(), QString::number(state().PointCount));
-            if (chance(kLiveChance))
+        const int n = int(design().frameCount);
+        QSignalSpy finished(&window(), &MainWindow::saveFinished);
+        m_desktop.failures.clear();
+        m_desktop.savePath = path;
+        m_desktop.saveFormat = format;
+        std::atomic<bool> held = false;
+        std::atomic<bool> letGo = false;
+        std::size_t firstBlock = 0;
+        if (kind == Kind::Held) {
+            m_files.beforeFirstWrite = [&](std::size_t bytes) {
+                firstBlock = bytes;
+                held = true;
+                while (!letGo)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        }
+        const Design atClick = design();
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        std::vector<Design> designs;
+        if (kind == Kind::Held) {
+            designs.push_back(atClick);
+            m_inForce = &designs;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 30000)) << "the save never wrote";
+            for (int i = uniform(1, 4); i > 0; --i) {
                 liveAction();
-        };
-        QTest::mouseClick(form().cmdSave, Qt::LeftButton);
-        m_platform.onPump = nullptr;
-        shown.push_back(shownFrame(state()));
+                noteDesign();
+            }
+            m_inForce = nullptr;
+            letGo = true;
+            waitForSave(finished, false, design());
+            m_files.beforeFirstWrite = nullptr;
+        } else {
+            designs = waitForSave(finished, kind == Kind::Lively, atClick);
+        }
         ++m_figures.saves;
 
-        EXPECT_TRUE(m_platform.failures.isEmpty()) << m_platform.failures.value(0).toStdString();
-        m_platform.failures.clear();
-        EXPECT_EQ(m_platform.pumps - base, n);
-        EXPECT_EQ(form().Label10->text(), QString::number(n));
-        const auto bytes = readFile(path);
+        ASSERT_EQ(finished.count(), 1) << "saveFinished";
+        EXPECT_EQ(finished.at(0).at(0).toString(), QString()) << "saveFinished";
+        EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
+        m_desktop.failures.clear();
+        EXPECT_EQ(frameNumber->text(), QString::number(n));
+        const Bytes bytes = readFile(path);
         m_figures.bytesWritten += (long long)bytes.size();
-        checkSavedFile(bytes, shown, n);
+        checkSavedFile(bytes, designs, n, format, kind == Kind::Held ? firstBlock : bytes.size());
         // Only the saved file is new or changed; nothing else lies about.
         expectedEntries[QFileInfo(path).fileName()] = bytes;
         EXPECT_EQ(snapshot(m_out.path()), expectedEntries);
     }
 
-    void checkSavedFile(const std::vector<std::uint8_t>& bytes, const std::vector<ShownFrame>& shown, int n)
+    // Frame i of the file is frame i of one of the designs, taken in order: once a later design
+    // has been written, no earlier one comes back. From the byte `settled` on, every frame is the
+    // last design's.
+    void checkSavedFile(const Bytes& bytes, const std::vector<Design>& designs, int n, IldaFormat format,
+                        std::size_t settled)
     {
-        const auto file = readIlda(bytes);
+        const auto file = readIlda(bytes, int(format));
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
         ASSERT_EQ(int(file.frames.size()), n);
-        ASSERT_EQ(shown.size(), file.frames.size());
-        std::size_t records = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            const auto& frame = file.frames[i];
-            const auto& seen = shown[i];
-            ASSERT_EQ(frame.records.size(), seen.x.size()) << "frame " << i;
-            m_colors->CurColor = 0;
-            for (std::size_t j = 0; j < seen.x.size(); ++j) {
-                const auto& r = frame.records[j];
-                const auto x = orvanta::sequence::ConvertValue(std::uint8_t(std::nearbyint(seen.x[j])));
-                const auto y = orvanta::sequence::ConvertValueY(std::uint8_t(std::nearbyint(seen.y[j])));
-                const auto colour = orvanta::engine::ILDACOLOR(*m_colors, seen.colorSel);
-                if (r.x != std::int16_t(std::int8_t(x) * 256) || r.y != std::int16_t(std::int8_t(y) * 256)
-                    || r.status != seen.status[j] || r.color != colour) {
-                    ADD_FAILURE() << "frame " << i << " record " << j << ": file (" << r.x << ", " << r.y
-                                  << ", " << int(r.status) << ", " << int(r.color) << "), shown ("
-                                  << seen.x[j] << ", " << seen.y[j] << ", " << int(seen.status[j])
-                                  << ", colour " << int(colour) << ")";
-                    return;
+        std::vector<orvanta::envelope::SampledDesign> sampled;
+        for (const Design& d : designs)
+            sampled.push_back(orvanta::envelope::sampled(d));
+        std::size_t at = 0;
+        std::size_t inForce = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (at >= settled)
+                inForce = sampled.size() - 1;
+            bool found = false;
+            for (std::size_t k = inForce; k < sampled.size() && !found; ++k) {
+                const Bytes expected = frameBytes(sampled[k], i, n, format);
+                if (at + expected.size() <= bytes.size()
+                    && std::equal(expected.begin(), expected.end(), bytes.begin() + std::ptrdiff_t(at))) {
+                    inForce = k;
+                    at += expected.size();
+                    found = true;
                 }
             }
-            records += seen.x.size();
+            ASSERT_TRUE(found) << "frame " << i << " of the file is frame " << i << " of none of the "
+                               << designs.size() - inForce << " designs in force from design " << inForce
+                               << (at >= settled ? ", the last design, which it was handed before" : "");
         }
-        ASSERT_EQ(bytes.size(), 32 * (std::size_t(n) + 1) + 8 * records);
+        Bytes end;
+        orvanta::sequence::appendEndHeader(end, format);
+        ASSERT_EQ(bytes.size(), at + end.size());
+        EXPECT_TRUE(std::equal(end.begin(), end.end(), bytes.begin() + std::ptrdiff_t(at))) << "end header";
+        if (inForce > 0)
+            ++m_figures.savesWithChanges;
         m_figures.bytesChecked += (long long)bytes.size();
         m_figures.framesChecked += n;
     }
@@ -656,54 +847,56 @@ protected:
 
     void checkInvariants()
     {
-        auto& f = form();
-        auto& s = state();
-        EXPECT_FALSE(f.isBusy());
-        EXPECT_EQ(s.Playing, 0);
-        EXPECT_EQ(f.cmdPreview->text(), "Preview");
-        EXPECT_TRUE(f.cmdPreview->isEnabled());
+        EXPECT_FALSE(window().isBusy());
+        EXPECT_EQ(previewButton->text(), "Preview");
+        EXPECT_TRUE(previewButton->isEnabled());
         for (QWidget* w : lockedControls())
-            EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className() << " left locked";
+            EXPECT_TRUE(w->isEnabled()) << qPrintable(w->objectName()) << " left locked";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "wait pointer left on";
 
-        EXPECT_GE(s.PointCount, 1);
-        EXPECT_LE(s.PointCount, 10000);
-        EXPECT_EQ(f.Label9->text(), QString::number(s.PointCount));
-        EXPECT_EQ(s.PointStatus[std::size_t(std::clamp<int>(s.PointCount, 0, 10000))], 192);
+        expectPointCountShown();
+        const auto shown = window().frameOnShow();
+        ASSERT_TRUE(shown);
+        ASSERT_GE(shown->pointCount(), 1);
+        ASSERT_LE(shown->pointCount(), limits::kMaxPoint);
+        EXPECT_EQ(shown->status.back(), orvanta::engine::kStatusLast);
 
-        checkEnvelope("amplitude", s.AmpX, s.AmpY, s.AmpCount);
-        checkEnvelope("complexity", s.CmpX, s.CmpY, s.CmpCount);
-        for (int c = 2; c <= 492; ++c) {
-            const float a = s.AmpSamples[std::size_t(c)], b = s.CmpSamples[std::size_t(c)];
-            if (!(a >= 0.0f && a <= 102.0f && b >= 0.0f && b <= 102.0f)) {
+        const Design& d = design();
+        checkEnvelope("amplitude", d.amplitude);
+        checkEnvelope("complexity", d.complexity);
+        EXPECT_EQ(amplitudeCount->text(), QString::number(d.amplitude.size()));
+        EXPECT_EQ(complexityCount->text(), QString::number(d.complexity.size()));
+        const auto samples = orvanta::envelope::sampled(d);
+        for (int c = limits::kFirstColumn; c <= limits::kLastColumn; ++c) {
+            const float a = samples.amplitude[std::size_t(c)], b = samples.complexity[std::size_t(c)];
+            if (!(a >= 0.0f && a <= float(limits::kBottomRow) && b >= 0.0f && b <= float(limits::kBottomRow))) {
                 ADD_FAILURE() << "samples at column " << c << ": " << a << ", " << b;
                 break;
             }
         }
 
-        EXPECT_TRUE(reachableFrameCount(s.FrameCount)) << s.FrameCount;
-        EXPECT_EQ(s.FrameCount, m_frameCount);
-        EXPECT_EQ(f.Text1->text(), QString::number(int(s.FrameCount)));
-        EXPECT_EQ(s.PointStep, f.Slider1->value());
-        EXPECT_EQ(s.Factor1, f.HScroll1->value() / 50.0);
-        EXPECT_EQ(s.Factor2, f.HScroll2->value() / 50.0);
-        EXPECT_EQ(f.Label17->text(), orvanta::window::factorText(s.Factor1));
-        EXPECT_EQ(f.Label18->text(), orvanta::window::factorText(s.Factor2));
-        EXPECT_EQ(s.ShowPoints, f.Check1->isChecked() ? -1 : 0);
+        EXPECT_TRUE(reachableFrameCount(d.frameCount)) << d.frameCount;
+        EXPECT_EQ(d.frameCount, m_frameCount);
+        EXPECT_EQ(frameCountField->text(), QString::number(int(d.frameCount)));
+        EXPECT_EQ(d.pointStep, pointStepSlider->value());
+        EXPECT_EQ(d.factor1Scroll, factor1ScrollBar->value());
+        EXPECT_EQ(d.factor2Scroll, factor2ScrollBar->value());
+        EXPECT_EQ(QLocale().toDouble(factor1Value->text()), d.factor1()) << factor1Value->text().toStdString();
+        EXPECT_EQ(QLocale().toDouble(factor2Value->text()), d.factor2()) << factor2Value->text().toStdString();
+        EXPECT_EQ(d.showPoints, showPointsBox->isChecked());
     }
 
-    static void checkEnvelope(const char* name, const std::array<std::int16_t, 1001>& xs,
-                              const std::array<std::int16_t, 1001>& ys, std::int16_t count)
+    static void checkEnvelope(const char* name, const orvanta::engine::Breakpoints& breakpoints)
     {
         SCOPED_TRACE(name);
-        ASSERT_GE(count, 2);
-        ASSERT_LE(count, 491);
-        EXPECT_EQ(xs[1], 2);
-        EXPECT_EQ(xs[std::size_t(count)], 492);
-        for (int i = 1; i <= count; ++i) {
-            ASSERT_TRUE(ys[std::size_t(i)] >= 0 && ys[std::size_t(i)] <= 102) << "row of breakpoint " << i;
-            if (i > 1) {
-                ASSERT_LT(xs[std::size_t(i - 1)], xs[std::size_t(i)]) << "columns at breakpoint " << i;
+        ASSERT_GE(breakpoints.size(), 2u);
+        EXPECT_EQ(breakpoints.front().column, limits::kFirstColumn);
+        EXPECT_EQ(breakpoints.back().column, limits::kLastColumn);
+        for (std::size_t i = 0; i < breakpoints.size(); ++i) {
+            ASSERT_TRUE(breakpoints[i].row >= limits::kTopRow && breakpoints[i].row <= limits::kBottomRow)
+                << "row of breakpoint " << i;
+            if (i > 0) {
+                ASSERT_LT(breakpoints[i - 1].column, breakpoints[i].column) << "columns at breakpoint " << i;
             }
         }
     }
@@ -717,9 +910,10 @@ protected:
         else if (pick < 500) chooseAlgorithm();
         else if (pick < 550) chooseColour();
         else if (pick < 590) toggleShowPoints();
-        else if (pick < 720) scroll();
-        else if (pick < 790) sliderKeys();
-        else if (pick < 920) frameCountButtons();
+        else if (pick < 700) scroll();
+        else if (pick < 770) sliderKeys();
+        else if (pick < 900) frameCountButtons();
+        else if (pick < 920) undoAndRedo();
         else if (pick < 955) play();
         else if (pick < 975) save();
         else if (pick < 987) keepDesign();
@@ -731,11 +925,36 @@ protected:
     std::mt19937 m_rng;
     QTemporaryDir m_settings;
     QTemporaryDir m_out;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
-    std::unique_ptr<PatternState> m_colors = std::make_unique<PatternState>(); // for ILDACOLOR's cycle
+    FakeDesktop m_desktop;
+    HookedOutputs m_files;
+    std::unique_ptr<MainWindow> m_window;
     float m_frameCount = 100.0f;
     Figures m_figures;
+    std::vector<Design>* m_inForce = nullptr; // the designs of the save running, while one runs
+
+    SurfaceWidget* amplitudePanel = nullptr;
+    SurfaceWidget* complexityPanel = nullptr;
+    QLabel* amplitudeCount = nullptr;
+    QLabel* complexityCount = nullptr;
+    ReadoutLabel* amplitudeReadout = nullptr;
+    ReadoutLabel* complexityReadout = nullptr;
+    ReadoutLabel* frameNumber = nullptr;
+    ReadoutLabel* pointCount = nullptr;
+    QSlider* pointStepSlider = nullptr;
+    QLabel* aboutLabel = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QAbstractButton* moreFramesButton = nullptr;
+    QAbstractButton* fewerFramesButton = nullptr;
+    QCheckBox* showPointsBox = nullptr;
+    QScrollBar* factor1ScrollBar = nullptr;
+    QScrollBar* factor2ScrollBar = nullptr;
+    QLabel* factor1Value = nullptr;
+    QLabel* factor2Value = nullptr;
+    QComboBox* algorithmList = nullptr;
+    QComboBox* colorList = nullptr;
+    QComboBox* presetList = nullptr;
+    QLineEdit* frameCountField = nullptr;
 };
 
 TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
@@ -751,11 +970,13 @@ TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const auto& fig = m_figures;
-    std::printf("soak: seed %u, %d actions (%d presses, %d live actions between frames), %d playbacks "
-                "(%d stopped), %d saves written, %d cancelled, %d failed as they should; %lld bytes written, "
-                "%lld bytes and %lld frames checked; %d designs kept and reopened; %.1f s\n",
-                m_seed, fig.actions, fig.presses, fig.liveActions, fig.playbacks, fig.stopped, fig.saves,
-                fig.cancelled, fig.failed, fig.bytesWritten, fig.bytesChecked, fig.framesChecked, fig.designs, seconds);
+    std::printf("soak: seed %u, %d actions (%d presses, %d live actions during playbacks and saves, %d undos), "
+                "%d playbacks (%d stopped), %d saves written (%d with a design changed while written), "
+                "%d cancelled, %d failed as they should; %lld bytes written, %lld bytes and %lld frames checked; "
+                "%d designs kept and reopened; %.1f s\n",
+                m_seed, fig.actions, fig.presses, fig.liveActions, fig.undos, fig.playbacks, fig.stopped, fig.saves,
+                fig.savesWithChanges, fig.cancelled, fig.failed, fig.bytesWritten, fig.bytesChecked,
+                fig.framesChecked, fig.designs, seconds);
     RecordProperty("seed", std::to_string(m_seed));
     RecordProperty("actions", fig.actions);
     RecordProperty("saves", fig.saves);
@@ -763,11 +984,11 @@ TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
     EXPECT_EQ(fig.bytesChecked, fig.bytesWritten);
 
     // Closing still writes the settings the session left.
-    const int step = form().Slider1->value();
-    const bool dots = form().Check1->isChecked();
-    form().close();
-    const auto settings = readFile(m_settings.filePath(QStringLiteral("vortel.dat")));
-    EXPECT_EQ(settings, (std::vector<std::uint8_t>{std::uint8_t(step), 0, std::uint8_t(dots ? 1 : 0), 0}));
+    const int step = pointStepSlider->value();
+    const bool dots = showPointsBox->isChecked();
+    window().close();
+    const Bytes settings = readFile(m_settings.filePath(QStringLiteral("vortel.dat")));
+    EXPECT_EQ(settings, (Bytes{std::uint8_t(step), 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 
 } // namespace

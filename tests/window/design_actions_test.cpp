@@ -18,27 +18,28 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "tests/window/fake_platform.h"
-#include "window/design_actions.h"
 #include "window/design_file.h"
-#include "window/vortel_form.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
 using orvanta::engine::Design;
-using orvanta::testing::FakePlatform;
-using orvanta::window::DesignActions;
-using orvanta::window::VortelForm;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::part;
+using orvanta::window::MainWindow;
+using orvanta::window::SurfaceWidget;
 
 namespace {
 
-using FileDialog = orvanta::sequence::Host::FileDialog;
+using FileDialog = orvanta::window::Desktop::FileDialog;
 
 QByteArray readFile(const QString& path)
 {
@@ -53,12 +54,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// Everything the window shows that belongs to the design or follows from it: the design, the
-// values the next redraw starts from, every control, both panels and the preview.
+// Everything the window shows that belongs to the design or follows from it: the design, every
+// control, both panels and the preview.
 struct Shown {
     Design design;
-    int lastAmp, lastCmp;
-    std::vector<float> ampSamples, cmpSamples;
     QImage preview, amplitude, complexity;
     QString amplitudeCount, complexityCount, points, frames, factor1, factor2;
     int scroll1, scroll2, slider;
@@ -69,33 +68,30 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-Shown shown(VortelForm& f)
+Shown shown(MainWindow& f)
 {
-    const auto& s = f.state();
     std::vector<bool> enabled;
     for (QWidget* w : f.findChildren<QWidget*>())
         if (!w->isHidden())
             enabled.push_back(w->isEnabled());
+    auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
+    auto text = [&](const char* name) { return part<QLabel>(f, name).text(); };
     return {f.design(),
-            s.LastAmp,
-            s.LastCmp,
-            {s.AmpSamples.begin(), s.AmpSamples.end()},
-            {s.CmpSamples.begin(), s.CmpSamples.end()},
-            f.picPreview->image().copy(),
-            f.picAmplitude->image().copy(),
-            f.picComplex->image().copy(),
-            f.Label3->text(),
-            f.Label4->text(),
-            f.Label9->text(),
-            f.Text1->text(),
-            f.Label17->text(),
-            f.Label18->text(),
-            f.HScroll1->value(),
-            f.HScroll2->value(),
-            f.Slider1->value(),
-            f.Combo1->currentText(),
-            f.Combo2->currentText(),
-            f.Check1->isChecked(),
+            image("preview"),
+            image("amplitudePanel"),
+            image("complexityPanel"),
+            text("amplitudeCount"),
+            text("complexityCount"),
+            part<orvanta::window::ReadoutLabel>(f, "pointCount").text(),
+            part<QLineEdit>(f, "frameCountField").text(),
+            text("factor1Value"),
+            text("factor2Value"),
+            part<QScrollBar>(f, "factor1ScrollBar").value(),
+            part<QScrollBar>(f, "factor2ScrollBar").value(),
+            part<QSlider>(f, "pointStepSlider").value(),
+            part<QComboBox>(f, "algorithmList").currentText(),
+            part<QComboBox>(f, "colorList").currentText(),
+            part<QCheckBox>(f, "showPointsBox").isChecked(),
             enabled};
 }
 
@@ -104,8 +100,6 @@ std::string firstDifference(const Shown& a, const Shown& b)
 {
     const std::pair<const char*, bool> parts[] = {
         {"design", a.design == b.design},
-        {"last press values", a.lastAmp == b.lastAmp && a.lastCmp == b.lastCmp},
-        {"samples", a.ampSamples == b.ampSamples && a.cmpSamples == b.cmpSamples},
         {"preview", a.preview == b.preview},
         {"panels", a.amplitude == b.amplitude && a.complexity == b.complexity},
         {"labels", a.amplitudeCount == b.amplitudeCount && a.complexityCount == b.complexityCount
@@ -142,30 +136,38 @@ bool drop(QWidget* target, const QStringList& paths)
 
 class DesignActionsTest : public ::testing::Test {
 protected:
-    std::unique_ptr<VortelForm> makeForm(FakePlatform& platform)
+    std::unique_ptr<MainWindow> makeWindow(FakeDesktop& desktop)
     {
-        return std::make_unique<VortelForm>(platform, m_dir.filePath(QStringLiteral("vortel.dat")));
+        return std::make_unique<MainWindow>(desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
     }
-    VortelForm& form()
+    MainWindow& window()
     {
-        if (!m_form) {
-            m_form = makeForm(m_platform);
-            m_form->show();
-            m_form->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+        if (!m_window) {
+            m_window = makeWindow(m_desktop);
+            m_window->show();
+            m_window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         }
-        return *m_form;
+        return *m_window;
+    }
+    template <typename T>
+    T& control(const char* name)
+    {
+        return part<T>(window(), name);
     }
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QMenu& previewMenu() { return *window().findChild<QMenu*>(QStringLiteral("previewMenu")); }
     // A click of the left button on a panel's client pixel.
-    static void press(orvanta::window::SurfaceWidget* panel, int x, int y)
+    static void press(MainWindow& f, const char* panel, int x, int y)
     {
-        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(x, y));
+        auto& p = part<SurfaceWidget>(f, panel);
+        QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + QPoint(x, y));
     }
-    static void choose(QComboBox* box, int index)
+    static void choose(MainWindow& f, const char* list, int index)
     {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
+        auto& box = part<QComboBox>(f, list);
+        box.setCurrentIndex(index);
+        emit box.activated(index);
     }
     // A design that differs from the start-up design in every field.
     static Design star()
@@ -173,8 +175,8 @@ protected:
         Design d;
         d.amplitude = {{2, 30}, {200, 90}, {492, 52}};
         d.complexity = {{2, 101}, {120, 0}, {492, 52}};
-        d.scroll1 = -75;
-        d.scroll2 = 76;
+        d.factor1Scroll = -75;
+        d.factor2Scroll = 76;
         d.pointStep = 2;
         d.algorithm = 1;
         d.color = 6;
@@ -182,17 +184,21 @@ protected:
         d.frameCount = 300;
         return d;
     }
+    QString writeDesign(const char* name, const Design& d)
+    {
+        return orvanta::window::writeDesignFile(m_files, path(name), d);
+    }
 
     QTemporaryDir m_dir;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    FakeDesktop m_desktop;
+    orvanta::window::SaveFileOutputs m_files;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
 {
-    auto& f = form();
-    auto* menu = f.findChild<QMenu*>(QStringLiteral("previewMenu"));
-    ASSERT_TRUE(menu);
+    auto& f = window();
+    auto* menu = &previewMenu();
     QStringList texts;
     for (auto* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -205,91 +211,96 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(m_platform.fileDialogs,
+    EXPECT_EQ(m_desktop.fileDialogs,
               (std::vector{FileDialog::OpenDesign, FileDialog::SaveDesign, FileDialog::SavePreview}));
     EXPECT_EQ(f.design(), before);
-    EXPECT_TRUE(m_platform.fileFailures.isEmpty());
+    EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // Saved and opened through the dialogs.
     f.applyDesign(star());
-    m_platform.filePath = path("star.orvanta");
+    m_desktop.filePath = path("star.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(readFile(path("star.orvanta")), orvanta::window::designToJson(star()));
     f.applyDesign(before);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(f.design(), star());
-    EXPECT_TRUE(m_platform.fileFailures.isEmpty());
+    EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // The right button on the preview opens the menu there; the panels keep their presses.
     bool shownAtPreview = false;
     QTimer::singleShot(0, menu, [&] {
-        shownAtPreview = menu->isVisible() && f.picPreview->rect().contains(f.picPreview->mapFromGlobal(menu->pos()));
+        auto& preview = control<QWidget>("preview");
+        shownAtPreview = menu->isVisible() && preview.rect().contains(preview.mapFromGlobal(menu->pos()));
         menu->close();
     });
     // Through the window system, which turns the right button into a context menu request.
-    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, f.picPreview->mapTo(&f, QPoint(100, 100)));
+    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, control<QWidget>("preview").mapTo(&f, QPoint(100, 100)));
     QTest::qWait(50);
     EXPECT_TRUE(shownAtPreview);
-    EXPECT_EQ(f.picAmplitude->contextMenuPolicy(), Qt::DefaultContextMenu);
+    EXPECT_EQ(control<QWidget>("amplitudePanel").contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 TEST_F(DesignActionsTest, RefusedFileLeavesTheWindowAsItWas)
 {
-    auto& f = form();
+    auto& f = window();
     f.applyDesign(star());
-    emit f.picAmplitude->mouseDown(1, 0, 300, 20); // the preview shows a frame of its own
+    press(f, "amplitudePanel", 300, 20); // the preview shows a frame of its own
     const Shown before = shown(f);
-    writeFile(path("bad.orvanta"), orvanta::window::designToJson(Design{}));
+    Design bad;
+    bad.amplitude = {{2, 52}}; // one breakpoint is no envelope
+    writeFile(path("bad.orvanta"), orvanta::window::designToJson(bad));
     writeFile(path("cut.orvanta"), orvanta::window::designToJson(Design{}).left(40));
     for (const char* name : {"bad.orvanta", "cut.orvanta", "gone.orvanta"}) {
         SCOPED_TRACE(name);
-        m_platform.fileFailures.clear();
-        EXPECT_FALSE(f.designActions().openDesign(path(name)));
-        ASSERT_EQ(m_platform.fileFailures.size(), 1);
-        EXPECT_TRUE(m_platform.fileFailures[0].startsWith(QStringLiteral("Cannot open the design \"%1\": ").arg(path(name))))
-            << m_platform.fileFailures[0].toStdString();
+        m_desktop.fileFailures.clear();
+        EXPECT_FALSE(f.openDesignFile(path(name)));
+        ASSERT_EQ(m_desktop.fileFailures.size(), 1);
+        EXPECT_TRUE(m_desktop.fileFailures[0].startsWith(QStringLiteral("Cannot open the design \"%1\": ").arg(path(name))))
+            << m_desktop.fileFailures[0].toStdString();
         EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
     }
 }
 
 TEST_F(DesignActionsTest, OpeningIsOneUndoStep)
 {
-    auto& f = form();
-    emit f.picAmplitude->mouseDown(1, 0, 300, 20);
-    choose(f.Combo3, 1);
+    auto& f = window();
+    press(f, "amplitudePanel", 300, 20);
+    choose(f, "presetList", 1);
     const Shown before = shown(f);
     const int steps = f.undoStack().count();
-    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
+    ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
     writeFile(path("bad.orvanta"), "{}");
-    EXPECT_FALSE(f.designActions().openDesign(path("bad.orvanta")));
+    EXPECT_FALSE(f.openDesignFile(path("bad.orvanta")));
     EXPECT_EQ(f.undoStack().count(), steps);
 
-    ASSERT_TRUE(f.designActions().openDesign(path("star.orvanta")));
+    ASSERT_TRUE(f.openDesignFile(path("star.orvanta")));
     const Shown opened = shown(f);
+    auto& presets = control<QComboBox>("presetList");
     EXPECT_EQ(opened.design, star());
-    EXPECT_EQ(f.Combo3->currentText(), "Select preset"); // an opened design is no preset
+    EXPECT_EQ(presets.currentText(), "Select preset"); // an opened design is no preset
     EXPECT_EQ(f.undoStack().count(), steps + 1);
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
-    EXPECT_EQ(f.Combo3->currentText(), "Star");
+    EXPECT_EQ(presets.currentText(), "Star");
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(shown(f) == opened) << firstDifference(shown(f), opened);
-    EXPECT_EQ(f.Combo3->currentText(), "Select preset");
+    EXPECT_EQ(presets.currentText(), "Select preset");
 }
 
 TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
 {
-    auto& f = form();
-    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
+    auto& f = window();
+    ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
     writeFile(path("notes.txt"), "not a design");
     EXPECT_FALSE(drop(&f, {path("notes.txt")}));
     EXPECT_FALSE(drop(&f, {path("star.orvanta"), path("star.orvanta")}));
     EXPECT_EQ(f.design().frameCount, 100.0f);
 
     // On the frame-count field the drop opens the design instead of typing its name.
-    EXPECT_TRUE(drop(f.Text1, {path("star.orvanta")}));
+    auto& field = control<QLineEdit>("frameCountField");
+    EXPECT_TRUE(drop(&field, {path("star.orvanta")}));
     EXPECT_EQ(f.design(), star());
-    EXPECT_EQ(f.Text1->text(), "300");
+    EXPECT_EQ(field.text(), "300");
     f.applyDesign(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}});
     EXPECT_TRUE(drop(&f, {path("star.orvanta")}));
     EXPECT_EQ(f.design(), star());
@@ -297,46 +308,39 @@ TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
 
 TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
 {
-    auto& f = form();
-    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
-    auto* menu = f.findChild<QMenu*>(QStringLiteral("previewMenu"));
-    f.state().FrameCount = 20.0f;
-    struct Seen {
-        bool dropAccepted = true;
-        bool opened = true;
-        bool menuEnabled = true;
-        int dialogs = -1;
-    };
-    for (auto* button : {f.cmdPreview, f.cmdSave}) {
-        SCOPED_TRACE(button->text().toStdString());
-        m_platform.savePath = path("busy.ild");
-        m_platform.filePath = path("star.orvanta");
-        m_platform.fileDialogs.clear();
+    auto& f = window();
+    ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
+    auto* menu = &previewMenu();
+    for (int i = 0; i < 10; ++i)
+        control<QPushButton>("moreFramesButton").click(); // long enough to be busy with
+    for (const char* button : {"previewButton", "saveButton"}) {
+        SCOPED_TRACE(button);
+        m_desktop.savePath = path("busy.ild");
+        m_desktop.filePath = path("star.orvanta");
+        m_desktop.fileDialogs.clear();
         const Design before = f.design();
-        Seen seen;
-        const int first = m_platform.pumps;
-        m_platform.onPump = [&](int pump) {
-            if (pump != first + 5)
-                return;
-            QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
-            QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-            for (auto* a : menu->actions())
-                a->trigger();
-            seen.dialogs = int(m_platform.fileDialogs.size());
-            seen.dropAccepted = drop(&f, {path("star.orvanta")});
-            seen.opened = f.designActions().openDesign(path("star.orvanta"))
-                          || f.designActions().saveDesign(path("during.orvanta"))
-                          || f.designActions().savePreview(path("during.png"));
-            emit menu->aboutToShow();
-            seen.menuEnabled = menu->actions().at(0)->isEnabled() || menu->actions().at(1)->isEnabled()
-                               || menu->actions().at(3)->isEnabled();
-        };
-        QTest::mouseClick(button, Qt::LeftButton);
-        m_platform.onPump = nullptr;
-        EXPECT_EQ(seen.dialogs, 0);
-        EXPECT_FALSE(seen.dropAccepted);
-        EXPECT_FALSE(seen.opened);
-        EXPECT_FALSE(seen.menuEnabled);
+        QSignalSpy saved(&f, &MainWindow::saveFinished);
+        QTest::mouseClick(&control<QWidget>(button), Qt::LeftButton);
+        ASSERT_TRUE(f.isBusy());
+
+        QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        for (auto* a : menu->actions())
+            a->trigger();
+        EXPECT_EQ(m_desktop.fileDialogs.size(), 0u);
+        EXPECT_FALSE(drop(&f, {path("star.orvanta")}));
+        EXPECT_FALSE(f.openDesignFile(path("star.orvanta")));
+        EXPECT_FALSE(f.saveDesignFile(path("during.orvanta")));
+        EXPECT_FALSE(f.savePreviewFile(path("during.png")));
+        emit menu->aboutToShow();
+        EXPECT_FALSE(menu->actions().at(0)->isEnabled() || menu->actions().at(1)->isEnabled()
+                     || menu->actions().at(3)->isEnabled());
+
+        if (f.isPlaying())
+            QTest::mouseClick(&control<QWidget>("previewButton"), Qt::LeftButton);
+        else
+            ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
+        EXPECT_FALSE(f.isBusy());
         EXPECT_EQ(f.design(), before);
         EXPECT_FALSE(QFile::exists(path("during.orvanta")));
         EXPECT_FALSE(QFile::exists(path("during.png")));
@@ -344,7 +348,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         emit menu->aboutToShow();
         EXPECT_TRUE(menu->actions().at(0)->isEnabled());
     }
-    EXPECT_TRUE(f.designActions().openDesign(path("star.orvanta")));
+    EXPECT_TRUE(f.openDesignFile(path("star.orvanta")));
     EXPECT_EQ(f.design(), star());
 }
 
@@ -352,44 +356,59 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
 // closes with its settings kept, and nothing is opened or saved.
 TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
 {
-    ASSERT_EQ(orvanta::window::writeDesignFile(path("star.orvanta"), star()), QString());
-    const std::pair<FileDialog, QString> dialogs[] = {{FileDialog::OpenDesign, path("star.orvanta")},
-                                                      {FileDialog::SaveDesign, path("new.orvanta")},
-                                                      {FileDialog::SavePreview, path("new.png")}};
-    for (const auto& [dialog, answer] : dialogs) {
-        SCOPED_TRACE(int(dialog));
+    ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
+    // The preview menu's entries: open, save design, (separator), save preview.
+    const std::pair<int, QString> entries[] = {{0, path("star.orvanta")}, {1, path("new.orvanta")}, {3, path("new.png")}};
+    for (const auto& [entry, answer] : entries) {
+        SCOPED_TRACE(entry);
         QFile::remove(path("vortel.dat"));
-        FakePlatform platform;
-        auto f = makeForm(platform);
+        FakeDesktop desktop;
+        auto f = makeWindow(desktop);
         f->show();
-        f->Slider1->setValue(9);
+        part<QSlider>(*f, "pointStepSlider").setValue(9);
         const Design before = f->design();
-        platform.filePath = answer;
+        desktop.filePath = answer;
         bool closedDuringDialog = true;
-        platform.onFileDialog = [&] { closedDuringDialog = f->close(); };
-        auto& actions = f->designActions();
-        dialog == FileDialog::OpenDesign   ? actions.openDesignDialog()
-        : dialog == FileDialog::SaveDesign ? actions.saveDesignDialog()
-                                           : actions.savePreviewDialog();
+        desktop.onFileDialog = [&] { closedDuringDialog = f->close(); };
+        f->findChild<QMenu*>(QStringLiteral("previewMenu"))->actions().at(entry)->trigger();
+        EXPECT_EQ(desktop.fileDialogs.size(), 1u);
         EXPECT_FALSE(closedDuringDialog);
         EXPECT_FALSE(f->isVisible());
         EXPECT_EQ(f->design(), before);
         EXPECT_FALSE(QFile::exists(path("new.orvanta")));
         EXPECT_FALSE(QFile::exists(path("new.png")));
         EXPECT_EQ(readFile(path("vortel.dat")), QByteArray("\x09\x00\x00\x00", 4));
-        EXPECT_TRUE(platform.fileFailures.isEmpty());
+        EXPECT_TRUE(desktop.fileFailures.isEmpty());
     }
+}
+
+// A close while the save dialog is open cancels it in the same way: nothing is saved.
+TEST_F(DesignActionsTest, CloseDuringTheSaveDialogCancelsIt)
+{
+    auto& f = window();
+    m_desktop.savePath = path("never.ild");
+    bool closedDuringDialog = true;
+    m_desktop.onSaveDialog = [&] { closedDuringDialog = f.close(); };
+    QSignalSpy saved(&f, &MainWindow::saveFinished);
+    QTest::mouseClick(&control<QWidget>("saveButton"), Qt::LeftButton);
+    EXPECT_FALSE(closedDuringDialog);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.isSaving());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(QFile::exists(path("never.ild")));
+    EXPECT_TRUE(QFile::exists(path("vortel.dat")));
 }
 
 TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
 {
-    auto& f = form();
+    auto& f = window();
     f.applyDesign(star());
-    EXPECT_TRUE(f.designActions().savePreview(path("star.png")));
+    EXPECT_TRUE(f.savePreviewFile(path("star.png")));
     QImage png(path("star.png"), "PNG");
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(261, 261));
-    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), f.picPreview->image().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32),
+              control<SurfaceWidget>("preview").image().convertToFormat(QImage::Format_RGB32));
 
     // A failed save tells why and leaves the older file as it was.
     writeFile(path("older.png"), "older");
@@ -398,11 +417,11 @@ TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
     for (const QString& target : {path("older.png"), path("no/such/folder.png")}) {
         if (!unwritable && target == path("older.png"))
             continue;
-        m_platform.fileFailures.clear();
-        EXPECT_FALSE(f.designActions().savePreview(target));
-        ASSERT_EQ(m_platform.fileFailures.size(), 1);
-        EXPECT_TRUE(m_platform.fileFailures[0].startsWith(QStringLiteral("Could not save the picture \"%1\": ").arg(target)))
-            << m_platform.fileFailures[0].toStdString();
+        m_desktop.fileFailures.clear();
+        EXPECT_FALSE(f.savePreviewFile(target));
+        ASSERT_EQ(m_desktop.fileFailures.size(), 1);
+        EXPECT_TRUE(m_desktop.fileFailures[0].startsWith(QStringLiteral("Could not save the picture \"%1\": ").arg(target)))
+            << m_desktop.fileFailures[0].toStdString();
     }
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(readFile(path("older.png")), "older");
@@ -413,64 +432,73 @@ TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
 // 10-frame ILDA file.
 TEST_F(DesignActionsTest, SavedDesignReopensExactly)
 {
-    auto& a = form();
+    auto& a = window();
     std::mt19937 random(20261222);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    // Both windows bring their preview to the frame of the envelopes' left end, as an opened
-    // design shows it, and their frame count to 10 and back.
-    auto frames = [](VortelForm& f, const QString& target) {
-        while (f.Text1->text() != QStringLiteral("10"))
-            f.Command1[1]->click();
-        while (f.Text1->text() != target)
-            f.Command1[0]->click();
+    // Both windows bring their frame count to 10 and back with the buttons.
+    auto frames = [](MainWindow& f, const QString& target) {
+        auto& field = part<QLineEdit>(f, "frameCountField");
+        while (field.text() != QStringLiteral("10"))
+            part<QPushButton>(f, "fewerFramesButton").click();
+        while (field.text() != target)
+            part<QPushButton>(f, "moreFramesButton").click();
+    };
+    auto saveIlda = [](MainWindow& f, FakeDesktop& desktop, const QString& target) {
+        desktop.savePath = target;
+        QSignalSpy saved(&f, &MainWindow::saveFinished);
+        part<QPushButton>(f, "saveButton").click();
+        return saved.wait(20000) && saved.at(0).at(0).toString().isEmpty();
     };
     std::size_t mostBreakpoints = 0;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(step);
         switch (pick(0, 9)) {
         case 0:
-        case 1: press(a.picAmplitude, pick(2, 492), pick(0, 102)); break;
+        case 1: press(a, "amplitudePanel", pick(2, 492), pick(0, 102)); break;
         case 2:
-        case 3: press(a.picComplex, pick(2, 492), pick(0, 102)); break;
-        case 4: (pick(0, 1) ? a.HScroll1 : a.HScroll2)->setValue(pick(-200, 500)); break;
-        case 5: a.Slider1->setValue(pick(1, 30)); break;
-        case 6: choose(pick(0, 1) ? a.Combo1 : a.Combo2, pick(0, 1) ? pick(0, 1) : pick(0, 6)); break;
-        case 7: a.Check1->click(); break;
+        case 3: press(a, "complexityPanel", pick(2, 492), pick(0, 102)); break;
+        case 4: control<QScrollBar>(pick(0, 1) ? "factor1ScrollBar" : "factor2ScrollBar").setValue(pick(-200, 500)); break;
+        case 5: control<QSlider>("pointStepSlider").setValue(pick(1, 30)); break;
+        case 6:
+            if (pick(0, 1))
+                choose(a, "algorithmList", pick(0, 1));
+            else
+                choose(a, "colorList", pick(0, 6));
+            break;
+        case 7: control<QCheckBox>("showPointsBox").click(); break;
         case 8:
             for (int n = pick(1, 40), button = pick(0, 1); n > 0; --n)
-                a.Command1[button]->click();
+                control<QPushButton>(button ? "fewerFramesButton" : "moreFramesButton").click();
             break;
-        case 9: choose(a.Combo3, pick(0, 5)); break;
+        case 9: choose(a, "presetList", pick(0, 5)); break;
         }
         const QString file = path("walk.orvanta");
-        ASSERT_TRUE(a.designActions().saveDesign(file));
-        FakePlatform platformB;
-        auto b = makeForm(platformB);
-        ASSERT_TRUE(b->designActions().openDesign(file));
+        ASSERT_TRUE(a.saveDesignFile(file));
+        FakeDesktop desktopB;
+        auto b = makeWindow(desktopB);
+        ASSERT_TRUE(b->openDesignFile(file));
         ASSERT_EQ(b->design(), a.design());
         mostBreakpoints = std::max({mostBreakpoints, a.design().amplitude.size(), a.design().complexity.size()});
 
         // The walked window shows the left end's frame as the opened one does: a press at
         // column 2 on each panel, on the breakpoint's own row, changes nothing else.
-        emit a.picAmplitude->mouseDown(1, 0, 2.0f, float(a.state().AmpY[1]));
-        emit a.picComplex->mouseDown(1, 0, 2.0f, float(a.state().CmpY[1]));
+        press(a, "amplitudePanel", 2, a.design().amplitude.front().row);
+        press(a, "complexityPanel", 2, a.design().complexity.front().row);
         const Shown shownA = shown(a);
         const Shown shownB = shown(*b);
         ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);
 
-        const QString count = a.Text1->text();
+        const QString count = control<QLineEdit>("frameCountField").text();
         frames(a, QStringLiteral("10"));
         frames(*b, QStringLiteral("10"));
-        m_platform.savePath = path("a.ild");
-        platformB.savePath = path("b.ild");
-        a.cmdSave->click();
-        b->cmdSave->click();
+        ASSERT_TRUE(saveIlda(a, m_desktop, path("a.ild")));
+        ASSERT_TRUE(saveIlda(*b, desktopB, path("b.ild")));
         const QByteArray ildaA = readFile(path("a.ild"));
         ASSERT_GT(ildaA.size(), 32 * 11);
         ASSERT_EQ(ildaA, readFile(path("b.ild")));
         frames(a, count);
     }
-    EXPECT_TRUE(m_platform.failures.isEmpty());
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
     EXPECT_GE(mostBreakpoints, 6u); // the presses reached the panels
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "window/design_file.h"
+#include "window/platform.h"
 
 using orvanta::engine::Design;
 using namespace orvanta::window;
@@ -23,8 +24,8 @@ Design sample()
     Design d;
     d.amplitude = {{2, 90}, {100, 10}, {101, 0}, {491, 102}, {492, 14}};
     d.complexity = {{2, 101}, {492, 52}};
-    d.scroll1 = -75;
-    d.scroll2 = 76;
+    d.factor1Scroll = -75;
+    d.factor2Scroll = 76;
     d.pointStep = 2;
     d.algorithm = 1;
     d.color = 6;
@@ -98,8 +99,8 @@ TEST(DesignFileTest, TextIsReadableAndReadsBackExactly)
     // Every scroll value, step, colour and algorithm survives the trip through decimal text.
     Design d = sample();
     for (int scroll = -200; scroll <= 500; ++scroll) {
-        d.scroll1 = std::int16_t(scroll);
-        d.scroll2 = std::int16_t(300 - scroll);
+        d.factor1Scroll = std::int16_t(scroll);
+        d.factor2Scroll = std::int16_t(300 - scroll);
         d.pointStep = std::uint8_t(1 + (scroll + 200) % 30);
         d.color = std::uint8_t((scroll + 200) % 7);
         d.algorithm = std::uint8_t(scroll & 1);
@@ -196,6 +197,7 @@ TEST(DesignFileTest, RefusesWhatIsNotASoundDesign)
 TEST(DesignFileTest, FileMessagesNameTheFile)
 {
     QTemporaryDir dir;
+    SaveFileOutputs files;
     const QString bad = dir.filePath("bad.orvanta");
     writeFile(bad, with("pointStep", 31));
     const QString big = dir.filePath("big.orvanta");
@@ -221,7 +223,7 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
     }
 
     const QString good = dir.filePath("good.orvanta");
-    ASSERT_EQ(writeDesignFile(good, sample()), QString());
+    ASSERT_EQ(writeDesignFile(files, good, sample()), QString());
     EXPECT_EQ(readFile(good), designToJson(sample()));
     const DesignRead read = readDesignFile(good);
     ASSERT_TRUE(read.design) << read.problem.toStdString();
@@ -231,6 +233,7 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
 TEST(DesignFileTest, FailedWriteKeepsTheOlderFile)
 {
     QTemporaryDir dir;
+    SaveFileOutputs files;
     const QString older = dir.filePath("older.orvanta");
     writeFile(older, "the older design");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.orvanta"));
@@ -238,7 +241,7 @@ TEST(DesignFileTest, FailedWriteKeepsTheOlderFile)
                              QStringLiteral("/proc/self/x.orvanta")};
     for (const auto& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const QString problem = writeDesignFile(path, sample());
+        const QString problem = writeDesignFile(files, path, sample());
         EXPECT_TRUE(problem.startsWith(QStringLiteral("Could not save the design \"%1\": ").arg(path)))
             << problem.toStdString();
         EXPECT_GT(problem.size(), QStringLiteral("Could not save the design \"%1\": .").arg(path).size());
@@ -248,6 +251,6 @@ TEST(DesignFileTest, FailedWriteKeepsTheOlderFile)
               QStringList({"folder.orvanta", "older.orvanta"}));
 
     // A successful save replaces the older file as a whole.
-    ASSERT_EQ(writeDesignFile(older, sample()), QString());
+    ASSERT_EQ(writeDesignFile(files, older, sample()), QString());
     EXPECT_EQ(readFile(older), designToJson(sample()));
 }

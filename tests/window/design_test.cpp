@@ -6,27 +6,30 @@
 #include <vector>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QUndoStack>
-
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <QUndoStack>
 
-#include "engine/frame_curve.h"
+#include "envelope/envelope_model.h"
 #include "tests/window/fake_platform.h"
-#include "window/vortel_form.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
 using orvanta::engine::Design;
-using orvanta::testing::FakePlatform;
-using orvanta::window::VortelForm;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::part;
+using orvanta::window::MainWindow;
+using orvanta::window::ReadoutLabel;
+using orvanta::window::SurfaceWidget;
 
 namespace {
 
@@ -42,97 +45,108 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-Shown shown(VortelForm& f)
+Shown shown(MainWindow& f)
 {
+    auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
+    auto text = [&](const char* name) { return part<QLabel>(f, name).text(); };
+    auto listText = [&](const char* name) { return part<QComboBox>(f, name).currentText(); };
     return {f.design(),
-            f.picPreview->image().copy(),
-            f.picAmplitude->image().copy(),
-            f.picComplex->image().copy(),
-            f.Label3->text(),
-            f.Label4->text(),
-            f.Label9->text(),
-            f.Label9->toolTip(),
-            f.Text1->text(),
-            f.Label17->text(),
-            f.Label18->text(),
-            f.HScroll1->value(),
-            f.HScroll2->value(),
-            f.Slider1->value(),
-            f.Combo1->currentText(),
-            f.Combo2->currentText(),
-            f.Combo3->currentText(),
-            f.Check1->isChecked()};
+            image("preview"),
+            image("amplitudePanel"),
+            image("complexityPanel"),
+            text("amplitudeCount"),
+            text("complexityCount"),
+            part<ReadoutLabel>(f, "pointCount").text(),
+            part<ReadoutLabel>(f, "pointCount").toolTip(),
+            part<QLineEdit>(f, "frameCountField").text(),
+            text("factor1Value"),
+            text("factor2Value"),
+            part<QScrollBar>(f, "factor1ScrollBar").value(),
+            part<QScrollBar>(f, "factor2ScrollBar").value(),
+            part<QSlider>(f, "pointStepSlider").value(),
+            listText("algorithmList"),
+            listText("colorList"),
+            listText("presetList"),
+            part<QCheckBox>(f, "showPointsBox").isChecked()};
 }
 
 class DesignTest : public ::testing::Test {
 protected:
-    std::unique_ptr<VortelForm> makeForm()
+    std::unique_ptr<MainWindow> makeWindow()
     {
-        return std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("vortel.dat")));
+        return std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
     }
-    static void choose(QComboBox* box, int index)
+    static void choose(MainWindow& f, const char* list, int index)
     {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
+        auto& box = part<QComboBox>(f, list);
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+    }
+    static void press(MainWindow& f, const char* panel, QPoint client)
+    {
+        auto& p = part<SurfaceWidget>(f, panel);
+        QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + client);
     }
 
     QTemporaryDir m_dir;
-    FakePlatform m_platform;
+    FakeDesktop m_desktop;
+    orvanta::window::SaveFileOutputs m_files;
 };
 
 TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
 {
-    auto made = makeForm();
-    choose(made->Combo3, 4);
-    emit made->picAmplitude->mouseDown(1, 0, 120, 30);
-    emit made->picComplex->mouseDown(1, 0, 300, 80);
-    emit made->picComplex->mouseDown(1, 0, 2, 90);
-    made->HScroll1->setValue(-37);
-    choose(made->Combo1, 1);
-    choose(made->Combo2, 6);
-    made->Check1->setChecked(true);
-    made->Command1[0]->click();
+    auto made = makeWindow();
+    choose(*made, "presetList", 4);
+    press(*made, "amplitudePanel", {120, 30});
+    press(*made, "complexityPanel", {300, 80});
+    press(*made, "complexityPanel", {2, 90});
+    part<QScrollBar>(*made, "factor1ScrollBar").setValue(-37);
+    choose(*made, "algorithmList", 1);
+    choose(*made, "colorList", 6);
+    part<QCheckBox>(*made, "showPointsBox").setChecked(true);
+    part<QPushButton>(*made, "moreFramesButton").click();
     const Design d = made->design();
     EXPECT_EQ(d.amplitude.size(), 3u);
     EXPECT_EQ(d.complexity.size(), 3u);
-    EXPECT_EQ(d.scroll1, -37);
+    EXPECT_EQ(d.factor1Scroll, -37);
     EXPECT_EQ(d.algorithm, 1);
     EXPECT_EQ(d.color, 6);
     EXPECT_TRUE(d.showPoints);
     EXPECT_EQ(d.frameCount, 200.0f);
 
-    auto other = makeForm();
+    auto other = makeWindow();
     other->applyDesign(d);
     EXPECT_EQ(other->design(), d);
-    const auto& a = other->state();
-    const auto& b = made->state();
-    EXPECT_EQ(a.AmpSamples, b.AmpSamples);
-    EXPECT_EQ(a.CmpSamples, b.CmpSamples);
-    EXPECT_EQ(other->picAmplitude->image(), made->picAmplitude->image());
-    EXPECT_EQ(other->picComplex->image(), made->picComplex->image());
-    for (auto [x, y] : {std::pair{other->Label3, made->Label3}, {other->Label4, made->Label4},
-                        {other->Label17, made->Label17}, {other->Label18, made->Label18}})
-        EXPECT_EQ(x->text(), y->text());
-    EXPECT_EQ(other->Text1->text(), "200");
-    EXPECT_EQ(other->HScroll1->value(), -37);
-    EXPECT_EQ(other->Slider1->value(), made->Slider1->value());
-    EXPECT_EQ(other->Combo1->currentText(), "Integer");
-    EXPECT_EQ(other->Combo2->currentText(), "Mixed    Colors");
-    EXPECT_TRUE(other->Check1->isChecked());
+    const Shown a = shown(*other);
+    const Shown b = shown(*made);
+    EXPECT_EQ(a.amplitude, b.amplitude);
+    EXPECT_EQ(a.complexity, b.complexity);
+    EXPECT_EQ(a.amplitudeCount, b.amplitudeCount);
+    EXPECT_EQ(a.complexityCount, b.complexityCount);
+    EXPECT_EQ(a.factor1, b.factor1);
+    EXPECT_EQ(a.factor2, b.factor2);
+    EXPECT_EQ(a.frames, "200");
+    EXPECT_EQ(a.scroll1, -37);
+    EXPECT_EQ(a.slider, b.slider);
+    EXPECT_EQ(a.algorithm, "Integer");
+    EXPECT_EQ(a.color, "Mixed    Colors");
+    EXPECT_EQ(a.preset, "Select preset");
+    EXPECT_TRUE(a.showPoints);
 
-    // The preview shows the first frame of a long sequence: made's own, drawn once more.
-    made->state().FrameCount = 1000.0f;
-    emit made->picAmplitude->mouseDown(1, 0, 2, float(made->state().AmpY[1]));
-    EXPECT_EQ(other->picPreview->image(), made->picPreview->image());
-    EXPECT_EQ(other->Label9->text(), made->Label9->text());
+    // The preview shows the frame at the first column, that of a sequence of more than 490 frames.
+    const auto first = orvanta::envelope::frameArgumentsAt(orvanta::envelope::sampled(d), 2);
+    const auto expected = orvanta::engine::frameOf(d, first.amplitude, first.complexity);
+    ASSERT_NE(other->frameOnShow(), nullptr);
+    EXPECT_EQ(other->frameOnShow()->x, expected->x);
+    EXPECT_EQ(other->frameOnShow()->color, expected->color);
+    EXPECT_EQ(a.points, QString::number(expected->pointCount()));
 
     // Applying the design a window already has changes nothing it shows.
-    const Shown before = shown(*other);
     other->applyDesign(other->design());
-    EXPECT_TRUE(shown(*other) == before);
+    EXPECT_TRUE(shown(*other) == a);
 
     // Applying a design is one step of the history.
-    auto fresh = makeForm();
+    auto fresh = makeWindow();
     const Shown start = shown(*fresh);
     fresh->applyDesign(d);
     EXPECT_EQ(fresh->undoStack().count(), 1);
@@ -147,39 +161,38 @@ class UndoTest : public DesignTest {
 protected:
     void SetUp() override
     {
-        m_form = makeForm();
-        m_form->show();
-        m_form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+        m_window = makeWindow();
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
-    VortelForm& form() { return *m_form; }
-    int steps() const { return m_form->undoStack().index(); }
+    MainWindow& window() { return *m_window; }
+    template <typename T>
+    T& control(const char* name) { return part<T>(*m_window, name); }
+    int steps() const { return m_window->undoStack().index(); }
 
     void keys(QKeySequence sequence)
     {
         const QKeyCombination key = sequence[0];
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
     }
-    static void press(orvanta::window::SurfaceWidget* panel, QPoint client)
-    {
-        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + client);
-    }
     // One key press on a control with the focus, or a held key's repeat.
-    static void keyOn(QWidget* control, Qt::Key key, bool repeat = false)
+    void keyOn(const char* name, Qt::Key key, bool repeat = false)
     {
-        control->setFocus(Qt::TabFocusReason);
+        auto& c = control<QWidget>(name);
+        c.setFocus(Qt::TabFocusReason);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
-        QApplication::sendEvent(control, &press);
+        QApplication::sendEvent(&c, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
-        QApplication::sendEvent(control, &release);
+        QApplication::sendEvent(&c, &release);
     }
 
-    std::unique_ptr<VortelForm> m_form;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(UndoTest, RandomWalkUndoesToTheStartAndRedoesToTheEnd)
 {
-    auto& f = form();
+    auto& f = window();
     std::mt19937 rng(20261222);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::vector<Shown> states{shown(f)};
@@ -190,17 +203,20 @@ TEST_F(UndoTest, RandomWalkUndoesToTheStartAndRedoesToTheEnd)
         SCOPED_TRACE(::testing::Message() << "action " << action << " kind " << kind);
         switch (kind) {
         case 0:
-        case 1: press(f.picAmplitude, {uniform(0, 494), uniform(0, 102)}); break;
+        case 1: press(f, "amplitudePanel", {uniform(0, 494), uniform(0, 102)}); break;
         case 2:
-        case 3: press(f.picComplex, {uniform(0, 494), uniform(0, 102)}); break;
-        case 4: choose(f.Combo3, uniform(0, 5)); break;
-        case 5: QTest::mouseClick(f.Command1[std::size_t(uniform(0, 1))], Qt::LeftButton); break;
-        case 6: QTest::mouseClick(f.Check1, Qt::LeftButton); break;
-        case 7: choose(f.Combo1, uniform(0, 1)); break;
-        case 8: choose(f.Combo2, uniform(0, 6)); break;
-        case 9: keyOn(f.HScroll1, uniform(0, 1) ? Qt::Key_Right : Qt::Key_Left); break;
-        case 10: keyOn(f.HScroll2, uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageDown); break;
-        case 11: keyOn(f.Slider1, uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageUp); break;
+        case 3: press(f, "complexityPanel", {uniform(0, 494), uniform(0, 102)}); break;
+        case 4: choose(f, "presetList", uniform(0, 5)); break;
+        case 5:
+            QTest::mouseClick(&control<QPushButton>(uniform(0, 1) ? "moreFramesButton" : "fewerFramesButton"),
+                              Qt::LeftButton);
+            break;
+        case 6: QTest::mouseClick(&control<QCheckBox>("showPointsBox"), Qt::LeftButton); break;
+        case 7: choose(f, "algorithmList", uniform(0, 1)); break;
+        case 8: choose(f, "colorList", uniform(0, 6)); break;
+        case 9: keyOn("factor1ScrollBar", uniform(0, 1) ? Qt::Key_Right : Qt::Key_Left); break;
+        case 10: keyOn("factor2ScrollBar", uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageDown); break;
+        case 11: keyOn("pointStepSlider", uniform(0, 1) ? Qt::Key_Right : Qt::Key_PageUp); break;
         }
         const Shown now = shown(f);
         if (steps() == int(states.size())) {
@@ -212,7 +228,7 @@ TEST_F(UndoTest, RandomWalkUndoesToTheStartAndRedoesToTheEnd)
     }
     ASSERT_GT(states.size(), 50u);
 
-    f.cmdPreview->setFocus();
+    control<QWidget>("previewButton").setFocus();
     for (int k = int(states.size()) - 2; k >= 0; --k) {
         SCOPED_TRACE(::testing::Message() << "undo to " << k);
         keys(QKeySequence::Undo);
@@ -229,33 +245,34 @@ TEST_F(UndoTest, RandomWalkUndoesToTheStartAndRedoesToTheEnd)
         ASSERT_EQ(steps(), int(k));
         ASSERT_TRUE(shown(f) == states[k]);
     }
-
 }
 
 TEST_F(UndoTest, ADragOrAHeldArrowIsOneStep)
 {
-    auto& f = form();
+    auto& f = window();
     const Shown start = shown(f);
+    auto& factor1 = control<QScrollBar>("factor1ScrollBar");
+    auto& factor2 = control<QScrollBar>("factor2ScrollBar");
 
     // A held arrow key: one press, then its repeats.
-    keyOn(f.HScroll1, Qt::Key_Right);
+    keyOn("factor1ScrollBar", Qt::Key_Right);
     for (int i = 0; i < 10; ++i)
-        keyOn(f.HScroll1, Qt::Key_Right, true);
-    EXPECT_EQ(std::abs(f.HScroll1->value() - 50), 11) << "the press and its ten repeats";
+        keyOn("factor1ScrollBar", Qt::Key_Right, true);
+    EXPECT_EQ(std::abs(factor1.value() - 50), 11) << "the press and its ten repeats";
     EXPECT_EQ(steps(), 1);
     const Shown held = shown(f);
 
     // A held arrow button: the scroll bar repeats while the mouse button stays down.
-    const QPoint arrow(f.HScroll2->width() - 3, f.HScroll2->height() / 2);
-    QTest::mousePress(f.HScroll2, Qt::LeftButton, {}, arrow);
+    const QPoint arrow(factor2.width() - 3, factor2.height() / 2);
+    QTest::mousePress(&factor2, Qt::LeftButton, {}, arrow);
     QTest::qWait(800);
-    QTest::mouseRelease(f.HScroll2, Qt::LeftButton, {}, arrow);
-    EXPECT_GT(std::abs(f.HScroll2->value() - 50), 2) << "the arrow repeated";
+    QTest::mouseRelease(&factor2, Qt::LeftButton, {}, arrow);
+    EXPECT_GT(std::abs(factor2.value() - 50), 2) << "the arrow repeated";
     EXPECT_EQ(steps(), 2);
 
     // Two separate presses are two steps.
-    keyOn(f.Slider1, Qt::Key_Left);
-    keyOn(f.Slider1, Qt::Key_Left);
+    keyOn("pointStepSlider", Qt::Key_Left);
+    keyOn("pointStepSlider", Qt::Key_Left);
     EXPECT_EQ(steps(), 4);
 
     f.undo();
@@ -268,10 +285,10 @@ TEST_F(UndoTest, ADragOrAHeldArrowIsOneStep)
 
 TEST_F(UndoTest, UndoReachesPastTextFieldsWithNothingToUndo)
 {
-    auto& f = form();
+    auto& f = window();
     const Shown start = shown(f);
-    f.Combo3->setFocus(Qt::MouseFocusReason);
-    choose(f.Combo3, 1); // Star, chosen while the list keeps the focus
+    control<QWidget>("presetList").setFocus(Qt::MouseFocusReason);
+    choose(f, "presetList", 1); // Star, chosen while the list keeps the focus
     const Shown star = shown(f);
     keys(QKeySequence::Undo);
     EXPECT_TRUE(shown(f) == start) << "Ctrl+Z right after a choice undoes it";
@@ -279,10 +296,11 @@ TEST_F(UndoTest, UndoReachesPastTextFieldsWithNothingToUndo)
     EXPECT_TRUE(shown(f) == star);
 
     // Typing in the frame count is the field's own to undo, not the design's.
-    f.Text1->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(f.Text1, QStringLiteral("5"));
+    auto& frames = control<QLineEdit>("frameCountField");
+    frames.setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(&frames, QStringLiteral("5"));
     keys(QKeySequence::Undo);
-    EXPECT_EQ(f.Text1->text(), "100");
+    EXPECT_EQ(frames.text(), "100");
     EXPECT_TRUE(shown(f) == star);
     keys(QKeySequence::Undo); // nothing left of its own: the design's step goes
     EXPECT_TRUE(shown(f) == start);
@@ -290,35 +308,37 @@ TEST_F(UndoTest, UndoReachesPastTextFieldsWithNothingToUndo)
 
 TEST_F(UndoTest, NothingIsUndoneWhileAPreviewPlaysOrAFileIsSaved)
 {
-    auto& f = form();
-    emit f.picAmplitude->mouseDown(1, 0, 200, 20);
-    emit f.picComplex->mouseDown(1, 0, 300, 90);
+    auto& f = window();
+    press(f, "amplitudePanel", {200, 20});
+    press(f, "complexityPanel", {300, 90});
     ASSERT_EQ(steps(), 2);
     const Design before = f.design();
-
-    int tried = 0;
-    m_platform.onPump = [&](int pump) {
-        if (pump == 5) {
-            keys(QKeySequence::Undo);
-            f.undo();
-            ++tried;
-            EXPECT_EQ(f.design(), before);
-            EXPECT_EQ(steps(), 2);
-        }
+    auto tryUndo = [&] {
+        keys(QKeySequence::Undo);
+        f.undo();
+        EXPECT_EQ(f.design(), before);
+        EXPECT_EQ(steps(), 2);
     };
-    f.cmdPreview->setFocus();
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    m_platform.savePath = m_dir.filePath(QStringLiteral("out.ild"));
-    m_platform.pumps = 0;
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-    EXPECT_EQ(tried, 2);
-    EXPECT_EQ(f.design(), before);
+
+    auto& preview = control<QPushButton>("previewButton");
+    preview.setFocus();
+    QTest::mouseClick(&preview, Qt::LeftButton);
+    ASSERT_TRUE(f.isPlaying());
+    tryUndo();
+    QTest::mouseClick(&preview, Qt::LeftButton);
+
+    m_desktop.savePath = m_dir.filePath(QStringLiteral("out.ild"));
+    QSignalSpy saved(&f, &MainWindow::saveFinished);
+    QTest::mouseClick(&control<QPushButton>("saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(f.isSaving());
+    tryUndo();
+    ASSERT_TRUE(saved.wait(20000));
 
     // Once it is over, undo works again.
-    f.cmdPreview->setFocus();
+    preview.setFocus();
     keys(QKeySequence::Undo);
     EXPECT_EQ(steps(), 1);
-    EXPECT_EQ(f.state().CmpCount, 2);
+    EXPECT_EQ(f.design().complexity.size(), 2u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// A host for window tests: events pumped for real, the dialogs answered by the test, the output
-// written through the window's own SaveFileOutput.
+// A desktop for window tests: the dialogs answered by the test, the messages recorded; the output
+// written through the window's own SaveFileOutputs. And the window itself, ready to be driven.
 
 #include <functional>
 #include <memory>
@@ -9,42 +9,29 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
 
+#include "window/desktop.h"
+#include "window/main_window.h"
 #include "window/platform.h"
 
 namespace orvanta::testing {
 
-class FakePlatform : public sequence::Host {
+class FakeDesktop : public window::Desktop {
 public:
-    void pumpEvents() override
-    {
-        ++pumps;
-        QCoreApplication::processEvents();
-        if (onPump)
-            onPump(pumps);
-    }
-    std::optional<sequence::SaveTarget> askSavePath(sequence::IldaFormat offered) override
+    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat offered) override
     {
         ++dialogs;
         offeredFormats.push_back(offered);
+        if (onSaveDialog)
+            onSaveDialog();
         if (!savePath)
             return std::nullopt;
-        return sequence::SaveTarget{savePath->toStdString(), saveFormat ? *saveFormat : offered};
+        return window::SaveTarget{savePath->toStdString(), saveFormat ? *saveFormat : offered};
     }
-    std::unique_ptr<sequence::OutputFile> openOutput(const std::string& path, std::string& error) override
-    {
-        return window::SaveFileOutput::openOn(path, error);
-    }
-    void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
-    void showAbout(const std::string& text) override
-    {
-        abouts << QString::fromStdString(text);
-        if (onAbout)
-            onAbout();
-    }
-
     std::optional<std::string> askFilePath(FileDialog dialog) override
     {
         ++dialogs;
@@ -55,22 +42,64 @@ public:
             return std::nullopt;
         return filePath->toStdString();
     }
+    void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }
+    void showAbout(const std::string& text) override
+    {
+        abouts << QString::fromStdString(text);
+        if (onAbout)
+            onAbout();
+    }
 
-    std::function<void(int)> onPump; // called after each pump with the pump's number
-    std::function<void()> onAbout;    // called while the About box would be open
-    std::optional<QString> savePath;  // what the save dialog answers; nothing is a cancel
+    std::function<void()> onAbout;      // called while the About box would be open
+    std::function<void()> onSaveDialog; // called while the save dialog would be open
     std::function<void()> onFileDialog; // called while a design or picture dialog would be open
-    std::optional<QString> filePath;  // what the design and picture dialogs answer
-    std::vector<FileDialog> fileDialogs;
-    QStringList fileFailures;
+    std::optional<QString> savePath;    // what the save dialog answers; nothing is a cancel
     // The file type the dialog answers; nothing keeps the one it was opened with.
     std::optional<sequence::IldaFormat> saveFormat;
-    std::vector<sequence::IldaFormat> offeredFormats; // the type each dialog was opened with
-    int pumps = 0;
+    std::optional<QString> filePath; // what the design and picture dialogs answer
+    std::vector<sequence::IldaFormat> offeredFormats; // the type each save dialog was opened with
+    std::vector<FileDialog> fileDialogs;
     int dialogs = 0;
     QStringList failures;
+    QStringList fileFailures;
     QStringList abouts;
+};
+
+// A part of the window by its object name; fails the test when there is none.
+template <typename T>
+T& part(const QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QLatin1StringView(name));
+    EXPECT_NE(found, nullptr) << name;
+    if (!found)
+        throw std::runtime_error(std::string("no ") + name);
+    return *found;
+}
+
+// A window on a fake desktop with a settings file of its own, made when first asked for.
+class WindowTest : public ::testing::Test {
+protected:
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("vortel.dat")); }
+    // A file in a folder of the test's own, apart from the settings file.
+    QString outputPath(const char* name) const { return m_outDir.filePath(QLatin1StringView(name)); }
+    window::MainWindow& window()
+    {
+        if (!m_window)
+            m_window = std::make_unique<window::MainWindow>(m_desktop, m_files, settingsPath());
+        return *m_window;
+    }
+    template <typename T>
+    T& control(const char* name)
+    {
+        return part<T>(window(), name);
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_outDir;
+    FakeDesktop m_desktop;
+    window::SaveFileOutputs m_files;
+    std::unique_ptr<window::MainWindow> m_window;
 };
 
 } // namespace orvanta::testing

@@ -9,29 +9,24 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include "tests/window/fake_platform.h"
-#include "window/vortel_form.h"
-
-using orvanta::testing::FakePlatform;
-using orvanta::window::VortelForm;
+#include "window/surface_widget.h"
 
 namespace {
 
-class InputTest : public ::testing::Test {
+using orvanta::testing::part;
+
+class InputTest : public orvanta::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        m_form = std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("vortel.dat")));
-        m_form->show();
-        m_form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     }
-    VortelForm& form() { return *m_form; }
 
     // One notch of the wheel, down, over the middle of the widget.
     static void turnWheel(QWidget* widget)
@@ -46,31 +41,34 @@ protected:
     struct Shown {
         orvanta::engine::Design design;
         QImage preview;
-        QString combo1, combo2, combo3;
+        QString algorithm, color, preset;
         int slider, scroll1, scroll2;
         bool operator==(const Shown&) const = default;
     };
     Shown shown()
     {
-        auto& f = form();
-        return {f.design(),           f.picPreview->image().copy(), f.Combo1->currentText(), f.Combo2->currentText(),
-                f.Combo3->currentText(), f.Slider1->value(),        f.HScroll1->value(),     f.HScroll2->value()};
+        return {window().design(),
+                control<orvanta::window::SurfaceWidget>("preview").image().copy(),
+                control<QComboBox>("algorithmList").currentText(),
+                control<QComboBox>("colorList").currentText(),
+                control<QComboBox>("presetList").currentText(),
+                control<QSlider>("pointStepSlider").value(),
+                control<QScrollBar>("factor1ScrollBar").value(),
+                control<QScrollBar>("factor2ScrollBar").value()};
     }
-
-    QTemporaryDir m_dir;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
 };
 
 TEST_F(InputTest, WheelActsOnlyOnTheControlWithTheFocus)
 {
-    auto& f = form();
+    auto& f = window();
     // Draw something first, so that a preset's reset would show.
-    emit f.picAmplitude->mouseDown(1, 0, 200, 20);
-    QWidget* controls[] = {f.Combo1, f.Combo2, f.Combo3, f.Slider1, f.HScroll1, f.HScroll2};
-    for (QWidget* control : controls) {
-        SCOPED_TRACE(control->metaObject()->className());
-        f.cmdSave->setFocus();
+    auto& panel = control<orvanta::window::SurfaceWidget>("amplitudePanel");
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(200, 20));
+    for (const char* name : {"algorithmList", "colorList", "presetList", "pointStepSlider", "factor1ScrollBar",
+                             "factor2ScrollBar"}) {
+        SCOPED_TRACE(name);
+        QWidget* control = &part<QWidget>(f, name);
+        part<QWidget>(f, "saveButton").setFocus();
         ASSERT_FALSE(control->hasFocus());
         const Shown before = shown();
         turnWheel(control);
@@ -89,27 +87,32 @@ TEST_F(InputTest, WheelActsOnlyOnTheControlWithTheFocus)
             EXPECT_FALSE(shown() == before) << "with the focus the wheel acts";
     }
     // The focused slider's wheel moved the point step, as its keys would.
-    EXPECT_EQ(f.state().PointStep, f.Slider1->value());
-    EXPECT_EQ(f.state().Factor1, f.HScroll1->value() / 50.0);
+    EXPECT_EQ(f.design().pointStep, control<QSlider>("pointStepSlider").value());
+    EXPECT_EQ(f.design().factor1Scroll, control<QScrollBar>("factor1ScrollBar").value());
 }
 
 TEST_F(InputTest, TypedTextGivesWayToTheValueInForceWhenEditingEnds)
 {
-    auto& f = form();
+    auto& f = window();
     struct Case {
         QLineEdit* field;
         const char* ending; // "return", "enter", "tab" or "focus"
         QString inForce;
     };
-    f.Command1[0]->click(); // 200 frames
-    f.Combo2->setCurrentIndex(2);
-    emit f.Combo2->activated(2);
+    control<QPushButton>("moreFramesButton").click(); // 200 frames
+    auto& colors = control<QComboBox>("colorList");
+    colors.setCurrentIndex(2);
+    emit colors.activated(2);
+    QLineEdit* frames = &control<QLineEdit>("frameCountField");
+    QLineEdit* algorithm = control<QComboBox>("algorithmList").lineEdit();
+    QLineEdit* color = colors.lineEdit();
+    QLineEdit* preset = control<QComboBox>("presetList").lineEdit();
     const Case cases[] = {
-        {f.Text1, "return", "200"},          {f.Text1, "enter", "200"},
-        {f.Text1, "tab", "200"},             {f.Text1, "focus", "200"},
-        {f.Combo1->lineEdit(), "return", "Float"},  {f.Combo1->lineEdit(), "focus", "Float"},
-        {f.Combo2->lineEdit(), "enter", "Blue"},    {f.Combo2->lineEdit(), "tab", "Blue"},
-        {f.Combo3->lineEdit(), "return", "Select preset"}, {f.Combo3->lineEdit(), "focus", "Select preset"},
+        {frames, "return", "200"},          {frames, "enter", "200"},
+        {frames, "tab", "200"},             {frames, "focus", "200"},
+        {algorithm, "return", "Float"},     {algorithm, "focus", "Float"},
+        {color, "enter", "Blue"},           {color, "tab", "Blue"},
+        {preset, "return", "Select preset"}, {preset, "focus", "Select preset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.inForce.toStdString() << " " << c.ending);
@@ -129,10 +132,10 @@ TEST_F(InputTest, TypedTextGivesWayToTheValueInForceWhenEditingEnds)
         else if (ending == "tab")
             QTest::keyClick(keys, Qt::Key_Tab);
         else
-            f.cmdPreview->setFocus(Qt::MouseFocusReason);
+            control<QWidget>("previewButton").setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(c.field->text(), c.inForce);
         EXPECT_TRUE(shown() == before) << "nothing else changes";
-        EXPECT_EQ(f.state().FrameCount, 200.0f);
+        EXPECT_EQ(f.design().frameCount, 200.0f);
     }
 }
 

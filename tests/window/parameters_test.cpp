@@ -7,36 +7,22 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "tests/support/fakes.h"
+#include "envelope/envelope_model.h"
+#include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
-#include "window/parameters.h"
-#include "window/vortel_form.h"
-
-using orvanta::testing::FakePlatform;
-using orvanta::window::VortelForm;
+#include "window/main_window.h"
+#include "window/parameter_controls.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
 namespace {
 
-TEST(FrameCount, WalksThroughTheReachableCounts)
-{
-    struct Step {
-        float from;
-        int index;
-        std::optional<float> to;
-    };
-    const Step steps[] = {
-        {100, 0, 200}, {100, 1, 90}, {90, 0, 100}, {200, 1, 100}, {10, 1, std::nullopt}, {20, 1, 10},
-        {31900, 0, 32000}, {32000, 0, std::nullopt}, {10, 0, 20}, {32000, 1, 31900}, {100, 7, 90},
-    };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(::testing::Message() << s.from << " index " << s.index);
-        EXPECT_EQ(orvanta::window::frameCountAfter(s.from, s.index), s.to);
-    }
-}
+using orvanta::engine::Design;
+using orvanta::testing::part;
+using orvanta::window::MainWindow;
+using orvanta::window::SurfaceWidget;
 
 TEST(FactorText, UsesTheLocaleAndNoTrailingZeros)
 {
@@ -65,49 +51,56 @@ TEST(About, NamesProgramAuthorAndContact)
     EXPECT_TRUE(lines[2].contains('@'));
 }
 
-class ParameterTest : public ::testing::Test {
+// The frame of the window's design for one amplitude and complexity.
+std::vector<float> frameXs(const Design& design, float amplitude, float complexity, int step)
+{
+    Design d = design;
+    d.pointStep = std::uint8_t(step);
+    return orvanta::engine::frameOf(d, amplitude, complexity)->x;
+}
+
+class ParameterTest : public orvanta::testing::WindowTest {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale::c());
-        m_form = std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("vortel.dat")));
-    }
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
-    VortelForm& form() { return *m_form; }
-
-    // What a redraw of the current frame would give, computed on a copy of the state.
-    orvanta::engine::PatternState expectedFrame(float amplitude, float complexity, int step)
+    void choose(const char* list, int index)
     {
-        return orvanta::testing::withFrame(form().state(), amplitude, complexity, std::uint8_t(step));
+        auto& box = control<QComboBox>(list);
+        box.setCurrentIndex(index);
+        emit box.activated(index);
     }
-
-    QTemporaryDir m_dir;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    void press(const char* panel, QPoint client)
+    {
+        auto& p = control<SurfaceWidget>(panel);
+        QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + client);
+    }
+    int pointCount() { return window().frameOnShow()->pointCount(); }
 };
 
 TEST_F(ParameterTest, FrameCountButtonsShowTheCountOnlyWhenItChanges)
 {
-    auto& f = form();
-    f.Command1[1]->click();
-    EXPECT_EQ(f.state().FrameCount, 90.0f);
-    EXPECT_EQ(f.Text1->text(), "90");
+    auto& f = window();
+    auto& fewer = control<QPushButton>("fewerFramesButton");
+    auto& field = control<QLineEdit>("frameCountField");
+    fewer.click();
+    EXPECT_EQ(f.design().frameCount, 90.0f);
+    EXPECT_EQ(field.text(), "90");
     for (int i = 0; i < 20; ++i)
-        f.Command1[1]->click();
-    EXPECT_EQ(f.state().FrameCount, 10.0f);
-    f.Text1->setText(QStringLiteral("typed"));
-    f.Command1[1]->click(); // refused: the text stays as it is
-    EXPECT_EQ(f.Text1->text(), "typed");
-    EXPECT_EQ(f.state().FrameCount, 10.0f);
+        fewer.click();
+    EXPECT_EQ(f.design().frameCount, 10.0f);
+    field.setText(QStringLiteral("typed"));
+    fewer.click(); // refused: the text stays as it is
+    EXPECT_EQ(field.text(), "typed");
+    EXPECT_EQ(f.design().frameCount, 10.0f);
     for (int i = 0; i < 400; ++i)
-        f.Command1[0]->click();
-    EXPECT_EQ(f.state().FrameCount, 32000.0f);
-    EXPECT_EQ(f.Text1->text(), "32000");
+        control<QPushButton>("moreFramesButton").click();
+    EXPECT_EQ(f.design().frameCount, 32000.0f);
+    EXPECT_EQ(field.text(), "32000");
 }
 
 TEST_F(ParameterTest, ScrollBarsSetFactorLabelAndRedrawOnce)
 {
-    auto& f = form();
+    auto& f = window();
     struct Case {
         int value;
         double factor;
@@ -117,79 +110,84 @@ TEST_F(ParameterTest, ScrollBarsSetFactorLabelAndRedrawOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         int before = f.framesShown();
-        f.HScroll1->setValue(c.value);
-        EXPECT_EQ(f.state().Factor1, c.factor);
-        EXPECT_EQ(f.Label17->text(), c.label);
+        control<QScrollBar>("factor1ScrollBar").setValue(c.value);
+        EXPECT_EQ(f.design().factor1(), c.factor);
+        EXPECT_EQ(control<QLabel>("factor1Value").text(), c.label);
         EXPECT_EQ(f.framesShown(), before + 1);
         before = f.framesShown();
-        f.HScroll2->setValue(c.value);
-        EXPECT_EQ(f.state().Factor2, c.factor);
-        EXPECT_EQ(f.Label18->text(), c.label);
+        control<QScrollBar>("factor2ScrollBar").setValue(c.value);
+        EXPECT_EQ(f.design().factor2(), c.factor);
+        EXPECT_EQ(control<QLabel>("factor2Value").text(), c.label);
         EXPECT_EQ(f.framesShown(), before + 1);
         // Setting a bar to the value it has runs nothing.
-        f.HScroll2->setValue(c.value);
+        control<QScrollBar>("factor2ScrollBar").setValue(c.value);
         EXPECT_EQ(f.framesShown(), before + 1);
     }
-    const auto expected = expectedFrame(52, 26, 15);
-    EXPECT_EQ(f.state().PointCount, expected.PointCount);
-    EXPECT_EQ(f.state().PointX, expected.PointX);
+    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26, 15));
 }
 
 TEST_F(ParameterTest, SliderRedrawsOnUserActionOnly)
 {
-    auto& f = form();
+    auto& f = window();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    int before = f.framesShown();
-    QTest::keyClick(f.Slider1, Qt::Key_Right);
-    EXPECT_EQ(f.Slider1->value(), 16);
-    EXPECT_EQ(f.state().PointStep, 16);
+    auto& slider = control<QSlider>("pointStepSlider");
+    const int before = f.framesShown();
+    QTest::keyClick(&slider, Qt::Key_Right);
+    EXPECT_EQ(slider.value(), 16);
+    EXPECT_EQ(f.design().pointStep, 16);
     EXPECT_EQ(f.framesShown(), before + 1);
-    QTest::keyClick(f.Slider1, Qt::Key_PageUp);
-    EXPECT_EQ(f.state().PointStep, 21);
-    EXPECT_EQ(f.state().PointCount, expectedFrame(52, 26, 21).PointCount);
+    QTest::keyClick(&slider, Qt::Key_PageUp);
+    EXPECT_EQ(f.design().pointStep, 21);
+    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26, 21));
+    // A design shown by the program moves the slider without a report.
+    const int shown = f.framesShown();
+    f.undo();
+    EXPECT_EQ(slider.value(), 16);
+    EXPECT_EQ(f.undoStack().index(), 1);
+    EXPECT_EQ(f.framesShown(), shown + 1) << "the undone step's frame comes back, nothing more";
 }
 
 TEST_F(ParameterTest, ListsAndCheckBoxSetTheirFieldsWithoutRedraw)
 {
-    auto& f = form();
+    auto& f = window();
     const int before = f.framesShown();
-    f.Combo1->setCurrentIndex(1);
-    emit f.Combo1->activated(1);
-    EXPECT_EQ(f.state().AlgMode, 1);
-    f.Combo2->setCurrentIndex(6);
-    emit f.Combo2->activated(6);
-    EXPECT_EQ(f.state().ColorSel, 6);
-    f.Check1->setChecked(!f.Check1->isChecked());
-    EXPECT_EQ(f.state().ShowPoints, f.Check1->isChecked() ? -1 : 0);
+    choose("algorithmList", 1);
+    EXPECT_EQ(f.design().algorithm, 1);
+    choose("colorList", 6);
+    EXPECT_EQ(f.design().color, 6);
+    auto& box = control<QCheckBox>("showPointsBox");
+    box.setChecked(!box.isChecked());
+    EXPECT_EQ(f.design().showPoints, box.isChecked());
     EXPECT_EQ(f.framesShown(), before);
     // The next redraw uses them: Integer algorithm, 626 points.
-    f.HScroll1->setValue(49);
-    f.HScroll1->setValue(50);
-    EXPECT_EQ(f.state().PointCount, 626);
+    control<QScrollBar>("factor1ScrollBar").setValue(49);
+    control<QScrollBar>("factor1ScrollBar").setValue(50);
+    EXPECT_EQ(pointCount(), 626);
 }
 
 TEST_F(ParameterTest, TypedTextChangesNothing)
 {
-    auto& f = form();
+    auto& f = window();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const int before = f.framesShown();
-    f.Combo3->lineEdit()->selectAll();
-    QTest::keyClicks(f.Combo3->lineEdit(), QStringLiteral("Star"));
-    QTest::keyClick(f.Combo3->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(f.Combo3->count(), 6);
-    EXPECT_EQ(f.state().CmpY[1], 52);
+    auto& presets = control<QComboBox>("presetList");
+    presets.lineEdit()->selectAll();
+    QTest::keyClicks(presets.lineEdit(), QStringLiteral("Star"));
+    QTest::keyClick(presets.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(presets.count(), 6);
+    EXPECT_EQ(f.design(), Design{});
     EXPECT_EQ(f.framesShown(), before);
-    QTest::keyClicks(f.Text1, QStringLiteral("5"));
-    EXPECT_EQ(f.state().FrameCount, 100.0f);
+    QTest::keyClicks(&control<QLineEdit>("frameCountField"), QStringLiteral("5"));
+    EXPECT_EQ(f.design().frameCount, 100.0f);
 }
 
 struct PresetCase {
     int index;
     int ampRow; // row of the first amplitude breakpoint
     int cmpRow;
-    int lastAmp;
+    int lastAmp; // the last press values the preset's frame is redrawn from
     int lastCmp;
     double factor1;
     double factor2;
@@ -201,35 +199,29 @@ class PresetTest : public ParameterTest, public ::testing::WithParamInterface<Pr
 TEST_P(PresetTest, EndsInItsState)
 {
     const auto& c = GetParam();
-    auto& f = form();
-    // Start from an edited state, so the reset shows.
-    emit f.picAmplitude->mouseDown(1, 0, 200, 30);
-    ASSERT_EQ(f.state().AmpCount, 3);
-    f.HScroll1->setValue(20);
-    f.Combo3->setCurrentIndex(c.index);
-    emit f.Combo3->activated(c.index);
+    auto& f = window();
+    // Start from an edited design, so the reset shows.
+    press("amplitudePanel", {200, 30});
+    ASSERT_EQ(f.design().amplitude.size(), 3u);
+    control<QScrollBar>("factor1ScrollBar").setValue(20);
+    choose("presetList", c.index);
 
-    const auto& s = f.state();
-    EXPECT_EQ(s.AmpCount, 2);
-    EXPECT_EQ(s.CmpCount, 2);
-    EXPECT_EQ(s.AmpY[1], c.ampRow);
-    EXPECT_EQ(s.AmpY[2], 52);
-    EXPECT_EQ(s.CmpY[1], c.cmpRow);
-    EXPECT_EQ(s.CmpY[2], 52);
-    EXPECT_EQ(s.LastAmp, c.lastAmp);
-    EXPECT_EQ(s.LastCmp, c.lastCmp);
-    EXPECT_EQ(s.Factor1, c.factor1);
-    EXPECT_EQ(s.Factor2, c.factor2);
-    EXPECT_EQ(s.PointStep, c.step);
-    EXPECT_EQ(f.Slider1->value(), c.step);
-    EXPECT_EQ(f.Label3->text(), "2");
-    EXPECT_EQ(f.Label4->text(), "2");
-    EXPECT_EQ(s.AmpSamples[2], float(c.ampRow));
-    EXPECT_EQ(s.CmpSamples[2], float(c.cmpRow));
-    const auto expected = expectedFrame(float(c.lastAmp), float(c.lastCmp / 2.0), c.step);
-    EXPECT_EQ(s.PointCount, expected.PointCount);
-    EXPECT_EQ(s.PointX, expected.PointX);
-    EXPECT_EQ(s.PointY, expected.PointY);
+    const Design& d = f.design();
+    ASSERT_EQ(d.amplitude.size(), 2u);
+    ASSERT_EQ(d.complexity.size(), 2u);
+    EXPECT_EQ(d.amplitude[0].row, c.ampRow);
+    EXPECT_EQ(d.amplitude[1].row, 52);
+    EXPECT_EQ(d.complexity[0].row, c.cmpRow);
+    EXPECT_EQ(d.complexity[1].row, 52);
+    EXPECT_EQ(d.factor1(), c.factor1);
+    EXPECT_EQ(d.factor2(), c.factor2);
+    EXPECT_EQ(d.pointStep, c.step);
+    EXPECT_EQ(control<QSlider>("pointStepSlider").value(), c.step);
+    EXPECT_EQ(control<QLabel>("amplitudeCount").text(), "2");
+    EXPECT_EQ(control<QLabel>("complexityCount").text(), "2");
+    EXPECT_EQ(control<QComboBox>("presetList").currentText(), control<QComboBox>("presetList").itemText(c.index));
+    EXPECT_EQ(f.frameOnShow()->x, frameXs(d, float(c.lastAmp), float(c.lastCmp / 2.0), c.step));
+    EXPECT_EQ(f.frameOnShow()->y, orvanta::engine::frameOf(d, float(c.lastAmp), float(c.lastCmp / 2.0))->y);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PresetTest,
@@ -243,84 +235,74 @@ INSTANTIATE_TEST_SUITE_P(All, PresetTest,
 // A preset shows the first frame of its envelopes, whatever was chosen or pressed before it.
 TEST_F(ParameterTest, EveryPresetShowsTheSameFrameWhateverCameBefore)
 {
-    const int n = int(orvanta::window::presets().size());
-    auto fresh = [this] { return std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("none"))); };
-    auto choose = [](VortelForm& f, int index) {
-        f.Combo3->setCurrentIndex(index);
-        emit f.Combo3->activated(index);
+    const int n = int(orvanta::envelope::presets().size());
+    orvanta::window::SaveFileOutputs files;
+    auto fresh = [&] { return std::make_unique<MainWindow>(m_desktop, files, m_dir.filePath(QStringLiteral("none"))); };
+    auto choose = [](MainWindow& f, int index) {
+        auto& box = part<QComboBox>(f, "presetList");
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+    };
+    auto press = [](MainWindow& f, const char* panel, QPoint client) {
+        auto& p = part<SurfaceWidget>(f, panel);
+        QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + client);
     };
     for (int i = 0; i < n; ++i) {
         auto first = fresh();
         choose(*first, i);
-        const QImage preview = first->picPreview->image().copy();
-        const QString points = first->Label9->text();
+        const QImage preview = part<SurfaceWidget>(*first, "preview").image().copy();
+        const QString points = part<orvanta::window::ReadoutLabel>(*first, "pointCount").text();
         // The first frame of a sequence longer than 490 frames reads column 2.
-        auto& s = first->state();
-        const auto frame = orvanta::testing::withFrame(s, float(104.0 - s.AmpSamples[2]),
-                                                       float((104.0 - s.CmpSamples[2]) / 2.0), s.PointStep);
-        EXPECT_EQ(points, QString::number(frame.PointCount)) << "preset " << i;
-        EXPECT_EQ(s.PointX, frame.PointX) << "preset " << i;
+        const auto sampled = orvanta::envelope::sampled(first->design());
+        const auto at2 = orvanta::envelope::frameArgumentsAt(sampled, 2);
+        const auto frame = orvanta::engine::frameOf(first->design(), at2.amplitude, at2.complexity);
+        EXPECT_EQ(points, QString::number(frame->pointCount())) << "preset " << i;
+        EXPECT_EQ(first->frameOnShow()->x, frame->x) << "preset " << i;
 
         for (int before = -2; before < n; ++before) {
             SCOPED_TRACE(::testing::Message() << "preset " << i << " after " << before);
             auto f = fresh();
             if (before == -2) {
-                emit f->picAmplitude->mouseDown(1, 0, 2, 10);
+                press(*f, "amplitudePanel", {2, 10});
             } else if (before == -1) {
-                emit f->picComplex->mouseDown(1, 0, 300, 95);
-                emit f->picAmplitude->mouseDown(1, 0, 100, 80);
+                press(*f, "complexityPanel", {300, 95});
+                press(*f, "amplitudePanel", {100, 80});
             } else {
                 choose(*f, before);
             }
             choose(*f, i);
-            EXPECT_EQ(f->Label9->text(), points);
-            EXPECT_TRUE(f->picPreview->image() == preview);
+            EXPECT_EQ(part<orvanta::window::ReadoutLabel>(*f, "pointCount").text(), points);
+            EXPECT_TRUE(part<SurfaceWidget>(*f, "preview").image() == preview);
         }
     }
 }
 
 TEST_F(ParameterTest, DefaultWithBarsAt50RedrawsOnceAtStep15)
 {
-    auto& f = form();
-    f.Combo3->setCurrentIndex(1);
-    emit f.Combo3->activated(1); // Star: step 2, factors -1.5 and 1.52
-    f.HScroll1->setValue(50);
-    f.HScroll2->setValue(50);
+    auto& f = window();
+    choose("presetList", 1); // Star: step 2, factors -1.5 and 1.52
+    control<QScrollBar>("factor1ScrollBar").setValue(50);
+    control<QScrollBar>("factor2ScrollBar").setValue(50);
     const int before = f.framesShown();
-    emit f.Combo3->activated(0);
+    choose("presetList", 0);
     EXPECT_EQ(f.framesShown(), before + 1);
-    EXPECT_EQ(f.state().PointStep, 15);
+    EXPECT_EQ(f.design().pointStep, 15);
     // The flat envelopes' frame: complexity 26 at step 15, not the Star's 1.5.
-    EXPECT_EQ(f.state().PointCount, expectedFrame(52, 26.0f, 15).PointCount);
-    EXPECT_EQ(f.state().CmpSamples[2], 52.0f);
-}
-
-TEST_F(ParameterTest, HiddenResetButtons)
-{
-    auto& f = form();
-    f.HScroll1->setValue(10);
-    f.HScroll2->setValue(-10);
-    f.Command2Click();
-    EXPECT_EQ(f.state().Factor1, 1.0);
-    EXPECT_EQ(f.state().Factor2, 1.0);
-    emit f.Combo3->activated(4);
-    const int before = f.framesShown();
-    f.cmdResetClick();
-    EXPECT_EQ(f.state().CmpY[1], 52);
-    EXPECT_EQ(f.state().CmpSamples[2], 52.0f);
-    EXPECT_EQ(f.framesShown(), before);
+    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26.0f, 15));
+    EXPECT_EQ(f.design().complexity, orvanta::engine::flatEnvelope());
 }
 
 TEST_F(ParameterTest, AboutShowsItsTextAndNothingElse)
 {
-    auto& f = form();
+    auto& f = window();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const int before = f.framesShown();
-    QTest::mouseClick(f.Label19, Qt::LeftButton);
-    ASSERT_EQ(m_platform.abouts.size(), 1);
-    EXPECT_EQ(m_platform.abouts[0], orvanta::window::aboutText());
+    QTest::mouseClick(&control<QLabel>("aboutLabel"), Qt::LeftButton);
+    ASSERT_EQ(m_desktop.abouts.size(), 1);
+    EXPECT_EQ(m_desktop.abouts[0], orvanta::window::aboutText());
     EXPECT_EQ(f.framesShown(), before);
+    EXPECT_EQ(f.undoStack().count(), 0);
 }
 
 } // namespace

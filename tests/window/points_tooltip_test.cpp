@@ -10,15 +10,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
 
 #include "tests/window/fake_platform.h"
-#include "window/points_tooltip.h"
-#include "window/vortel_form.h"
+#include "window/info_box.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
-using orvanta::testing::FakePlatform;
+using orvanta::window::MainWindow;
 using orvanta::window::pointsToolTip;
-using orvanta::window::VortelForm;
 
 namespace {
 
@@ -52,32 +54,27 @@ TEST(PointsToolTip, CountAndFrameRatesInTheLocalesNumbers)
         EXPECT_EQ(pointsToolTip(c.points, c.locale), QString::fromUtf8(c.text)) << c.points;
 }
 
-class PointsReadoutTest : public ::testing::Test {
+class PointsReadoutTest : public orvanta::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        m_form = std::make_unique<VortelForm>(m_platform, m_settings.filePath(QStringLiteral("vortel.dat")));
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
-    // What the read-out's tooltip should say for the frame the window holds now.
-    QString expected() const { return pointsToolTip(m_form->state().PointCount, QLocale()); }
-
-    QTemporaryDir m_settings;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    QLabel& readout() { return control<orvanta::window::ReadoutLabel>("pointCount"); }
+    // What the read-out's tooltip should say for the frame the window shows now.
+    QString expected() { return pointsToolTip(window().frameOnShow()->pointCount(), QLocale()); }
 };
 
 TEST_F(PointsReadoutTest, TheStartFrameShowsItsRateWhenHovered)
 {
-    auto& f = *m_form;
     const QString text = QStringLiteral("633 points: 19, 32 and 47 frames per second at 12, 20 and 30 kpps");
-    EXPECT_EQ(f.Label9->toolTip(), text);
-    EXPECT_EQ(f.Label8->toolTip(), text); // the caption "Points" beside it says the same
+    EXPECT_EQ(readout().toolTip(), text);
+    EXPECT_EQ(control<QLabel>("pointsCaption").toolTip(), text); // the caption "Points" beside it says the same
 
-    const QPoint at = f.Label9->rect().center();
-    QHelpEvent hover(QEvent::ToolTip, at, f.Label9->mapToGlobal(at));
-    QApplication::sendEvent(f.Label9, &hover);
+    const QPoint at = readout().rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, readout().mapToGlobal(at));
+    QApplication::sendEvent(&readout(), &hover);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), text);
     QToolTip::hideText();
@@ -86,29 +83,36 @@ TEST_F(PointsReadoutTest, TheStartFrameShowsItsRateWhenHovered)
 TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesNumbers)
 {
     const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
-    auto& f = *m_form;
+    auto& f = window();
     // A smaller point step: more than a thousand points, written with the German separator.
-    f.Slider1->setFocus();
+    auto& slider = control<QSlider>("pointStepSlider");
+    slider.setFocus();
     for (int k = 0; k < 12; ++k)
-        QTest::keyClick(f.Slider1, Qt::Key_Left);
-    ASSERT_EQ(f.Slider1->value(), 3);
-    ASSERT_GE(f.state().PointCount, 1000);
-    EXPECT_EQ(f.Label9->toolTip(), expected());
-    EXPECT_TRUE(f.Label9->toolTip().startsWith(QLocale().toString(f.state().PointCount) + QStringLiteral(" points: ")));
-    EXPECT_TRUE(f.Label9->toolTip().contains(QLatin1Char('.')));
+        QTest::keyClick(&slider, Qt::Key_Left);
+    ASSERT_EQ(slider.value(), 3);
+    ASSERT_GE(f.frameOnShow()->pointCount(), 1000);
+    EXPECT_EQ(readout().toolTip(), expected());
+    EXPECT_TRUE(readout().toolTip().startsWith(QLocale().toString(f.frameOnShow()->pointCount()) + " points: "));
+    EXPECT_TRUE(readout().toolTip().contains(QLatin1Char('.')));
 
-    // Every frame of a playback, and the last one after it.
-    emit f.picComplex->mouseDown(1, 0, 2, 90); // a ramp: the frames differ
+    // The frames of a playback, and the last one after it.
+    auto& panel = control<orvanta::window::SurfaceWidget>("complexityPanel");
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 90)); // a ramp
+    for (int i = 0; i < 9; ++i)
+        control<QPushButton>("fewerFramesButton").click(); // 20 frames
     int checked = 0;
-    m_platform.onPump = [&](int) {
-        EXPECT_EQ(f.Label9->toolTip(), expected());
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        EXPECT_EQ(readout().toolTip(), expected());
         ++checked;
-    };
-    f.state().FrameCount = 20;
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(checked, 20);
-    EXPECT_EQ(f.Label9->toolTip(), expected());
-    EXPECT_EQ(f.Label9->toolTip(), pointsToolTip(f.Label9->text().toInt(), QLocale()));
+    });
+    watch.start(0);
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(readout().toolTip(), expected());
+    EXPECT_EQ(readout().toolTip(), pointsToolTip(control<orvanta::window::ReadoutLabel>("pointCount").text().toInt(), QLocale()));
 }
 
 } // namespace

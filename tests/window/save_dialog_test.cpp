@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,11 +29,11 @@
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/platform.h"
-#include "window/vortel_form.h"
 
 using orvanta::sequence::IldaFormat;
+using orvanta::testing::part;
 using orvanta::testing::readIlda;
-using orvanta::window::VortelForm;
+using orvanta::window::MainWindow;
 
 namespace {
 
@@ -78,20 +79,30 @@ void whenTheDialogOpens(std::function<void(QFileDialog&)> answer)
     timer->start(10);
 }
 
+// Sets the frame count with the "--" and "+" buttons.
+void setFrameCount(MainWindow& window, int frames)
+{
+    while (window.design().frameCount > float(frames))
+        part<QPushButton>(window, "fewerFramesButton").click();
+    while (window.design().frameCount < float(frames))
+        part<QPushButton>(window, "moreFramesButton").click();
+}
+
 class SaveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_form = std::make_unique<VortelForm>(m_platform, m_settings.filePath(QStringLiteral("vortel.dat")));
-        m_form->state().FrameCount = 10;
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(QStringLiteral("vortel.dat")));
+        setFrameCount(*m_window, 10);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
     QTemporaryDir m_settings;
     QTemporaryDir m_out;
-    orvanta::window::DesktopPlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    orvanta::window::DesktopPlatform m_desktop;
+    orvanta::window::SaveFileOutputs m_files;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
@@ -151,11 +162,18 @@ TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
                 dialog.reject();
             }
         });
-        QTest::mouseClick(m_form->cmdSave, Qt::LeftButton);
+        QSignalSpy finished(m_window.get(), &MainWindow::saveFinished);
+        auto& save = part<QPushButton>(*m_window, "saveButton");
+        QTest::mouseClick(&save, Qt::LeftButton);
         EXPECT_TRUE(answered);
-        EXPECT_TRUE(m_form->cmdSave->isEnabled());
-        if (!s.typed)
+        if (!s.typed) {
+            EXPECT_FALSE(m_window->isSaving());
+            EXPECT_TRUE(save.isEnabled());
             continue;
+        }
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(finished.at(0).at(0).toString(), QString());
+        EXPECT_TRUE(save.isEnabled());
         QString path = m_out.filePath(QString::fromUtf8(s.typed));
         if (!path.endsWith(QStringLiteral(".ild")))
             path += QStringLiteral(".ild");
@@ -177,40 +195,44 @@ TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
 TEST(TrueColourSave, KeepsTheLockOutAndTheLiveControls)
 {
     QTemporaryDir dir;
-    orvanta::testing::FakePlatform platform;
-    VortelForm f(platform, dir.filePath(QStringLiteral("vortel.dat")));
+    orvanta::testing::FakeDesktop desktop;
+    orvanta::window::SaveFileOutputs files;
+    MainWindow f(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.state().FrameCount = 10;
-    platform.savePath = dir.filePath(QStringLiteral("show.ild"));
-    platform.saveFormat = IldaFormat::TrueColor;
-    std::vector<bool> locked;
-    platform.onPump = [&](int pump) {
-        locked.push_back(!f.cmdSave->isEnabled() && !f.cmdPreview->isEnabled() && !f.Slider1->isEnabled()
-                         && !f.Combo1->isEnabled() && f.Combo2->isEnabled());
-        if (pump == 3)
-            choose(f.Combo2, 1); // green, chosen with the mouse while frame 3 is due
-    };
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+    setFrameCount(f, 3000);
+    desktop.savePath = dir.filePath(QStringLiteral("show.ild"));
+    desktop.saveFormat = IldaFormat::TrueColor;
+    QSignalSpy finished(&f, &MainWindow::saveFinished);
+    QTest::mouseClick(&part<QPushButton>(f, "saveButton"), Qt::LeftButton);
+    for (const char* name : {"saveButton", "previewButton", "pointStepSlider", "algorithmList"})
+        EXPECT_FALSE(part<QWidget>(f, name).isEnabled()) << name;
+    EXPECT_TRUE(part<QWidget>(f, "colorList").isEnabled());
+    choose(&part<QComboBox>(f, "colorList"), 1); // green, chosen with the mouse while the frames are written
+    ASSERT_TRUE(finished.wait(60000));
 
-    EXPECT_TRUE(platform.failures.isEmpty());
-    EXPECT_EQ(locked, std::vector<bool>(10, true));
-    EXPECT_TRUE(f.cmdSave->isEnabled());
+    EXPECT_TRUE(desktop.failures.isEmpty());
+    EXPECT_TRUE(part<QWidget>(f, "saveButton").isEnabled());
     const auto file = readIlda(readFile(dir.filePath(QStringLiteral("show.ild"))), 5);
     ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-    ASSERT_EQ(file.frames.size(), 10u);
+    ASSERT_EQ(file.frames.size(), 3000u);
+    // Red frames up to the choice, green ones from it on, blanked points black.
     using Rgb3 = std::array<int, 3>;
+    bool green = false;
     for (const auto& frame : file.frames) {
-        const Rgb3 lit = frame.number < 2 ? Rgb3{255, 0, 0} : Rgb3{0, 255, 0};
+        if (!green && !frame.records.empty() && !(frame.records.front().status & 64))
+            green = frame.records.front().green == 255;
+        const Rgb3 lit = green ? Rgb3{0, 255, 0} : Rgb3{255, 0, 0};
         for (const auto& r : frame.records) {
             const Rgb3 expected = (r.status & 64) ? Rgb3{0, 0, 0} : lit;
             ASSERT_EQ((Rgb3{r.red, r.green, r.blue}), expected) << "frame " << frame.number;
         }
     }
+    EXPECT_TRUE(green) << "the colour chosen during the save reached the file";
     // The next dialog opens with the type of this save.
-    platform.savePath.reset();
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-    EXPECT_EQ(platform.offeredFormats, (std::vector<IldaFormat>{IldaFormat::Indexed, IldaFormat::TrueColor}));
+    desktop.savePath.reset();
+    QTest::mouseClick(&part<QPushButton>(f, "saveButton"), Qt::LeftButton);
+    EXPECT_EQ(desktop.offeredFormats, (std::vector<IldaFormat>{IldaFormat::Indexed, IldaFormat::TrueColor}));
 }
 
 } // namespace

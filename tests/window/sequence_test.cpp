@@ -1,32 +1,33 @@
-// Playback and saving through the window: the real buttons, the event pumping between frames,
-// the controls that stay live meanwhile, and saves that fail without losing anything.
+// Playback and saving through the window: the real buttons, the controls that stay live
+// meanwhile, and saves that fail or are cancelled without losing anything.
 
 #include <fstream>
+#include <functional>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
-#include "tests/support/fakes.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
-#include "window/vortel_form.h"
+#include "window/readout_label.h"
+#include "window/surface_widget.h"
 
-using orvanta::testing::FakePlatform;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::part;
 using orvanta::testing::readIlda;
-using orvanta::window::VortelForm;
+using orvanta::window::MainWindow;
 
 namespace {
 
@@ -43,273 +44,323 @@ QStringList filesIn(const QString& dir)
     return names;
 }
 
-class SequenceTest : public ::testing::Test {
+// Frame i of a design's sequence as the file holds it.
+std::vector<std::uint8_t> frameBytes(const orvanta::engine::Design& design, int i)
+{
+    const auto sampled = orvanta::envelope::sampled(design);
+    std::vector<std::uint8_t> bytes;
+    orvanta::sequence::appendFrame(bytes, *orvanta::sequence::frameAt(sampled, i), std::uint16_t(i - 1),
+                                   std::uint16_t(orvanta::sequence::sequenceLength(design)));
+    return bytes;
+}
+
+// Runs `act` once, at the first turn of the event loop after the window has shown `frames`
+// more frames than now.
+void afterFrames(MainWindow& window, int frames, std::function<void()> act)
+{
+    auto* timer = new QTimer(&window);
+    const int until = window.framesShown() + frames;
+    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, until, act = std::move(act)] {
+        if (window.framesShown() < until)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start(0);
+}
+
+class SequenceTest : public orvanta::testing::WindowTest {
 protected:
     void SetUp() override
     {
-        m_form = std::make_unique<VortelForm>(m_platform, m_settings.filePath(QStringLiteral("vortel.dat")));
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
-    VortelForm& form() { return *m_form; }
-    QString outPath(const char* name) const { return m_out.filePath(QString::fromLatin1(name)); }
-    void setFrameCount(float n) { form().state().FrameCount = n; }
-    std::vector<bool> locks() const
+    std::vector<bool> locks()
     {
-        auto& f = *m_form;
-        return {f.cmdPreview->isEnabled(), f.cmdSave->isEnabled(), f.Command1[0]->isEnabled(),
-                f.Combo1->isEnabled(), f.Slider1->isEnabled(), f.picAmplitude->isEnabled()};
+        std::vector<bool> r;
+        for (const char* name : {"previewButton", "saveButton", "moreFramesButton", "algorithmList",
+                                 "pointStepSlider", "amplitudePanel"})
+            r.push_back(control<QWidget>(name).isEnabled());
+        return r;
+    }
+    QString frameNumber() { return control<orvanta::window::ReadoutLabel>("frameNumber").text(); }
+    void click(const char* name) { QTest::mouseClick(&control<QWidget>(name), Qt::LeftButton); }
+    void press(const char* panel, QPoint client)
+    {
+        auto& p = control<orvanta::window::SurfaceWidget>(panel);
+        QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + client);
+    }
+    void setFrameCount(int frames)
+    {
+        while (window().design().frameCount > float(frames))
+            control<QPushButton>("fewerFramesButton").click();
+        while (window().design().frameCount < float(frames))
+            control<QPushButton>("moreFramesButton").click();
     }
     // Chooses a list item with the mouse, as a user does.
-    static void choose(QComboBox* box, int index)
+    void choose(const char* list, int index)
     {
-        box->showPopup();
-        auto* view = box->view();
+        auto& box = control<QComboBox>(list);
+        box.showPopup();
+        auto* view = box.view();
         const QRect rect = view->visualRect(view->model()->index(index, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-        if (box->view()->isVisible()) // some styles take the release only
-            box->hidePopup();
+        if (box.view()->isVisible()) // some styles take the release only
+            box.hidePopup();
     }
-
-    QTemporaryDir m_settings;
-    QTemporaryDir m_out;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    // The frame on show is frame i of the design's sequence.
+    void expectFrameOnShow(int i)
+    {
+        const auto expected = orvanta::sequence::frameAt(orvanta::envelope::sampled(window().design()), i);
+        EXPECT_EQ(window().frameOnShow()->x, expected->x) << "frame " << i;
+        EXPECT_EQ(window().frameOnShow()->color, expected->color) << "frame " << i;
+        EXPECT_EQ(frameNumber(), QString::number(i));
+    }
 };
 
 TEST_F(SequenceTest, PlaybackRunsToTheEnd)
 {
-    auto& f = form();
-    std::vector<bool> during;
-    m_platform.onPump = [&](int) {
-        during = locks();
-        EXPECT_EQ(f.cmdPreview->text(), "Stop");
-    };
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(m_platform.pumps, 100);
-    EXPECT_EQ(during, (std::vector<bool>{true, false, false, false, false, false}));
-    EXPECT_EQ(f.Label10->text(), "100");
-    EXPECT_EQ(f.cmdPreview->text(), "Preview");
-    EXPECT_EQ(f.state().Playing, 0);
+    auto& f = window();
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    const int before = f.framesShown();
+    click("previewButton");
+    EXPECT_TRUE(f.isPlaying());
+    EXPECT_EQ(control<QPushButton>("previewButton").text(), "Stop");
+    EXPECT_EQ(locks(), (std::vector<bool>{true, false, false, false, false, false}));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(f.framesShown(), before + 100) << "one frame a tick, each of them shown";
+    EXPECT_FALSE(f.isPlaying());
+    EXPECT_EQ(control<QPushButton>("previewButton").text(), "Preview");
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
-    EXPECT_EQ(f.state().PointCount, 633);
+    expectFrameOnShow(100);
+    EXPECT_EQ(f.frameOnShow()->pointCount(), 633);
 }
 
-TEST_F(SequenceTest, StopClickedAtFrame40)
+TEST_F(SequenceTest, StopLeavesTheFrameItStoppedOn)
 {
-    auto& f = form();
-    // A ramp makes every frame different.
-    emit f.picComplex->mouseDown(1, 0, 2, 90);
-    m_platform.onPump = [&](int pump) {
-        if (pump == 40)
-            QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    };
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(m_platform.pumps, 41); // frames 1..40, and frame 1 of the nested run
-    EXPECT_EQ(f.Label10->text(), "1");
-    EXPECT_EQ(f.cmdPreview->text(), "Preview");
-    EXPECT_EQ(f.state().Playing, 0);
+    auto& f = window();
+    press("complexityPanel", {2, 90}); // a ramp makes every frame different
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    const int before = f.framesShown();
+    afterFrames(f, 40, [this] { click("previewButton"); });
+    click("previewButton");
+    ASSERT_TRUE(finished.wait(20000));
+    const int stoppedAt = f.framesShown() - before;
+    ASSERT_GE(stoppedAt, 40);
+    ASSERT_LT(stoppedAt, 100);
+    QTest::qWait(50);
+    EXPECT_EQ(f.framesShown() - before, stoppedAt) << "nothing follows a Stop";
+    EXPECT_EQ(control<QPushButton>("previewButton").text(), "Preview");
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
-    // The preview was left with frame 40, not with the nested run's frame 1.
-    auto expected = f.state();
-    for (int frame : {1, 40}) {
-        const auto args = orvanta::sequence::frameRule(expected, frame);
-        expected = orvanta::testing::withFrame(expected, args.amplitude, args.complexity, expected.PointStep);
-        if (frame == 1) {
-            EXPECT_NE(expected.PointCount, f.state().PointCount);
-        }
-    }
-    EXPECT_EQ(f.state().PointCount, expected.PointCount);
-    EXPECT_EQ(f.state().PointX, expected.PointX);
-    EXPECT_EQ(f.Label9->text(), QString::number(expected.PointCount));
+    expectFrameOnShow(stoppedAt);
 }
 
 TEST_F(SequenceTest, PresetAndFactorChosenDuringPlaybackTakeEffect)
 {
-    auto& f = form();
-    std::vector<int> counts;
-    m_platform.onPump = [&](int pump) {
-        counts.push_back(f.state().PointCount);
-        if (pump == 10)
-            choose(f.Combo3, 1); // Star: step 2, a complexity ramp
-        if (pump == 20)
-            QTest::mouseClick(f.HScroll1, Qt::LeftButton, {}, QPoint(3, 8)); // the left arrow
-    };
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(f.Combo3->currentIndex(), 1);
-    EXPECT_EQ(f.state().PointStep, 2);
-    EXPECT_LT(f.HScroll1->value(), -75);
-    // Frames up to 9 show the start frame; from frame 10 on they follow the preset.
-    ASSERT_EQ(counts.size(), 100u);
-    EXPECT_EQ(counts[9], 633);   // before the pump of frame 10 took the preset
-    EXPECT_NE(counts[10], 633);  // frame 10 was drawn with the preset's envelopes
+    auto& f = window();
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    int countBefore = 0;
+    afterFrames(f, 10, [&] {
+        countBefore = f.frameOnShow()->pointCount();
+        choose("presetList", 1); // Star: step 2, a complexity ramp
+        afterFrames(f, 10, [&] {
+            auto& bar = control<QScrollBar>("factor1ScrollBar");
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(3, bar.height() / 2)); // the left arrow
+        });
+    });
+    click("previewButton");
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(countBefore, 633) << "the start frame, before the preset";
+    EXPECT_EQ(control<QComboBox>("presetList").currentIndex(), 1);
+    EXPECT_EQ(f.design().pointStep, 2);
+    EXPECT_LT(f.design().factor1Scroll, -75);
+    // The frames after the changes follow them: the last one is the changed design's.
+    expectFrameOnShow(100);
 }
 
 TEST_F(SequenceTest, AboutBoxHoldsThePlaybackUntilClosed)
 {
-    auto& f = form();
-    // A platform whose About box is the real modal one.
-    struct ModalAbout : FakePlatform {
+    // A desktop whose About box is the real modal one.
+    struct ModalAbout : FakeDesktop {
         void showAbout(const std::string& text) override
         {
             abouts << QString::fromStdString(text);
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"), QString::fromStdString(text),
                             QMessageBox::Ok, QApplication::activeWindow());
             QTimer::singleShot(100, &box, [&] {
-                pumpsWhileOpen = pumps;
+                shownWhileOpen = shown() - shownAtOpen;
                 box.accept();
             });
+            shownAtOpen = shown();
             box.exec();
         }
-        int pumpsWhileOpen = -1;
-    } platform;
-    VortelForm form2(platform, m_settings.filePath(QStringLiteral("vortel2.dat")));
-    form2.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form2));
-    platform.onPump = [&](int pump) {
-        if (pump == 5)
-            QTest::mouseClick(form2.Label19, Qt::LeftButton);
-    };
-    QTest::mouseClick(form2.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(platform.abouts.size(), 1);
-    EXPECT_EQ(platform.pumpsWhileOpen, 5); // the loop waited while the box was open
-    EXPECT_EQ(platform.pumps, 100);        // and went on to the end when it closed
-    EXPECT_EQ(form2.Label10->text(), "100");
-    (void)f;
+        std::function<int()> shown;
+        int shownAtOpen = 0;
+        int shownWhileOpen = -1;
+    } desktop;
+    MainWindow f(desktop, m_files, m_dir.filePath(QStringLiteral("vortel2.dat")));
+    desktop.shown = [&] { return f.framesShown(); };
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    afterFrames(f, 5, [&] { QTest::mouseClick(&part<QLabel>(f, "aboutLabel"), Qt::LeftButton); });
+    QTest::mouseClick(&part<QPushButton>(f, "previewButton"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(desktop.abouts.size(), 1);
+    EXPECT_EQ(desktop.shownWhileOpen, 0) << "the playback waited while the box was open";
+    EXPECT_EQ(part<orvanta::window::ReadoutLabel>(f, "frameNumber").text(), "100") << "and went on to the end";
 }
 
-TEST_F(SequenceTest, SaveWritesEveryFrameAsThePreviewShowedIt)
+TEST_F(SequenceTest, SaveWritesFrameIOfTheDesignAndShowsTheLast)
 {
-    auto& f = form();
+    auto& f = window();
     setFrameCount(10);
-    emit f.picAmplitude->mouseDown(1, 0, 300, 20);
-    m_platform.savePath = outPath("show.ild");
-    std::vector<std::vector<float>> shown;
-    std::vector<bool> during;
-    m_platform.onPump = [&](int pump) {
-        during = locks();
-        if (pump > 1)
-            shown.emplace_back(f.state().PointX.begin() + 1, f.state().PointX.begin() + 1 + f.state().PointCount);
-    };
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-    shown.emplace_back(f.state().PointX.begin() + 1, f.state().PointX.begin() + 1 + f.state().PointCount);
-
-    EXPECT_EQ(during, std::vector<bool>(6, false));
+    press("amplitudePanel", {300, 20});
+    m_desktop.savePath = outputPath("show.ild");
+    QSignalSpy finished(&f, &MainWindow::saveFinished);
+    click("saveButton");
+    EXPECT_TRUE(f.isSaving());
+    EXPECT_EQ(locks(), std::vector<bool>(6, false));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.at(0).at(0).toString(), QString());
+    EXPECT_FALSE(f.isSaving());
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
-    EXPECT_TRUE(m_platform.failures.isEmpty());
-    const auto bytes = readFile(outPath("show.ild"));
-    const auto file = readIlda(bytes);
-    EXPECT_TRUE(file.errors.empty()) << file.errors.front();
-    ASSERT_EQ(file.frames.size(), 10u);
-    std::size_t points = 0;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const auto& frame = file.frames[i];
-        ASSERT_EQ(frame.records.size(), shown[i].size()) << "frame " << i;
-        for (std::size_t j = 0; j < shown[i].size(); ++j) {
-            const auto x = orvanta::sequence::ConvertValue(std::uint8_t(std::nearbyint(shown[i][j])));
-            ASSERT_EQ(frame.records[j].x >> 8, std::int8_t(x)) << "frame " << i << " record " << j;
-        }
-        points += frame.records.size();
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
+
+    std::vector<std::uint8_t> expected;
+    for (int i = 1; i <= 10; ++i) {
+        const auto frame = frameBytes(f.design(), i);
+        expected.insert(expected.end(), frame.begin(), frame.end());
     }
-    EXPECT_EQ(bytes.size(), 32 * 11 + 8 * points);
-    EXPECT_EQ(f.Label10->text(), "10");
-    EXPECT_EQ(filesIn(m_out.path()), QStringList{"show.ild"});
+    orvanta::sequence::appendEndHeader(expected);
+    EXPECT_EQ(readFile(outputPath("show.ild")), expected);
+    EXPECT_TRUE(readIlda(expected).errors.empty());
+    expectFrameOnShow(10);
+    EXPECT_EQ(filesIn(m_outDir.path()), (QStringList{"show.ild"}));
 }
 
 TEST_F(SequenceTest, PresetChosenDuringSaveShowsInTheFile)
 {
-    auto& f = form();
-    setFrameCount(10);
-    m_platform.savePath = outPath("preset.ild");
-    m_platform.onPump = [&](int pump) {
-        if (pump == 5)
-            choose(f.Combo3, 4); // Square, chosen with the mouse while frame 5 is due
-    };
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-    ASSERT_TRUE(m_platform.failures.isEmpty());
-    const auto file = readIlda(readFile(outPath("preset.ild")));
-    ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-    ASSERT_EQ(file.frames.size(), 10u);
-    for (int i = 1; i <= 10; ++i) {
-        std::size_t expected = 633; // the start-up frame, until the preset
-        if (i >= 5) {
-            const auto args = orvanta::sequence::frameRule(f.state(), i);
-            expected = std::size_t(
-                orvanta::testing::withFrame(f.state(), args.amplitude, args.complexity, f.state().PointStep).PointCount);
-        }
-        EXPECT_EQ(file.frames[std::size_t(i - 1)].records.size(), expected) << "frame " << i;
+    auto& f = window();
+    setFrameCount(3000);
+    const orvanta::engine::Design start = f.design();
+    m_desktop.savePath = outputPath("preset.ild");
+    QSignalSpy finished(&f, &MainWindow::saveFinished);
+    click("saveButton");
+    choose("presetList", 4); // Square, chosen with the mouse while the frames are written
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(m_desktop.failures.isEmpty());
+    const orvanta::engine::Design square = f.design();
+    ASSERT_EQ(square.pointStep, 10);
+
+    // Frames 1..k-1 are the start design's, k..3000 the preset's.
+    const auto bytes = readFile(outputPath("preset.ild"));
+    std::size_t at = 0;
+    bool changed = false;
+    for (int i = 1; i <= 3000; ++i) {
+        SCOPED_TRACE(::testing::Message() << "frame " << i);
+        const auto ofStart = frameBytes(start, i);
+        const auto ofSquare = frameBytes(square, i);
+        auto matches = [&](const std::vector<std::uint8_t>& frame) {
+            return at + frame.size() <= bytes.size() && std::equal(frame.begin(), frame.end(), bytes.begin() + long(at));
+        };
+        if (!changed && !matches(ofStart))
+            changed = true;
+        const auto& frame = changed ? ofSquare : ofStart;
+        ASSERT_TRUE(matches(frame));
+        at += frame.size();
     }
-    EXPECT_EQ(f.state().PointStep, 10);
+    EXPECT_TRUE(changed) << "the preset reached the file";
+    EXPECT_EQ(bytes.size(), at + 32);
+    expectFrameOnShow(3000);
 }
 
 TEST_F(SequenceTest, CancelledDialogChangesNothing)
 {
-    auto& f = form();
-    m_platform.savePath.reset();
-    QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-    EXPECT_EQ(m_platform.dialogs, 1);
-    EXPECT_EQ(m_platform.pumps, 0);
-    EXPECT_TRUE(m_platform.failures.isEmpty());
+    auto& f = window();
+    QSignalSpy finished(&f, &MainWindow::saveFinished);
+    m_desktop.savePath.reset();
+    click("saveButton");
+    EXPECT_EQ(m_desktop.dialogs, 1);
+    EXPECT_FALSE(f.isSaving());
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
-    EXPECT_TRUE(filesIn(m_out.path()).isEmpty());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(filesIn(m_outDir.path()), QStringList{});
 }
 
 // Each failure keeps an older file as it was, leaves no stray file, unlocks and says why.
 TEST_F(SequenceTest, FailedSavesLoseNothing)
 {
-    auto& f = form();
+    auto& f = window();
     setFrameCount(10);
-    const QString older = outPath("older.ild");
+    const QString older = outputPath("older.ild");
     {
         std::ofstream o(older.toStdString(), std::ios::binary);
         o << "an older show";
     }
-    ASSERT_TRUE(QDir(m_out.path()).mkdir(QStringLiteral("folder.ild")));
+    ASSERT_TRUE(QDir(m_outDir.path()).mkdir(QStringLiteral("folder.ild")));
+    const std::vector<std::uint8_t> olderBytes = readFile(older);
 
-    struct Case {
-        const char* name;
-        QString path;
-        std::function<void(int)> onPump;
+    const std::pair<const char*, QString> cases[] = {
+        {"directory in the way", outputPath("folder.ild")},
+        {"missing folder", outputPath("gone/show.ild")},
+        {"read-only file system", QStringLiteral("/proc/orvanta-show.ild")},
     };
-    const Case cases[] = {
-        {"directory in the way", outPath("folder.ild"), nullptr},
-        {"missing folder", outPath("gone/show.ild"), nullptr},
-        {"read-only file system", QStringLiteral("/proc/orvanta-show.ild"), nullptr},
-        {"window closed mid-save", older, [&](int pump) {
-             if (pump == 4)
-                 f.close();
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_platform.failures.clear();
-        m_platform.savePath = c.path;
-        m_platform.onPump = c.onPump;
-        QTest::mouseClick(f.cmdSave, Qt::LeftButton);
-        ASSERT_EQ(m_platform.failures.size(), 1);
-        EXPECT_TRUE(m_platform.failures[0].contains(c.path)) << m_platform.failures[0].toStdString();
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        m_desktop.failures.clear();
+        m_desktop.savePath = path;
+        QSignalSpy finished(&f, &MainWindow::saveFinished);
+        click("saveButton");
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+        ASSERT_EQ(m_desktop.failures.size(), 1);
+        EXPECT_TRUE(m_desktop.failures[0].startsWith("Could not save \"" + path + "\": "))
+            << m_desktop.failures[0].toStdString();
+        EXPECT_EQ(finished.at(0).at(0).toString(), m_desktop.failures[0]);
         EXPECT_EQ(locks(), std::vector<bool>(6, true));
-        EXPECT_EQ(readFile(older), (std::vector<std::uint8_t>{'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 's',
-                                                               'h', 'o', 'w'}));
-        EXPECT_EQ(filesIn(m_out.path()), (QStringList{"folder.ild", "older.ild"}));
+        EXPECT_EQ(readFile(older), olderBytes);
+        EXPECT_EQ(filesIn(m_outDir.path()), (QStringList{"folder.ild", "older.ild"}));
     }
-    // The close asked for during the save went ahead once the save was over.
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(QFileInfo::exists(m_settings.filePath(QStringLiteral("vortel.dat"))));
+}
+
+TEST_F(SequenceTest, ClosingDuringASaveCancelsItAndCloses)
+{
+    auto& f = window();
+    setFrameCount(32000);
+    const QString older = outputPath("older.ild");
+    {
+        std::ofstream o(older.toStdString(), std::ios::binary);
+        o << "an older show";
+    }
+    const std::vector<std::uint8_t> olderBytes = readFile(older);
+    m_desktop.savePath = older;
+    QSignalSpy finished(&f, &MainWindow::saveFinished);
+    click("saveButton");
+    ASSERT_TRUE(f.isSaving());
+    afterFrames(f, 1, [&] { f.close(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 20000);
+    EXPECT_FALSE(f.isSaving());
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
+    EXPECT_EQ(readFile(older), olderBytes);
+    EXPECT_EQ(filesIn(m_outDir.path()), QStringList{"older.ild"});
 }
 
 TEST_F(SequenceTest, ClosingDuringPlaybackEndsItAndCloses)
 {
-    auto& f = form();
-    m_platform.onPump = [&](int pump) {
-        if (pump == 7)
-            f.close();
-    };
-    QTest::mouseClick(f.cmdPreview, Qt::LeftButton);
-    EXPECT_EQ(m_platform.pumps, 7);
+    auto& f = window();
+    QSignalSpy finished(&f, &MainWindow::playbackFinished);
+    afterFrames(f, 7, [&] { f.close(); });
+    click("previewButton");
+    ASSERT_TRUE(finished.wait(20000));
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(f.state().Playing, 0);
-    EXPECT_TRUE(QFileInfo::exists(m_settings.filePath(QStringLiteral("vortel.dat"))));
+    EXPECT_FALSE(f.isPlaying());
+    EXPECT_TRUE(QFileInfo::exists(settingsPath()));
 }
 
 } // namespace

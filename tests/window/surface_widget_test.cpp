@@ -381,20 +381,6 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
 }
 
 // An image shown in place of everything drawn replaces a frame shown before it and not yet drawn.
-TEST(SurfaceWidgetLazyDrawing, AnImageShownAfterAFrameReplacesIt)
-{
-    SurfaceWidget preview(QSize(61, 47), Qt::black, SurfaceWidget::Border::Sunken);
-    engine::FrameParameters p;
-    p.showPoints = true;
-    const auto frame = engine::computeFrame(p, 52.0f, 26.0f, 15, {});
-    ASSERT_TRUE(frame.has_value());
-    QImage picture(QSize(61, 47), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    preview.showFrame(std::make_shared<const engine::Frame>(*frame));
-    preview.showImage(picture);
-    EXPECT_EQ(preview.image(), picture);
-}
-
 // A mouse move with no button held, delivered the way the platform delivers one to the widget.
 // (QTest::mouseMove without a held button moves the global cursor instead, which the offscreen
 // platform reports with whatever keyboard state it saw last.)
@@ -420,21 +406,21 @@ protected:
     SurfaceWidget panel{QSize(495, 103), Qt::white, SurfaceWidget::Border::Flat};
 };
 
-TEST_F(SurfaceMouse, PressesArriveInClientPixelsWithButtonAndShift)
+TEST_F(SurfaceMouse, PressesArriveInClientPixels)
 {
+    // Any button and any modifiers: the surface reports where, the window decides what.
     struct Case {
         SurfaceWidget* surface;
         Qt::MouseButton button;
         Qt::KeyboardModifiers modifiers;
         QPoint at;
-        std::int16_t buttonCode, shiftCode;
         float x, y;
     };
     const Case cases[] = {
-        {&preview, Qt::LeftButton, Qt::NoModifier, {12, 7}, 1, 0, 10, 5},
-        {&preview, Qt::RightButton, Qt::ShiftModifier, {2, 2}, 2, 1, 0, 0},
-        {&panel, Qt::MiddleButton, Qt::ControlModifier, {1, 1}, 4, 2, 0, 0},
-        {&panel, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, {493, 53}, 1, 7, 492, 52},
+        {&preview, Qt::LeftButton, Qt::NoModifier, {12, 7}, 10, 5},
+        {&preview, Qt::RightButton, Qt::ShiftModifier, {2, 2}, 0, 0},
+        {&panel, Qt::MiddleButton, Qt::ControlModifier, {1, 1}, 0, 0},
+        {&panel, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, {493, 53}, 492, 52},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "at (" << c.at.x() << ", " << c.at.y() << ")");
@@ -443,10 +429,8 @@ TEST_F(SurfaceMouse, PressesArriveInClientPixelsWithButtonAndShift)
         QTest::mouseRelease(c.surface, c.button, c.modifiers, c.at);
         ASSERT_EQ(downs.count(), 1);
         const QList<QVariant> args = downs.takeFirst();
-        EXPECT_EQ(args.at(0).value<std::int16_t>(), c.buttonCode);
-        EXPECT_EQ(args.at(1).value<std::int16_t>(), c.shiftCode);
-        EXPECT_EQ(args.at(2).toFloat(), c.x);
-        EXPECT_EQ(args.at(3).toFloat(), c.y);
+        EXPECT_EQ(args.at(0).toFloat(), c.x);
+        EXPECT_EQ(args.at(1).toFloat(), c.y);
     }
 }
 
@@ -460,17 +444,15 @@ TEST_F(SurfaceMouse, MovesArriveWithOrWithoutAButtonHeld)
     QTest::mouseRelease(&panel, Qt::RightButton, Qt::NoModifier, {20, 30});
 
     ASSERT_EQ(moves.count(), 3);
-    const auto expect = [&](int i, std::int16_t button, std::int16_t shift, float x, float y) {
+    const auto expect = [&](int i, float x, float y) {
         SCOPED_TRACE(i);
         const QList<QVariant>& args = moves.at(i);
-        EXPECT_EQ(args.at(0).value<std::int16_t>(), button);
-        EXPECT_EQ(args.at(1).value<std::int16_t>(), shift);
-        EXPECT_EQ(args.at(2).toFloat(), x);
-        EXPECT_EQ(args.at(3).toFloat(), y);
+        EXPECT_EQ(args.at(0).toFloat(), x);
+        EXPECT_EQ(args.at(1).toFloat(), y);
     };
-    expect(0, 0, 0, 120, 52);
-    expect(1, 0, 1, 299, 19);
-    expect(2, 2, 0, 19, 29);
+    expect(0, 120, 52);
+    expect(1, 299, 19);
+    expect(2, 19, 29);
 }
 
 TEST_F(SurfaceMouse, BorderDeliversNothing)

@@ -18,10 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/fake_platform.h"
-#include "window/vortel_form.h"
+#include "window/surface_widget.h"
 
-using orvanta::testing::FakePlatform;
-using orvanta::window::VortelForm;
+using orvanta::testing::FakeDesktop;
+using orvanta::testing::part;
+using orvanta::window::MainWindow;
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
             QApplication::setStyle(QStyleFactory::create(QLatin1String(t.style)));
         }
         QApplication::setPalette(t.dark ? darkPalette() : QApplication::style()->standardPalette());
-        m_form = std::make_unique<VortelForm>(m_platform, m_dir.filePath(QStringLiteral("vortel.dat")));
+        m_form = std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -69,8 +70,9 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    FakePlatform m_platform;
-    std::unique_ptr<VortelForm> m_form;
+    FakeDesktop m_desktop;
+    orvanta::window::SaveFileOutputs m_files;
+    std::unique_ptr<MainWindow> m_form;
     QString m_style;
     QPalette m_palette;
 };
@@ -94,7 +96,12 @@ TEST_P(ThemeTest, SurfacesKeepTheirColours)
 {
     auto& f = *m_form;
     const QImage shot = f.grab().toImage();
-    const QPoint preview = f.picPreview->geometry().topLeft() + f.picPreview->contentsRect().topLeft();
+    // A surface's client area in window coordinates.
+    auto client = [&](const char* name) {
+        const auto& surface = part<QWidget>(f, name);
+        return surface.mapTo(&f, surface.contentsRect().topLeft());
+    };
+    const QPoint preview = client("preview");
     EXPECT_EQ(shot.pixelColor(preview + QPoint(3, 3)), QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(preview + QPoint(130, 130)), QColor(Qt::black)) << "inside the figure's hole";
     int red = 0;
@@ -102,11 +109,12 @@ TEST_P(ThemeTest, SurfacesKeepTheirColours)
         for (int x = 0; x < 261; ++x)
             red += shot.pixelColor(preview + QPoint(x, y)) == QColor(Qt::red) ? 1 : 0;
     EXPECT_GT(red, 200) << "the red figure shows";
-    for (auto* panel : {f.picAmplitude, f.picComplex}) {
-        const QPoint client = panel->geometry().topLeft() + panel->contentsRect().topLeft();
-        EXPECT_EQ(shot.pixelColor(client + QPoint(10, 10)), QColor(Qt::white));
-        EXPECT_EQ(shot.pixelColor(client + QPoint(200, 52)), QColor(Qt::black)) << "the envelope line";
-        EXPECT_EQ(shot.pixelColor(client + QPoint(40, 11)), QColor(200, 200, 255)) << "the grid";
+    for (const char* panel : {"amplitudePanel", "complexityPanel"}) {
+        SCOPED_TRACE(panel);
+        const QPoint at = client(panel);
+        EXPECT_EQ(shot.pixelColor(at + QPoint(10, 10)), QColor(Qt::white));
+        EXPECT_EQ(shot.pixelColor(at + QPoint(200, 52)), QColor(Qt::black)) << "the envelope line";
+        EXPECT_EQ(shot.pixelColor(at + QPoint(40, 11)), QColor(200, 200, 255)) << "the grid";
     }
 }
 
@@ -129,25 +137,26 @@ TEST_P(ThemeTest, NoCaptionOrValueIsClipped)
         option.text = button->text();
         const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room.width());
-        if (button == f.cmdPreview) { // the same button reads "Stop" while a preview plays
+        if (button->objectName() == QStringLiteral("previewButton")) { // the same button reads "Stop" while a preview plays
             EXPECT_LE(button->fontMetrics().horizontalAdvance(QStringLiteral("Stop")), room.width());
         }
     }
     {
+        const auto& box = part<QCheckBox>(f, "showPointsBox");
         QStyleOptionButton option;
-        option.initFrom(f.Check1);
-        option.text = f.Check1->text();
-        const QRect room = f.Check1->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, f.Check1);
-        EXPECT_LE(f.Check1->fontMetrics().horizontalAdvance(f.Check1->text()), room.width());
+        option.initFrom(&box);
+        option.text = box.text();
+        const QRect room = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+        EXPECT_LE(box.fontMetrics().horizontalAdvance(box.text()), room.width());
     }
     {
+        const auto& info = part<QGroupBox>(f, "infoBox");
         QStyleOptionGroupBox option;
-        option.initFrom(f.Frame1);
-        option.text = f.Frame1->title();
+        option.initFrom(&info);
+        option.text = info.title();
         option.subControls = QStyle::SC_GroupBoxLabel;
-        const QRect room = f.Frame1->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
-                                                             f.Frame1);
-        EXPECT_LE(f.Frame1->fontMetrics().horizontalAdvance(f.Frame1->title()), room.width());
+        const QRect room = info.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &info);
+        EXPECT_LE(info.fontMetrics().horizontalAdvance(info.title()), room.width());
     }
     // Every value a field can show fits it: frame counts up to 32000, every item and start text.
     struct Field {
@@ -160,10 +169,13 @@ TEST_P(ThemeTest, NoCaptionOrValueIsClipped)
             values << box->itemText(i);
         return values;
     };
-    const Field fields[] = {{f.Text1, {"10", "100", "9900", "32000"}},
-                            {f.Combo1->lineEdit(), items(f.Combo1, "Float")},
-                            {f.Combo2->lineEdit(), items(f.Combo2, "Red")},
-                            {f.Combo3->lineEdit(), items(f.Combo3, "Select preset")}};
+    auto* algorithms = &part<QComboBox>(f, "algorithmList");
+    auto* colors = &part<QComboBox>(f, "colorList");
+    auto* presets = &part<QComboBox>(f, "presetList");
+    const Field fields[] = {{&part<QLineEdit>(f, "frameCountField"), {"10", "100", "9900", "32000"}},
+                            {algorithms->lineEdit(), items(algorithms, "Float")},
+                            {colors->lineEdit(), items(colors, "Red")},
+                            {presets->lineEdit(), items(presets, "Select preset")}};
     for (const Field& field : fields) {
         for (const QString& value : field.values) {
             SCOPED_TRACE(value.toStdString());

@@ -1,0 +1,213 @@
+// The window put together from its parts, its start-up and its shutdown.
+
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QUndoStack>
+
+#include "envelope/frame_arguments.h"
+#include "window/app_icon.h"
+#include "window/envelope_editor.h"
+#include "window/info_box.h"
+#include "window/parameter_controls.h"
+#include "window/save_task.h"
+#include "window/surface_widget.h"
+
+namespace orvanta::window {
+
+namespace {
+
+namespace limits = engine::limits;
+
+// Ends the open modal dialogs as cancelled, innermost first (an overwrite question above the save
+// dialog, then the save dialog itself).
+void cancelModalDialogs()
+{
+    QWidget* last = nullptr;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (dialog == last)
+            break; // it would not close
+        last = dialog;
+        dialog->reject();
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , m_desktop(desktop)
+    , m_files(files)
+    , m_settingsPath(std::move(settingsPath))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    setWindowIcon(appIcon());
+    QFont sans;
+    sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    sans.setStyleHint(QFont::SansSerif);
+    sans.setPointSizeF(8.25);
+    setFont(sans);
+    setFixedSize(771, 360);
+    m_undoStack = new QUndoStack(this);
+    m_undoStack->setUndoLimit(kUndoLimit);
+    createParts();
+    connectParts();
+    setUpShortcuts();
+    setTabOrder();
+    startUp();
+    setUpFileActions();
+}
+
+MainWindow::~MainWindow()
+{
+    // The window gives up the focus while all of it still exists: a field that loses the focus
+    // shows the value in force, which it reads from its part.
+    hide();
+    m_save.reset();
+    m_playTimer.stop();
+}
+
+void MainWindow::createParts()
+{
+    // The preview keeps its own black under any desktop theme: the figure colours are fixed.
+    m_preview = new SurfaceWidget(QSize(limits::kPreviewSize, limits::kPreviewSize), Qt::black,
+                                  SurfaceWidget::Border::Sunken, this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->move(0, 0);
+    m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, this);
+    m_amplitudeEditor->move(272, 0);
+    // The complexity captions lie on the amplitude panel's bottom border, above it.
+    m_complexityEditor = new EnvelopeEditor(envelope::Envelope::Complexity, this);
+    m_complexityEditor->move(272, 120);
+    m_controls = new ParameterControls(this);
+    // The Info box's title lies on the Preview button's bottom row, above it.
+    m_infoBox = new InfoBox(this);
+    m_infoBox->setGeometry(8, 296, 129, 57);
+    // The controls' part reaches under the preview's lower corner, where it has no control: the
+    // preview lies above it and takes the mouse there.
+    m_preview->raise();
+}
+
+void MainWindow::connectParts()
+{
+    using envelope::Envelope;
+    connect(m_amplitudeEditor, &EnvelopeEditor::pressed, this,
+            [this](float x, float y) { press(Envelope::Amplitude, x, y); });
+    connect(m_complexityEditor, &EnvelopeEditor::pressed, this,
+            [this](float x, float y) { press(Envelope::Complexity, x, y); });
+    const ParameterControls* c = m_controls;
+    connect(c, &ParameterControls::showPointsToggled, this,
+            [this](bool shown) { editDesign([shown](engine::Design& d) { d.showPoints = shown; }); });
+    connect(c, &ParameterControls::algorithmChosen, this, [this](int index) {
+        editDesign([index](engine::Design& d) { d.algorithm = index == 0 ? limits::kAlgFloat : limits::kAlgInteger; });
+    });
+    connect(c, &ParameterControls::colorChosen, this,
+            [this](int index) { editDesign([index](engine::Design& d) { d.color = std::uint8_t(index); }); });
+    connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
+    connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);
+    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1, v); });
+    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2, v); });
+    connect(c, &ParameterControls::pointStepChanged, this, &MainWindow::setPointStep);
+    connect(c, &ParameterControls::aboutClicked, this, &MainWindow::showAbout);
+    connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);
+    connect(c, &ParameterControls::saveClicked, this, &MainWindow::startSave);
+    connect(&m_playTimer, &QTimer::timeout, this, &MainWindow::showNextPlaybackFrame);
+}
+
+void MainWindow::setUpShortcuts()
+{
+    auto* undoAction = new QAction(QStringLiteral("Undo"), this);
+    undoAction->setShortcuts(QKeySequence::Undo);
+    auto* redoAction = new QAction(QStringLiteral("Redo"), this);
+    // Ctrl+Shift+Z and Ctrl+Y redo wherever the desktop's own redo key is something else.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    redoAction->setShortcuts(redoKeys);
+    for (QAction* action : {undoAction, redoAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(undoAction, &QAction::triggered, this, &MainWindow::undo);
+    connect(redoAction, &QAction::triggered, this, &MainWindow::redo);
+}
+
+void MainWindow::setTabOrder()
+{
+    static constexpr const char* kOrder[] = {
+        "preview",         "amplitudePanel", "complexityPanel",   "pointStepSlider",   "previewButton",
+        "frameCountField", "moreFramesButton", "fewerFramesButton", "saveButton",       "showPointsBox",
+        "algorithmList",   "colorList",      "factor1ScrollBar",  "factor2ScrollBar", "presetList"};
+    QWidget* previous = nullptr;
+    for (const char* name : kOrder) {
+        auto* widget = findChild<QWidget*>(QLatin1StringView(name));
+        if (qobject_cast<SurfaceWidget*>(widget))
+            widget->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void MainWindow::startUp()
+{
+    engine::Design design;
+    // The two saved settings; whatever cannot be read keeps its start value, and unreadable
+    // settings show no dots.
+    const auto stored = engine::readSettingsFile(QFile::encodeName(m_settingsPath).toStdString());
+    design.showPoints = stored && stored->flag != 0;
+    if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
+        design.pointStep = std::uint8_t(stored->step);
+
+    EnvelopeEditor::drawGrids(*m_amplitudeEditor, *m_complexityEditor);
+    WindowState start;
+    start.design = std::make_shared<const envelope::SampledDesign>(envelope::sampled(std::move(design)));
+    // The first frame is the one at the envelopes' first column; the next redraw starts from the
+    // last press values of flat envelopes.
+    const envelope::FrameArguments first =
+        envelope::frameArgumentsAt(*start.design, std::size_t(limits::kFirstColumn));
+    start.frame = engine::frameOf(start.design->design, first.amplitude, first.complexity);
+    start.lists = m_controls->lists();
+    showState(start);
+}
+
+// A close asked for while the dialog is open cancels it, and the window closes once it has
+// returned: what the dialog answered is then dropped.
+bool MainWindow::closedDuringDialog(const std::function<void()>& dialog)
+{
+    m_inDialog = true;
+    dialog();
+    m_inDialog = false;
+    if (!m_closeRequested)
+        return false;
+    m_closeRequested = false;
+    close();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_inDialog) {
+        m_closeRequested = true;
+        cancelModalDialogs();
+        event->ignore();
+        return;
+    }
+    cancelSave();
+    if (isPlaying())
+        stopPlayback();
+    // A settings file that cannot be written does not keep the window open.
+    engine::writeSettingsFile(QFile::encodeName(m_settingsPath).toStdString(), design().pointStep,
+                              design().showPoints ? 1 : 0);
+    event->accept();
+}
+
+} // namespace orvanta::window

@@ -1,0 +1,173 @@
+#pragma once
+
+// How Orvanta hangs together
+//
+//   MainWindow (this file)  the window: keeps the design on show with its samples, the last press
+//                           values and the frame on the preview (a WindowState), and composes
+//                           the parts below. Every edit computes a new state with the core's
+//                           functions and pushes it as one StateChange on the undo stack, whose
+//                           redo shows it in the parts.
+//   EnvelopeEditor (x2)     an envelope's panel with its captions; reports presses.
+//   SurfaceWidget           the preview and the panels: a canvas on a QImage.
+//   ParameterControls       the controls below the panels; report what the user does.
+//   InfoBox                 the frame number and the point count.
+//   SaveTask                a SaveJob (export/) whose reports arrive as queued signals.
+//   design files            a Design value as JSON (design_file.h), opened from the preview's
+//                           menu, its shortcuts, a drop or the command line.
+//   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
+//                           SaveFileOutputs (platform.h), or the tests' own.
+//
+// Data flows one way: a part reports a user action, the window computes the new design
+// (envelope::press, applyPreset, ...) and the frame to show (engine::frameOf), and shows them.
+// A playback is a QTimer showing frame i of the sequence (sequence::frameAt) each tick; a save is
+// a SaveJob on other threads, handed each new design while it runs.
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "engine/design.h"
+#include "engine/settings_file.h"
+#include "export/ilda_format.h"
+#include "export/output_file.h"
+#include "window/desktop.h"
+#include "window/parameter_controls.h"
+#include "window/state_change.h"
+
+class QAction;
+class QUndoStack;
+
+namespace orvanta::window {
+
+class EnvelopeEditor;
+class InfoBox;
+class SaveTask;
+class SurfaceWidget;
+
+// The About text: name, author and contact address, one per line.
+QString aboutText();
+
+// The main window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs the start-up; the desktop gives the dialogs, the files the output
+    // files, settingsPath is the settings file to use.
+    MainWindow(Desktop& desktop, sequence::OutputFiles& files,
+               QString settingsPath = QString::fromLatin1(engine::kSettingsFileName), QWidget* parent = nullptr);
+    // Hides the window first; cancels a running save (no file is written) and stops a playback.
+    ~MainWindow() override;
+
+    // The design on show.
+    const engine::Design& design() const;
+    // Shows a design as opening it does: one undo step; the preview shows the frame at the first
+    // column, from which the next redraw starts, and the preset list shows no preset.
+    void applyDesign(const engine::Design& design);
+    // Opens a design file as one undo step; one that cannot be opened is refused with a message.
+    bool openDesignFile(const QString& path);
+    // Saves the design, or the preview as a PNG picture, through the output files; a failure is
+    // told with a message. All three are refused while a preview plays or a file is saved.
+    bool saveDesignFile(const QString& path);
+    bool savePreviewFile(const QString& path);
+
+    // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); refused while busy.
+    void undo();
+    void redo();
+    const QUndoStack& undoStack() const { return *m_undoStack; }
+
+    bool isPlaying() const { return m_playing; }
+    bool isSaving() const { return m_save != nullptr; }
+    bool isBusy() const { return isPlaying() || isSaving(); }
+    // The frame the preview shows.
+    std::shared_ptr<const engine::Frame> frameOnShow() const { return m_state.frame; }
+    // How many frames have been put on the preview so far.
+    int framesShown() const { return m_framesShown; }
+
+signals:
+    // A playback ended: at the end of the sequence, by Stop or by a close.
+    void playbackFinished();
+    // A save ended; an empty text when the file was written and committed, else the message the
+    // user was shown. Not emitted for a save cancelled by a close.
+    void saveFinished(const QString& error);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Dropped design files, over the window and over its text fields.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // start-up and shutdown (main_window.cpp)
+    void createParts();
+    void connectParts();
+    void setUpShortcuts();
+    void setTabOrder();
+    void startUp();
+    // Runs a modal dialog; true when a close came while it was open (the window has closed then).
+    bool closedDuringDialog(const std::function<void()>& dialog);
+
+    // files (main_window_files.cpp)
+    void setUpFileActions();
+    QAction* addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
+                           Desktop::FileDialog dialog);
+    // A file dialog of the preview's menu or its shortcuts, then what it is for.
+    bool runFileDialog(Desktop::FileDialog dialog);
+
+    // edits (main_window_edits.cpp)
+    // The state on show with the design edited (its envelopes unchanged) and the lists as they
+    // show now.
+    WindowState edited(const std::function<void(engine::Design&)>& edit) const;
+    // The state with the frame redrawn from its last press values.
+    static WindowState redrawn(WindowState state);
+    // One change: shown, and pushed as an undo step when it shows anything new.
+    void push(WindowState after, Gesture gesture = Gesture::None);
+    void editDesign(const std::function<void(engine::Design&)>& edit);
+    void showState(const WindowState& state);
+    // Puts a frame on the preview and its point count in the Info box.
+    void showFrame(std::shared_ptr<const engine::Frame> frame);
+    void press(envelope::Envelope envelope, float x, float y);
+    void choosePreset(int index);
+    void setFactor(Gesture gesture, int scroll);
+    void setPointStep(int step);
+    void stepFrameCount(engine::FrameCountStep step);
+
+    // playback and save (main_window_jobs.cpp)
+    void togglePlayback();
+    void showAbout();
+    void showNextPlaybackFrame();
+    void stopPlayback();
+    void startSave();
+    void finishSave(const QString& error);
+    void cancelSave();
+    void setLockOut(ParameterControls::LockOut lockOut);
+
+    Desktop& m_desktop;
+    sequence::OutputFiles& m_files;
+    QString m_settingsPath;
+    WindowState m_state;
+
+    SurfaceWidget* m_preview = nullptr;
+    EnvelopeEditor* m_amplitudeEditor = nullptr;
+    EnvelopeEditor* m_complexityEditor = nullptr;
+    ParameterControls* m_controls = nullptr;
+    InfoBox* m_infoBox = nullptr;
+    QUndoStack* m_undoStack = nullptr;
+
+    QTimer m_playTimer;
+    bool m_playing = false;
+    int m_playFrame = 0;  // the frame of the playback on show
+    int m_playLength = 0; // the frames of the playback
+    std::unique_ptr<SaveTask> m_save;
+    QString m_savePath;
+    // The file type of the last save, offered first by the next save dialog.
+    sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
+    int m_framesShown = 0;
+    bool m_inDialog = false;       // a file dialog is open
+    bool m_closeRequested = false; // a close came while it was
+    bool m_waitCursor = false;
+};
+
+} // namespace orvanta::window

@@ -1,0 +1,162 @@
+// The window's files besides the ILDA save: design files and the preview picture, reached from
+// the preview's context menu, Ctrl+O and Ctrl+Shift+S, and design files dropped on the window.
+// All of it is refused while a preview plays or a file is saved.
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include "window/design_file.h"
+#include "window/main_window.h"
+#include "window/surface_widget.h"
+
+namespace orvanta::window {
+
+namespace {
+
+// The one design file a drag carries, or an empty text when it carries anything else.
+QString draggedDesign(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
+        return {};
+    const QString path = data->urls().constFirst().toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1StringView(kDesignSuffix), Qt::CaseInsensitive) != 0)
+        return {};
+    return path;
+}
+
+} // namespace
+
+void MainWindow::setUpFileActions()
+{
+    using Dialog = Desktop::FileDialog;
+    // The desktop's Save As keys, and Ctrl+Shift+S also where the desktop names none (as the
+    // generic X11 key scheme does).
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
+        saveAsKeys.prepend(ctrlShiftS);
+    QAction* open = addFileAction("openDesign", QStringLiteral("Open design..."),
+                                  QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
+    QAction* saveDesign = addFileAction("saveDesign", QStringLiteral("Save design as..."), saveAsKeys, Dialog::SaveDesign);
+    QAction* savePreview = addFileAction("savePreview", QStringLiteral("Save preview as PNG..."), {}, Dialog::SavePreview);
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("previewMenu"));
+    menu->addActions({open, saveDesign});
+    menu->addSeparator();
+    menu->addAction(savePreview);
+    connect(menu, &QMenu::aboutToShow, this, [this, open, saveDesign, savePreview] {
+        for (auto* a : {open, saveDesign, savePreview})
+            a->setEnabled(!isBusy());
+    });
+    m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
+    // popup(), not exec(): a menu opened while a preview plays must not hold the playback.
+    connect(m_preview, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& position) { menu->popup(m_preview->mapToGlobal(position)); });
+
+    // A design dropped anywhere on the window opens, also over a text field, which would
+    // otherwise take the file's name as typed text.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    for (auto* edit : findChildren<QLineEdit*>())
+        edit->installEventFilter(this);
+}
+
+QAction* MainWindow::addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
+                                   Desktop::FileDialog dialog)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1StringView(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, dialog] { runFileDialog(dialog); });
+    addAction(action);
+    return action;
+}
+
+bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
+{
+    std::optional<std::string> chosen;
+    if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog); }) || !chosen)
+        return false;
+    const QString path = QString::fromStdString(*chosen);
+    switch (dialog) {
+    case Desktop::FileDialog::OpenDesign:
+        return openDesignFile(path);
+    case Desktop::FileDialog::SaveDesign:
+        return saveDesignFile(path);
+    case Desktop::FileDialog::SavePreview:
+        return savePreviewFile(path);
+    }
+    return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString path = draggedDesign(drop->mimeData());
+    if (path.isEmpty())
+        return QWidget::eventFilter(watched, event);
+    if (isBusy()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    // Opened once the drop is over: a refusal's message must not run inside the drag.
+    if (type == QEvent::Drop)
+        QMetaObject::invokeMethod(this, [this, path] { openDesignFile(path); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool MainWindow::openDesignFile(const QString& path)
+{
+    if (isBusy())
+        return false;
+    const DesignRead read = readDesignFile(path);
+    if (!read.design) {
+        m_desktop.showFileFailure(read.problem.toStdString());
+        return false;
+    }
+    applyDesign(*read.design);
+    return true;
+}
+
+bool MainWindow::saveDesignFile(const QString& path)
+{
+    if (isBusy())
+        return false;
+    const QString problem = writeDesignFile(m_files, path, design());
+    if (!problem.isEmpty())
+        m_desktop.showFileFailure(problem.toStdString());
+    return problem.isEmpty();
+}
+
+bool MainWindow::savePreviewFile(const QString& path)
+{
+    if (isBusy())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QString problem;
+    if (!m_preview->image().save(&buffer, "PNG"))
+        problem = QStringLiteral("Could not save the picture \"%1\": it could not be made into a PNG image.")
+                      .arg(shownPath);
+    else if (const QString reason = writeOutputFile(m_files, path, png); !reason.isEmpty())
+        problem = QStringLiteral("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
+    if (!problem.isEmpty())
+        m_desktop.showFileFailure(problem.toStdString());
+    return problem.isEmpty();
+}
+
+} // namespace orvanta::window

@@ -1,0 +1,327 @@
+#include "window/parameter_controls.h"
+
+#include <functional>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "engine/numeric.h"
+#include "envelope/presets.h"
+#include "window/input_guards.h"
+
+namespace orvanta::window {
+
+namespace {
+
+namespace limits = engine::limits;
+
+// The part's top left corner in the window; the controls are placed in window coordinates.
+constexpr QPoint kOrigin(8, 248);
+
+// A label that reports a click.
+class ClickableLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+    }
+};
+
+// Counts the gestures on one control: a press of a mouse button or of a key starts a new one;
+// the moves of a drag, the repeats of a held arrow button and a held key's repeats belong to it.
+class GestureCounter : public QObject {
+public:
+    GestureCounter(QObject* parent, int& number)
+        : QObject(parent)
+        , m_number(number)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel
+            || (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()))
+            ++m_number;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int& m_number;
+};
+
+template <typename W>
+W* place(W* widget, const char* name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QLatin1StringView(name));
+    widget->setGeometry(QRect(QPoint(x, y) - kOrigin, QSize(width, height)));
+    return widget;
+}
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString frameCountText(float frameCount)
+{
+    return QString::number(engine::toNearest<std::int32_t>(frameCount));
+}
+
+} // namespace
+
+QString factorText(double factor, const QLocale& locale)
+{
+    // Factors are multiples of 0.02 between -4 and 10: 15 significant digits show each exactly
+    // without trailing zeros or an exponent.
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(factor, 'g', 15);
+}
+
+ParameterControls::ParameterControls(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("parameterControls"));
+    setGeometry(QRect(kOrigin, QPoint(760, 349)));
+    createControls();
+    installGuards();
+    connectControls();
+    fillLists();
+}
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int width)
+{
+    return place(new QLabel(text, parent), name, x, y, width, 17);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int width, int height)
+{
+    return place(new QPushButton(text, parent), name, x, y, width, height);
+}
+
+QScrollBar* factorScrollBar(QWidget* parent, const char* name, int x, int y)
+{
+    auto* s = place(new QScrollBar(Qt::Horizontal, parent), name, x, y, 137, 17);
+    s->setRange(limits::kFactorScrollMin, limits::kFactorScrollMax);
+    s->setValue(limits::kFactorScrollStart);
+    s->setSingleStep(1);
+    s->setPageStep(1);
+    s->setFocusPolicy(Qt::StrongFocus);
+    return s;
+}
+
+// Made editable at once, so that the list's text field follows it in the focus chain.
+QComboBox* list(QWidget* parent, const char* name, int x, int y)
+{
+    auto* c = place(new QComboBox(parent), name, x, y, 105, 21);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    return c;
+}
+
+} // namespace
+
+// The controls are made in the order of their layers: where two overlap, the later lies above.
+void ParameterControls::createControls()
+{
+    m_pointStepCaption = label(this, "pointStepCaption", QStringLiteral("Point step"), 345, 249, 57);
+    m_pointStepSlider = place(new QSlider(Qt::Horizontal, this), "pointStepSlider", 416, 248, 121, 17);
+    m_pointStepSlider->setRange(limits::kMinPointStep, limits::kMaxPointStep);
+    m_pointStepSlider->setValue(limits::kStartPointStep);
+    m_pointStepSlider->setSingleStep(1);
+    m_pointStepSlider->setPageStep(5);
+    m_pointStepSlider->setTickInterval(1);
+    m_pointStepSlider->setTickPosition(QSlider::TicksBelow);
+
+    auto* about = place(new ClickableLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
+    about->setAlignment(Qt::AlignCenter);
+    about->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QFont serif;
+    serif.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+                       QStringLiteral("DejaVu Serif")});
+    serif.setStyleHint(QFont::Serif);
+    serif.setPointSizeF(9.75);
+    serif.setBold(true);
+    about->setFont(serif);
+    about->setToolTip(QStringLiteral("About"));
+    about->setCursor(Qt::PointingHandCursor);
+    about->onClick = [this] { emit aboutClicked(); };
+    m_aboutLabel = about;
+
+    m_previewButton = button(this, "previewButton", QStringLiteral("Preview"), 8, 272, 73, 25);
+    m_showPointsBox = place(new QCheckBox(QStringLiteral("Show points"), this), "showPointsBox", 96, 272, 105, 17);
+    m_showPointsBox->setChecked(true);
+    m_factorsCaption = label(this, "factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
+    createLowerControls();
+}
+
+void ParameterControls::createLowerControls()
+{
+    const QString startFactor = factorText(engine::Design{}.factor1());
+    m_factor1ScrollBar = factorScrollBar(this, "factor1ScrollBar", 288, 288);
+    m_factor1Value = label(this, "factor1Value", startFactor, 432, 288, 33);
+    m_algorithmCaption = label(this, "algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
+    m_algorithmList = list(this, "algorithmList", 528, 288);
+    m_moreFramesButton = button(this, "moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
+    m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
+    m_frameCountField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont larger = m_frameCountField->font(); // the window's
+    larger.setPointSizeF(9.75);
+    m_frameCountField->setFont(larger);
+    m_frameCountCaption = label(this, "frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
+    m_factor2ScrollBar = factorScrollBar(this, "factor2ScrollBar", 288, 304);
+    m_factor2Value = label(this, "factor2Value", startFactor, 432, 304, 33);
+    m_fewerFramesButton = button(this, "fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
+    m_saveButton = button(this, "saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
+    m_colorCaption = label(this, "colorCaption", QStringLiteral("Color"), 480, 320, 33);
+    m_colorList = list(this, "colorList", 528, 320);
+    m_presetList = list(this, "presetList", 312, 328);
+}
+
+void ParameterControls::installGuards()
+{
+    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1},
+                                                     {m_factor2ScrollBar, Gesture::Factor2},
+                                                     {m_pointStepSlider, Gesture::PointStep}};
+    for (auto [control, gesture] : gestures)
+        control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
+    for (QWidget* control : std::initializer_list<QWidget*>{m_algorithmList, m_colorList, m_presetList,
+                                                            m_pointStepSlider, m_factor1ScrollBar, m_factor2ScrollBar})
+        wheelOnlyWithFocus(control);
+}
+
+void ParameterControls::connectControls()
+{
+    connect(m_showPointsBox, &QCheckBox::toggled, this, &ParameterControls::showPointsToggled);
+    connect(m_algorithmList, &QComboBox::activated, this, &ParameterControls::algorithmChosen);
+    connect(m_colorList, &QComboBox::activated, this, &ParameterControls::colorChosen);
+    connect(m_presetList, &QComboBox::activated, this, &ParameterControls::presetChosen);
+    connect(m_moreFramesButton, &QPushButton::clicked, this,
+            [this] { emit frameCountStepped(engine::FrameCountStep::More); });
+    connect(m_fewerFramesButton, &QPushButton::clicked, this,
+            [this] { emit frameCountStepped(engine::FrameCountStep::Fewer); });
+    // A scroll bar reports every change of its value; showing a design blocks the reports.
+    connect(m_factor1ScrollBar, &QScrollBar::valueChanged, this, &ParameterControls::factor1Changed);
+    connect(m_factor2ScrollBar, &QScrollBar::valueChanged, this, &ParameterControls::factor2Changed);
+    connect(m_pointStepSlider, &QSlider::valueChanged, this, [this](int step) {
+        if (!m_sliderSetByProgram)
+            emit pointStepChanged(step);
+    });
+    connect(m_previewButton, &QPushButton::clicked, this, &ParameterControls::previewClicked);
+    connect(m_saveButton, &QPushButton::clicked, this, &ParameterControls::saveClicked);
+}
+
+void ParameterControls::fillLists()
+{
+    for (std::string_view name : limits::kAlgorithmNames)
+        m_algorithmList->addItem(latin1(name));
+    for (std::string_view name : limits::kColorNames)
+        m_colorList->addItem(latin1(name));
+    for (const envelope::Preset& preset : envelope::presets())
+        m_presetList->addItem(latin1(preset.name));
+    const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, latin1(limits::kAlgorithmNames[0])},
+                                                         {m_colorList, latin1(limits::kColorNames[0])},
+                                                         {m_presetList, noPreset().text}};
+    for (const auto& [list, text] : startTexts) {
+        list->setCurrentIndex(-1);
+        list->setEditText(text);
+        showChoiceAfterEditing(list, text);
+    }
+    for (const auto& [list, text] : startTexts) {
+        QStringList values{text};
+        for (int i = 0; i < list->count(); ++i)
+            values << list->itemText(i);
+        keepValuesInView(list->lineEdit(), values);
+    }
+    keepValuesInView(m_frameCountField, {QString::number(limits::kMaxFrames), QString::number(limits::kMinFrames)});
+    showValueInForceAfterEditing(m_frameCountField, [this] { return frameCountText(m_frameCount); });
+}
+
+ListChoice ParameterControls::noPreset()
+{
+    return {-1, QStringLiteral("Select preset")};
+}
+
+void ParameterControls::showDesign(const engine::Design& design)
+{
+    {
+        const QSignalBlocker block1(m_factor1ScrollBar);
+        const QSignalBlocker block2(m_factor2ScrollBar);
+        m_factor1ScrollBar->setValue(design.factor1Scroll);
+        m_factor2ScrollBar->setValue(design.factor2Scroll);
+    }
+    m_factor1Value->setText(factorText(design.factor1()));
+    m_factor2Value->setText(factorText(design.factor2()));
+    m_sliderSetByProgram = true;
+    m_pointStepSlider->setValue(design.pointStep);
+    m_sliderSetByProgram = false;
+    {
+        const QSignalBlocker block(m_showPointsBox);
+        m_showPointsBox->setChecked(design.showPoints);
+    }
+    m_frameCount = design.frameCount;
+    if (m_frameCountField->text() != frameCountText(m_frameCount))
+        m_frameCountField->setText(frameCountText(m_frameCount));
+}
+
+ListChoices ParameterControls::lists() const
+{
+    ListChoices choices;
+    const std::array<const QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        choices[i] = {lists[i]->currentIndex(), choiceText(lists[i])};
+    return choices;
+}
+
+void ParameterControls::showLists(const ListChoices& choices)
+{
+    const std::array<QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        QComboBox* list = lists[i];
+        if (list->currentIndex() == choices[i].index && list->currentText() == choices[i].text)
+            continue;
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(choices[i].index);
+        list->setEditText(choices[i].text);
+    }
+}
+
+void ParameterControls::setLockOut(LockOut lockOut)
+{
+    const bool unlocked = lockOut == LockOut::None;
+    m_previewButton->setEnabled(lockOut != LockOut::Save);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_saveButton, m_moreFramesButton, m_fewerFramesButton,
+                                                            m_algorithmList, m_pointStepSlider})
+        control->setEnabled(unlocked);
+}
+
+void ParameterControls::showPlaying(bool playing)
+{
+    m_previewButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Preview"));
+}
+
+int ParameterControls::gestureNumber(Gesture gesture) const
+{
+    return gesture == Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
+}
+
+} // namespace orvanta::window

@@ -1,0 +1,61 @@
+#include "window/state_change.h"
+
+#include <utility>
+
+namespace orvanta::window {
+
+namespace {
+
+bool sameFrame(const engine::Frame* a, const engine::Frame* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->x == b->x && a->y == b->y && a->status == b->status && a->color == b->color
+           && a->curvePoints == b->curvePoints && a->lastCurvePoint == b->lastCurvePoint
+           && a->lineColor == b->lineColor && a->dots == b->dots && a->closingLine == b->closingLine
+           && a->closingColor == b->closingColor;
+}
+
+} // namespace
+
+bool showsTheSame(const WindowState& a, const WindowState& b)
+{
+    if (a.design != b.design && (!a.design || !b.design || a.design->design != b.design->design))
+        return false;
+    for (std::size_t i = 0; i < a.lists.size(); ++i)
+        if (a.lists[i].text != b.lists[i].text)
+            return false;
+    return a.lastPress == b.lastPress && sameFrame(a.frame.get(), b.frame.get());
+}
+
+StateChange::StateChange(Show show, WindowState before, WindowState after, Gesture gesture, int gestureNumber)
+    : m_show(std::move(show))
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_gesture(gesture)
+    , m_gestureNumber(gestureNumber)
+{
+}
+
+void StateChange::undo()
+{
+    m_show(m_before);
+}
+
+void StateChange::redo()
+{
+    m_show(m_after);
+}
+
+bool StateChange::mergeWith(const QUndoCommand* other)
+{
+    const auto* change = static_cast<const StateChange*>(other);
+    if (change->m_gesture != m_gesture || change->m_gestureNumber != m_gestureNumber)
+        return false;
+    m_after = change->m_after;
+    return true;
+}
+
+} // namespace orvanta::window

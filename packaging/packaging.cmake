@@ -65,6 +65,9 @@ block(SCOPE_FOR VARIABLES)
                  ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml @ONLY)
 endblock()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orvanta.1.in ${_orvanta_out}/orvanta.1 @ONLY)
+# The launcher and the MIME database entry take the design files' type and suffix from the window.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.desktop.in ${_orvanta_out}/${ORVANTA_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.mime.xml.in ${_orvanta_out}/${ORVANTA_APP_ID}.mime.xml @ONLY)
 # What scripts/check-package needs to know of this build, said once.
 string(REPLACE ";" " " _orvanta_sizes "${ORVANTA_ICON_SIZES}")
 string(REPLACE ";" " " _orvanta_fonts "${ORVANTA_FONT_PACKAGES}")
@@ -74,6 +77,7 @@ version="@PROJECT_VERSION@"
 icon_sizes="@_orvanta_sizes@"
 font_packages="@_orvanta_fonts@"
 metainfo="@_orvanta_out@/@ORVANTA_APP_ID@.metainfo.xml"
+desktop="@_orvanta_out@/@ORVANTA_APP_ID@.desktop"
 ]] @ONLY)
 
 # The PNG icons are drawn by the same code as the window icon, so the two never drift apart.
@@ -106,12 +110,12 @@ add_custom_command(
 add_custom_target(orvanta_icons ALL DEPENDS ${_orvanta_icon_pngs} ${_orvanta_out}/changelog.gz
                   ${_orvanta_out}/orvanta.1.gz)
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.desktop
+install(FILES ${_orvanta_out}/${ORVANTA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The design files' MIME type; shared-mime-info's trigger rebuilds the database on install.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.mime.xml
+install(FILES ${_orvanta_out}/${ORVANTA_APP_ID}.mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${ORVANTA_APP_ID}.xml)
 foreach(size IN LISTS ORVANTA_ICON_SIZES)
   install(FILES ${_orvanta_icon_dir}/${size}x${size}/apps/orvanta.png

@@ -31,9 +31,9 @@
 namespace orvanta::window {
 
 // The suffix of design files, without the dot.
-inline constexpr char kDesignSuffix[] = "orvanta";
+inline constexpr char kDesignSuffix[] = ORVANTA_DESIGN_SUFFIX;
 // The MIME type of design files, as the package registers it.
-inline constexpr char kDesignMimeType[] = "application/x-orvanta-design";
+inline constexpr char kDesignMimeType[] = ORVANTA_DESIGN_MIME_TYPE;
 // The largest file taken for a design; the largest real design is a few dozen kilobytes.
 inline constexpr qint64 kMaxDesignFileSize = 1 << 20;
 

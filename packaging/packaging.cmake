@@ -10,12 +10,11 @@ set(ORVANTA_MAINTAINER "${ORVANTA_AUTHOR} <${ORVANTA_CONTACT}>" CACHE STRING
 set(ORVANTA_HOMEPAGE "https://example.org/orvanta" CACHE STRING "Homepage named in the package and the metainfo")
 set(ORVANTA_SCREENSHOT_URL "${ORVANTA_HOMEPAGE}/screenshot.png" CACHE STRING
     "Where software centres fetch docs/screenshot.png from")
-# The window's layout was made with these fonts (window/vortel_form.cpp asks for them by name);
-# the package depends on them so that no caption is cut on a system that lacks them.
-set(ORVANTA_FONT_PACKAGES fonts-liberation)
-# The fonts a minimal Debian 12 has once apt has installed the Qt libraries: fontconfig-config
-# depends on fonts-dejavu-core first. The look test also runs with only these and the above.
-set(ORVANTA_SYSTEM_FONT_PACKAGES fonts-dejavu-core)
+# The fonts the package depends on: Liberation, which the window's layout was made with (the
+# window asks for it by name), and DejaVu, which fontconfig gives for "sans-serif": the file
+# dialogs, menus, tooltips and message boxes use it. With Liberation alone, a clean system
+# resolves sans-serif to Liberation Mono. The look test runs with exactly these fonts.
+set(ORVANTA_FONT_PACKAGES fonts-liberation fonts-dejavu-core)
 # ORVANTA_ICON_SIZES, the sizes the icon is drawn at, comes from window/CMakeLists.txt.
 set(_orvanta_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 

@@ -48,6 +48,44 @@ if(_len EQUAL 1)
 endif()
 set(ORVANTA_RELEASE_DATE ${CMAKE_MATCH_3}-${_orvanta_month}-${_orvanta_day})
 
+# What the program does, one sentence each: the package's description, the metainfo's list and
+# the manual page's list are made from it.
+set(ORVANTA_FEATURES
+  "Two envelopes drawn with the mouse shape the amplitude and the complexity of the figure from the first frame of the sequence to the last"
+  "Two division factors, a point step of 1 to 30 degrees, the Float and Integer algorithms, seven colour modes (six colours and mixed colours) and six presets"
+  "A live preview of the current frame, and preview playback of the whole sequence"
+  "Saving the sequence as an ILDA file in format 0 (3D coordinates, indexed colour) or format 5 (2D coordinates, true colour), which any ILDA player reads"
+  "Undo and redo of every change of the design"
+  "Design files that keep a figure and reopen it exactly, also dropped onto the window or named on the command line"
+)
+set(_orvanta_features_xml)
+set(_orvanta_features_man)
+set(_orvanta_features_deb)
+foreach(feature IN LISTS ORVANTA_FEATURES)
+  string(REPLACE "&" "&amp;" _xml "${feature}")
+  string(REPLACE "<" "&lt;" _xml "${_xml}")
+  string(APPEND _orvanta_features_xml "      <li>${_xml}</li>\n")
+  string(REPLACE "\\" "\\e" _man "${feature}")
+  string(REPLACE "-" "\\-" _man "${_man}")
+  string(APPEND _orvanta_features_man ".IP \\(bu 2\n${_man}.\n")
+  # A control file's description lines stay within 80 columns: each item wrapped, its later
+  # lines indented under its text.
+  string(REPLACE " " ";" _words "${feature}.")
+  set(_line " -")
+  foreach(word IN LISTS _words)
+    string(LENGTH "${_line} ${word}" _length)
+    if(_length GREATER 76)
+      string(APPEND _orvanta_features_deb "${_line}\n")
+      set(_line "   ${word}")
+    else()
+      string(APPEND _line " ${word}")
+    endif()
+  endforeach()
+  string(APPEND _orvanta_features_deb "${_line}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" ORVANTA_FEATURES_XML "${_orvanta_features_xml}")
+string(REGEX REPLACE "\n$" "" ORVANTA_FEATURES_MAN "${_orvanta_features_man}")
+
 # The metainfo and the manual page take the version, the date, the author and the contact from
 # the settings above; the metainfo is XML, so its texts are escaped.
 foreach(name ORVANTA_AUTHOR ORVANTA_CONTACT ORVANTA_HOMEPAGE ORVANTA_SCREENSHOT_URL)
@@ -137,10 +175,10 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "${ORVANTA_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # CPack indents each line of the long description by one space, as a control file wants.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Orvanta shapes a figure from two rotating terms whose amplitude and complexity\n"
-  "follow two envelopes drawn with the mouse, shows each frame on a live preview,\n"
-  "plays the sequence and saves it as an ILDA file (format 0, 3D coordinates with\n"
-  "indexed colour).")
+  "Orvanta designs animated curve figures for laser projectors and saves them as\n"
+  "ILDA files. A figure is the sum of two rotating terms.\n"
+  "${_orvanta_features_deb}"
+  "The manual page orvanta(1) and the README describe it in detail.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped as Debian strips its packages: no symbols, no .comment and .note sections.
 set(CPACK_STRIP_FILES OFF)

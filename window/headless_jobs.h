@@ -1,0 +1,23 @@
+#pragma once
+
+#include "window/command_line.h"
+
+namespace orvanta::window {
+
+// The exit status of a job that failed: a design that cannot be read or is not valid, or a file
+// that could not be written. With several designs the others are still written.
+inline constexpr int kFailureExitStatus = 1;
+
+// Writes the ILDA file of each design of the command line, as the window's Save does, with no
+// window and no display: the files are the window's byte for byte. Progress goes to standard
+// error while it is a terminal, errors go there as one line each. SIGINT and SIGTERM end the
+// export with no partial file (an older file stays as it was) and the status 128 + the signal.
+// Needs a QCoreApplication; gives the exit status.
+int runExport(const CommandLine& commandLine);
+
+// Writes the preview picture of one frame of the command line's design as a PNG, as the window's
+// "Save preview as PNG" does; needs a QApplication (the offscreen platform will do). Gives the
+// exit status.
+int runPreviewPicture(const CommandLine& commandLine);
+
+} // namespace orvanta::window

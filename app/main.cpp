@@ -1,7 +1,9 @@
 // Orvanta: designs animated curve figures for laser projectors and saves them as ILDA files.
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@ int main(int argc, char* argv[])
     using orvanta::window::Task;
     // The command line is read, and what needs no window done, before anything touches a display.
     std::optional<orvanta::window::CommandLine> commandLine;
+    std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
     {
         QCoreApplication core(argc, argv);
         setNames();
@@ -39,13 +42,18 @@ int main(int argc, char* argv[])
         }
         if (commandLine->task == Task::Export)
             return orvanta::window::runExport(*commandLine);
+        if (commandLine->task == Task::PreviewPicture) {
+            previewFrame = orvanta::window::previewFrame(*commandLine);
+            if (!previewFrame)
+                return orvanta::window::kFailureExitStatus;
+        }
     }
-    if (commandLine->task == Task::PreviewPicture) {
+    if (previewFrame) {
         // The preview is drawn as in the window, on a surface no display shows.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         setNames();
-        return orvanta::window::runPreviewPicture(*commandLine);
+        return orvanta::window::writePreviewPicture(*commandLine, std::move(*previewFrame));
     }
 
     QApplication app(argc, argv);

@@ -265,12 +265,12 @@ int runExport(const CommandLine& commandLine)
     return status;
 }
 
-int runPreviewPicture(const CommandLine& commandLine)
+std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)
 {
     const QString& designPath = commandLine.designs.constFirst();
     const std::optional<engine::Design> design = readDesign(designPath, commandLine);
     if (!design)
-        return kFailureExitStatus;
+        return std::nullopt;
     const envelope::SampledDesign sampled = envelope::sampled(*design);
     std::shared_ptr<const engine::Frame> frame;
     try {
@@ -279,7 +279,7 @@ int runPreviewPicture(const CommandLine& commandLine)
             if (*commandLine.frame > length) {
                 tell(designPath, QStringLiteral("--frame %1 is beyond the sequence's %2 frames")
                                      .arg(*commandLine.frame).arg(length));
-                return kUsageExitStatus;
+                return std::nullopt;
             }
             frame = sequence::frameAt(sampled, *commandLine.frame);
         } else {
@@ -289,12 +289,17 @@ int runPreviewPicture(const CommandLine& commandLine)
         }
     } catch (const std::exception& e) {
         tell(designPath, QStringLiteral("the frame cannot be drawn: ") + QString::fromLocal8Bit(e.what()));
-        return kFailureExitStatus;
+        return std::nullopt;
     }
     if (!frame) {
         tell(designPath, QStringLiteral("the frame has no points"));
-        return kFailureExitStatus;
+        return std::nullopt;
     }
+    return frame;
+}
+
+int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame)
+{
     // The window's preview, not shown: the same surface draws the same pixels.
     SurfaceWidget preview(QSize(limits::kPreviewSize, limits::kPreviewSize), Qt::black, SurfaceWidget::Border::Sunken);
     preview.showFrame(std::move(frame));

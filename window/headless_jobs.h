@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
+#include "engine/frame.h"
 #include "window/command_line.h"
 
 namespace orvanta::window {
@@ -15,9 +19,13 @@ inline constexpr int kFailureExitStatus = 1;
 // Needs a QCoreApplication; gives the exit status.
 int runExport(const CommandLine& commandLine);
 
-// Writes the preview picture of one frame of the command line's design as a PNG, as the window's
-// "Save preview as PNG" does; needs a QApplication (the offscreen platform will do). Gives the
-// exit status.
-int runPreviewPicture(const CommandLine& commandLine);
+// The frame whose preview picture the command line asks for: the frame the window shows when it
+// opens the design, or frame K of its sequence. Nothing once the reason is told (the exit status
+// is then kFailureExitStatus). Needs a QCoreApplication.
+std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine);
+
+// Writes the preview picture of the frame as a PNG, as the window's "Save preview as PNG" does;
+// needs a QApplication (the offscreen platform will do). Gives the exit status.
+int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame);
 
 } // namespace orvanta::window

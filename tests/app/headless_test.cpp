@@ -310,7 +310,8 @@ TEST_F(HeadlessTest, TerminalTakesProgressButNoFile)
 {
     writeFile(file("figure.orvanta"), kDesign);
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
+    if (master < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const QString terminal = QString::fromLocal8Bit(::ptsname(master));

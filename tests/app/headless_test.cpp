@@ -197,6 +197,9 @@ TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
     const QByteArray reference = windowPreview(file("figure.orvanta"), false);
     ASSERT_GT(reference.size(), 0);
     EXPECT_TRUE(readAll(file("opened.png")) == reference);
+    const Outcome piped = run({"--preview-png", "-", "figure.orvanta"}, m_work.path());
+    EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out == reference);
 
     // A playback to its end shows the last frame; --frames changes which one that is.
     const Outcome last = run({"--preview-png", "last.png", "--frames", "20", "--frame", "20", "figure.orvanta"},

@@ -52,6 +52,38 @@ QString option(const char* name)
     return QStringLiteral("--") + QLatin1StringView(name);
 }
 
+// The toolkit's own options (Qt's, for the window: -platform, -style, ...), which the window's
+// QApplication takes; the program's own options do not see them.
+QStringList withoutToolkitOptions(const QStringList& arguments)
+{
+    static const QSet<QString> withValue{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),          QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("session"),            QStringLiteral("display"),
+        QStringLiteral("geometry"),        QStringLiteral("style"),              QStringLiteral("stylesheet")};
+    static const QSet<QString> flags{QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1StringView("--")) {
+            kept << arguments.mid(i);
+            break;
+        }
+        // Qt takes them with one dash or two.
+        const QString name = a.startsWith(QLatin1StringView("--")) ? a.mid(2) : a.startsWith(u'-') ? a.mid(1) : QString();
+        if (i > 0 && flags.contains(name))
+            continue;
+        if (i > 0 && withValue.contains(name)) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && withValue.contains(name.section(u'=', 0, 0)) && name.contains(u'='))
+            continue;
+        kept << a;
+    }
+    return kept;
+}
+
 } // namespace
 
 QString exportPathFor(const QString& folder, const QString& designPath)
@@ -106,7 +138,7 @@ CommandLine readCommandLine(const QStringList& arguments)
     parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
                                  QStringLiteral("A design to open in the window, or the designs to write."),
                                  QStringLiteral("[FILE.orvanta...]"));
-    if (!parser.parse(arguments))
+    if (!parser.parse(withoutToolkitOptions(arguments)))
         return refused(parser.errorText());
     if (parser.isSet(help)) {
         CommandLine done;

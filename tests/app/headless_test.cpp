@@ -303,9 +303,13 @@ TEST_F(HeadlessTest, StatusesAndMessages)
     for (const char* option : {"--export", "--output-dir", "--format", "--frames", "--jobs", "--quiet", "--preview-png",
                                "--frame ", "--help", "--version"})
         EXPECT_TRUE(help.out.contains(option)) << option;
-    const Outcome version = run({"--version"}, m_work.path());
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, QByteArray("orvanta " ORVANTA_VERSION "\n"));
+    // The toolkit's own options are the window's: the command line passes over them.
+    for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"-style", "Fusion", "-reverse", "--version"},
+                                         QStringList{"--platform=offscreen", "-v"}}) {
+        const Outcome version = run(arguments, m_work.path());
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, QByteArray("orvanta " ORVANTA_VERSION "\n"));
+    }
 }
 
 // A terminal: progress goes to it as one line redrawn in place, and no file is written to it.

@@ -1,31 +1,66 @@
 // Orvanta: designs animated curve figures for laser projectors and saves them as ILDA files.
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "window/app_icon.h"
 #include "window/command_line.h"
+#include "window/headless_jobs.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/termination.h"
 
+namespace {
+
+void setNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    using orvanta::window::Task;
+    // The command line is read, and what needs no window done, before anything touches a display.
+    std::optional<orvanta::window::CommandLine> commandLine;
+    std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
+    {
+        QCoreApplication core(argc, argv);
+        setNames();
+        commandLine = orvanta::window::readCommandLine(QCoreApplication::arguments());
+        if (commandLine->exitStatus) {
+            std::FILE* out = *commandLine->exitStatus == 0 ? stdout : stderr;
+            std::fputs(commandLine->output.toLocal8Bit().constData(), out);
+            return *commandLine->exitStatus;
+        }
+        if (commandLine->task == Task::Export)
+            return orvanta::window::runExport(*commandLine);
+        if (commandLine->task == Task::PreviewPicture) {
+            previewFrame = orvanta::window::previewFrame(*commandLine);
+            if (!previewFrame)
+                return orvanta::window::kFailureExitStatus;
+        }
+    }
+    if (previewFrame) {
+        // The preview is drawn as in the window, on a surface no display shows.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        setNames();
+        return orvanta::window::writePreviewPicture(*commandLine, std::move(*previewFrame));
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    setNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
-    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
-
-    // A command line the program does not take ends it before any window appears.
-    const auto commandLine = orvanta::window::readCommandLine(QApplication::arguments());
-    if (commandLine.exitStatus) {
-        std::FILE* out = *commandLine.exitStatus == 0 ? stdout : stderr;
-        std::fputs(commandLine.output.toLocal8Bit().constData(), out);
-        return *commandLine.exitStatus;
-    }
 
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;
@@ -33,8 +68,8 @@ int main(int argc, char* argv[])
     window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.
-    if (!commandLine.designPath.isEmpty())
-        window.openDesignFile(commandLine.designPath);
+    if (!commandLine->designPath.isEmpty())
+        window.openDesignFile(commandLine->designPath);
     // A termination request closes the window as its close button does: settings are kept.
     orvanta::window::TerminationRequests termination([&window] { window.close(); });
     return app.exec();

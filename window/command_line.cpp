@@ -2,55 +2,248 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include "engine/design.h"
+#include "engine/limits.h"
+#include "window/design_file.h"
 
 namespace orvanta::window {
 
 namespace {
 
-QString usageLine()
+namespace limits = engine::limits;
+
+// The most threads --jobs takes: far more than any machine the program runs on has processors.
+constexpr int kMaxJobs = 1024;
+
+QString usageText()
 {
-    return QStringLiteral("Usage: orvanta [--help] [--version] [FILE.orvanta]\n");
+    return QStringLiteral(
+        "Usage: orvanta [FILE.orvanta]\n"
+        "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
+        "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
+        "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
+        "       orvanta --help | --version\n");
 }
 
 CommandLine refused(const QString& reason)
 {
-    return {{}, kUsageExitStatus, QStringLiteral("orvanta: %1\n").arg(reason) + usageLine()};
+    CommandLine refusal;
+    refusal.exitStatus = kUsageExitStatus;
+    refusal.output = QStringLiteral("orvanta: %1\n").arg(reason) + usageText();
+    return refusal;
+}
+
+// A whole number within min..max, or nothing.
+std::optional<int> wholeNumber(const QString& text, int min, int max)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n < min || n > max)
+        return std::nullopt;
+    return n;
+}
+
+QString option(const char* name)
+{
+    return QStringLiteral("--") + QLatin1StringView(name);
+}
+
+// The toolkit's own options (Qt's, for the window: -platform, -style, ...), which the window's
+// QApplication takes; the program's own options do not see them.
+QStringList withoutToolkitOptions(const QStringList& arguments)
+{
+    static const QSet<QString> withValue{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),          QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("session"),            QStringLiteral("display"),
+        QStringLiteral("geometry"),        QStringLiteral("style"),              QStringLiteral("stylesheet")};
+    static const QSet<QString> flags{QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1StringView("--")) {
+            kept << arguments.mid(i);
+            break;
+        }
+        // Qt takes them with one dash or two.
+        const QString name = a.startsWith(QLatin1StringView("--")) ? a.mid(2) : a.startsWith(u'-') ? a.mid(1) : QString();
+        if (i > 0 && flags.contains(name))
+            continue;
+        if (i > 0 && withValue.contains(name)) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && withValue.contains(name.section(u'=', 0, 0)) && name.contains(u'='))
+            continue;
+        kept << a;
+    }
+    return kept;
 }
 
 } // namespace
 
+QString exportPathFor(const QString& folder, const QString& designPath)
+{
+    QString name = QFileInfo(designPath).fileName();
+    const QString suffix = QLatin1Char('.') + QLatin1StringView(kDesignSuffix);
+    if (name.endsWith(suffix, Qt::CaseInsensitive) && name.size() > suffix.size())
+        name.chop(suffix.size());
+    return QDir(folder).filePath(name + QStringLiteral(".ild"));
+}
+
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Designs animated curve figures for laser projectors."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Designs animated curve figures for laser projectors. With --export, --output-dir or\n"
+        "--preview-png it writes files from design files and ends, without a window."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the version and ends."));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("FILE.orvanta"), QStringLiteral("A design to open."),
-                                 QStringLiteral("[FILE.orvanta]"));
-    if (!parser.parse(arguments))
+    const QCommandLineOption exportTo(
+        QStringLiteral("export"),
+        QStringLiteral("Writes the design's sequence as the ILDA file OUT.ild, \"-\" for standard output."),
+        QStringLiteral("OUT.ild"));
+    const QCommandLineOption outputDir(
+        QStringLiteral("output-dir"), QStringLiteral("Writes the sequence of each design NAME.orvanta as DIR/NAME.ild."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The ILDA format: 0 (3D, indexed colour; the default) or 5 "
+                                                   "(2D, true colour)."),
+                                    QStringLiteral("0|5"));
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("The frame count in place of the design's: 10 to 90 in tens, "
+                                                   "100 to 32000 in hundreds."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+                                  QStringLiteral("Computes the frames on N threads (default: every processor)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Shows no progress on the terminal."));
+    const QCommandLineOption previewPng(
+        QStringLiteral("preview-png"),
+        QStringLiteral("Writes the preview of the design as the PNG picture OUT.png, \"-\" for standard output."),
+        QStringLiteral("OUT.png"));
+    const QCommandLineOption frame(QStringLiteral("frame"),
+                                   QStringLiteral("With --preview-png: frame K of the sequence (default: the frame "
+                                                  "the window shows when it opens the design)."),
+                                   QStringLiteral("K"));
+    for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng, &frame})
+        parser.addOption(*o);
+    parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
+                                 QStringLiteral("A design to open in the window, or the designs to write."),
+                                 QStringLiteral("[FILE.orvanta...]"));
+    if (!parser.parse(withoutToolkitOptions(arguments)))
         return refused(parser.errorText());
-    if (parser.isSet(help))
-        return {{}, 0, parser.helpText()};
-    if (parser.isSet(version))
-        return {{}, 0, QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion())};
+    if (parser.isSet(help)) {
+        CommandLine done;
+        done.exitStatus = 0;
+        // The parser's own usage line names the program by the path it was started with.
+        const QString options = parser.helpText();
+        done.output = usageText() + options.mid(options.indexOf(u'\n') + 1);
+        return done;
+    }
+    if (parser.isSet(version)) {
+        CommandLine done;
+        done.exitStatus = 0;
+        done.output = QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion());
+        return done;
+    }
 
+    CommandLine line;
     const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return refused(QStringLiteral("only one design can be opened at a time"));
+    const int tasks = int(parser.isSet(exportTo)) + int(parser.isSet(outputDir)) + int(parser.isSet(previewPng));
+    if (tasks > 1)
+        return refused(QStringLiteral("--export, --output-dir and --preview-png do not go together"));
+    if (tasks == 0) {
+        for (const auto* o : {&format, &frames, &jobs, &quiet, &frame})
+            if (parser.isSet(*o))
+                return refused(QStringLiteral("%1 goes only with --export, --output-dir or --preview-png")
+                                   .arg(option(o->names().constLast().toLatin1().constData())));
+        if (files.size() > 1)
+            return refused(QStringLiteral("only one design can be opened at a time"));
+        if (files.isEmpty())
+            return line;
+        const QFileInfo file(files.constFirst());
+        if (!file.exists())
+            return refused(QStringLiteral("%1: no such file").arg(files.constFirst()));
+        if (!file.isFile())
+            return refused(QStringLiteral("%1: not a file").arg(files.constFirst()));
+        line.designPath = files.constFirst();
+        return line;
+    }
+
+    const bool picture = parser.isSet(previewPng);
+    line.task = picture ? Task::PreviewPicture : Task::Export;
+    line.quiet = parser.isSet(quiet);
     if (files.isEmpty())
-        return {};
-    const QFileInfo file(files.constFirst());
-    if (!file.exists())
-        return refused(QStringLiteral("%1: no such file").arg(files.constFirst()));
-    if (!file.isFile())
-        return refused(QStringLiteral("%1: not a file").arg(files.constFirst()));
-    return {files.constFirst(), std::nullopt, {}};
+        return refused(QStringLiteral("no design given"));
+    if (!parser.isSet(outputDir) && files.size() > 1)
+        return refused(QStringLiteral("%1 writes one design; several go with --output-dir")
+                           .arg(picture ? option("preview-png") : option("export")));
+    line.designs = files;
+    if (picture) {
+        if (parser.isSet(format) || parser.isSet(jobs))
+            return refused(QStringLiteral("%1 goes only with --export or --output-dir")
+                               .arg(parser.isSet(format) ? option("format") : option("jobs")));
+        line.outputPath = parser.value(previewPng);
+    } else {
+        if (parser.isSet(frame))
+            return refused(QStringLiteral("--frame goes only with --preview-png"));
+        if (parser.isSet(exportTo)) {
+            line.outputPath = parser.value(exportTo);
+        } else {
+            line.outputDir = parser.value(outputDir);
+            // Two designs of one name from different folders would be written to one file.
+            QSet<QString> outputs;
+            for (const QString& design : files) {
+                const QString path = QDir::cleanPath(exportPathFor(line.outputDir, design));
+                if (outputs.contains(path))
+                    return refused(QStringLiteral("two designs would be written to %1").arg(path));
+                outputs.insert(path);
+            }
+        }
+    }
+    if (line.outputPath.isEmpty() && line.outputDir.isEmpty())
+        return refused(QStringLiteral("the file to write has no name"));
+
+    if (parser.isSet(format)) {
+        const QString value = parser.value(format);
+        if (value == u'0')
+            line.format = sequence::IldaFormat::Indexed;
+        else if (value == u'5')
+            line.format = sequence::IldaFormat::TrueColor;
+        else
+            return refused(QStringLiteral("--format %1: the format is 0 or 5").arg(value));
+    }
+    if (parser.isSet(frames)) {
+        const QString value = parser.value(frames);
+        line.frames = wholeNumber(value, limits::kMinFrames, limits::kMaxFrames);
+        // Only counts the frame-count buttons reach: every file written here is one the window
+        // writes for the same design, and the design file takes no other count.
+        if (!line.frames || !engine::isReachableFrameCount(float(*line.frames)))
+            return refused(QStringLiteral("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
+                               .arg(value).arg(limits::kMinFrames).arg(limits::kMaxFrames));
+    }
+    if (parser.isSet(frame)) {
+        const QString value = parser.value(frame);
+        line.frame = wholeNumber(value, 1, limits::kMaxFrames);
+        if (!line.frame)
+            return refused(QStringLiteral("--frame %1: the frame is a whole number from 1 on").arg(value));
+    }
+    if (parser.isSet(jobs)) {
+        const QString value = parser.value(jobs);
+        const auto n = wholeNumber(value, 1, kMaxJobs);
+        if (!n)
+            return refused(QStringLiteral("--jobs %1: the number of threads is 1 to %2").arg(value).arg(kMaxJobs));
+        line.jobs = unsigned(*n);
+    }
+    return line;
 }
 
 } // namespace orvanta::window

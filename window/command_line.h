@@ -5,22 +5,44 @@
 #include <QString>
 #include <QStringList>
 
+#include "export/ilda_format.h"
+
 namespace orvanta::window {
 
 // The exit status of a command line that the program does not take.
 inline constexpr int kUsageExitStatus = 2;
 
-// What the command line asks for: a design to open, or to end at once with a text to print.
-struct CommandLine {
-    QString designPath;            // the design file to open; empty for none
-    std::optional<int> exitStatus; // set when the program ends before any window appears
-    QString output;                // printed before such an end: to standard error for status 2,
-                                   // else (help, version) to standard output
+// What the program does once the command line is read.
+enum class Task {
+    Window,         // opens the window, on designPath when one is given
+    Export,         // writes the sequence of each design as an ILDA file, without a window
+    PreviewPicture, // writes the preview of one frame of a design as a PNG picture, without a window
 };
 
-// Reads the program's arguments (the program's name first, the toolkit's own options already
-// taken out): at most one existing design file, or --help, or --version. Anything else ends
-// with the reason and the usage line.
+// What the command line asks for: the window, a job without one, or to end at once with a text.
+struct CommandLine {
+    QString designPath;            // the design file to open in the window; empty for none
+    std::optional<int> exitStatus; // set when the program ends before any work
+    QString output;                // printed before such an end: to standard error for status 2,
+                                   // else (help, version) to standard output
+
+    Task task = Task::Window;
+    QStringList designs;       // the designs of an export or a picture
+    QString outputPath;        // the file to write; "-" for standard output; empty with outputDir
+    QString outputDir;         // the folder an export writes NAME.ild to, for each NAME.orvanta
+    sequence::IldaFormat format = sequence::IldaFormat::Indexed;
+    std::optional<int> frames; // the frame count in place of the design's
+    std::optional<int> frame;  // the frame of the sequence a picture shows; none: the design's first
+    bool quiet = false;        // no progress on standard error
+    unsigned jobs = 0;         // the threads an export computes on; 0: every processor
+};
+
+// The file an export writes for the design at path into the folder: NAME.ild for NAME.orvanta.
+QString exportPathFor(const QString& folder, const QString& designPath);
+
+// Reads the program's arguments (the program's name first), passing over the toolkit's own
+// options (-platform, -style, ...), which the window's QApplication takes. Anything else the
+// program does not take ends with the reason and the usage text.
 CommandLine readCommandLine(const QStringList& arguments);
 
 } // namespace orvanta::window

@@ -282,18 +282,33 @@ DesignRead designFromJson(const QByteArray& text)
     return {design, {}};
 }
 
-DesignRead readDesignFile(const QString& path)
+std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(path, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+        return std::nullopt;
+    }
     // Read one byte past the limit, so that a larger file is told apart without reading it all.
-    const QByteArray text = file.read(kMaxDesignFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refused(path, file.errorString());
-    if (text.size() > kMaxDesignFileSize)
-        return refused(path, QStringLiteral("it is larger than any design"));
-    DesignRead read = designFromJson(text);
+    QByteArray text = file.read(kMaxDesignFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        problem = file.errorString();
+        return std::nullopt;
+    }
+    if (text.size() > kMaxDesignFileSize) {
+        problem = QStringLiteral("it is larger than any design");
+        return std::nullopt;
+    }
+    return text;
+}
+
+DesignRead readDesignFile(const QString& path)
+{
+    QString problem;
+    const std::optional<QByteArray> text = readDesignText(path, problem);
+    if (!text)
+        return refused(path, problem);
+    DesignRead read = designFromJson(*text);
     if (!read.design)
         return refused(path, read.problem);
     return read;

@@ -49,6 +49,10 @@ QByteArray designToJson(const engine::Design& design);
 // Reads the text of a design file; a design is given only when it is valid as a whole.
 DesignRead designFromJson(const QByteArray& text);
 
+// The text of the design file at path; nothing, with the reason, when it cannot be read or is
+// larger than any design.
+std::optional<QByteArray> readDesignText(const QString& path, QString& problem);
+
 // Reads the design file at path; the problem, if any, is one sentence naming the file.
 DesignRead readDesignFile(const QString& path);
 

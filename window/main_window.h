@@ -16,6 +16,8 @@
 //                           menu, its shortcuts, a drop or the command line.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
+//   command line            what the program is started for (command_line.h): the window, or
+//                           an export or a preview picture done without one (headless_jobs.h).
 //
 // Data flows one way: a part reports a user action, the window computes the new design
 // (envelope::press, applyPreset, ...) and the frame to show (engine::frameOf), and shows them.

@@ -168,7 +168,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
     };
     const Case cases[] = {
         {{QStringLiteral("--loud")}, "Unknown option 'loud'"},
-        {{QStringLiteral("-q"), QStringLiteral("figure.orvanta")}, "Unknown option 'q'"},
+        {{QStringLiteral("-q"), QStringLiteral("figure.orvanta")}, "--quiet goes only with --export"},
         {{QStringLiteral("missing.orvanta")}, "missing.orvanta: no such file"},
         {{dir.path()}, "not a file"},
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
@@ -179,7 +179,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--help] [--version] [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

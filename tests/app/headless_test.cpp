@@ -1,0 +1,385 @@
+// The program without a window, as a script runs it: the real binary with no display at all.
+// Its files are compared byte for byte with what the window (driven here on the offscreen
+// platform) saves for the same design.
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "engine/design.h"
+#include "envelope/presets.h"
+#include "tests/window/fake_platform.h"
+#include "window/design_file.h"
+#include "window/main_window.h"
+
+namespace {
+
+using namespace orvanta;
+
+// A design unlike the start-up one in every field.
+constexpr char kDesign[] = R"({"format": "orvanta-design", "version": 1,
+    "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
+    "factor1": -1.5, "factor2": 1.52, "pointStep": 9, "algorithm": "integer",
+    "color": "mixed", "showPoints": true, "frames": 300})";
+
+// The heaviest frames there are: the "Quellin" preset at point step 1, dots and mixed colours.
+engine::Design heavyDesign(int frames)
+{
+    engine::Design d;
+    for (const envelope::Preset& p : envelope::presets())
+        if (p.name == "Quellin")
+            d = envelope::applyPreset(engine::Design{}, p).design.design;
+    d.pointStep = 1;
+    d.showPoints = true;
+    d.color = engine::limits::kColorMixed;
+    d.frameCount = float(frames);
+    return d;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The environment of a machine with no display: no X11, no Wayland, no platform chosen.
+QProcessEnvironment noDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1StringView(name));
+    return environment;
+}
+
+struct Outcome {
+    int status = -1; // -1: crashed or did not end
+    QByteArray out;
+    QString err;
+};
+
+void start(QProcess& process, const QStringList& arguments, const QString& folder)
+{
+    process.setProcessEnvironment(noDisplay());
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
+}
+
+Outcome run(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    start(process, arguments, folder);
+    Outcome r;
+    if (!process.waitForStarted(10000))
+        return r;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return r;
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+// A window on the offscreen platform saving designs, the reference for the program's files.
+class HeadlessTest : public orvanta::testing::WindowTest {
+protected:
+    QString file(const char* name) const { return m_work.filePath(QLatin1StringView(name)); }
+
+    // What the window's Save writes for the design file, in the format.
+    QByteArray windowSave(const QString& design, sequence::IldaFormat format)
+    {
+        auto& w = window();
+        EXPECT_TRUE(w.openDesignFile(design)) << m_desktop.fileFailures.join(u' ').toStdString();
+        const QString out = outputPath("window.ild");
+        m_desktop.savePath = out;
+        m_desktop.saveFormat = format;
+        QSignalSpy saved(&w, &window::MainWindow::saveFinished);
+        QTest::mouseClick(&control<QPushButton>("saveButton"), Qt::LeftButton);
+        EXPECT_TRUE(saved.wait(120000));
+        EXPECT_EQ(saved.value(0).value(0).toString(), QString());
+        return readAll(out);
+    }
+
+    // What the window's "Save preview as PNG" writes once the design is open, after a playback to
+    // its end when `played`.
+    QByteArray windowPreview(const QString& design, bool played)
+    {
+        auto& w = window();
+        w.show();
+        EXPECT_TRUE(w.openDesignFile(design));
+        if (played) {
+            QSignalSpy finished(&w, &window::MainWindow::playbackFinished);
+            QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
+            EXPECT_TRUE(finished.wait(60000));
+        }
+        const QString out = outputPath("window.png");
+        EXPECT_TRUE(w.savePreviewFile(out));
+        return readAll(out);
+    }
+
+    QTemporaryDir m_workDir;
+    QDir m_work{m_workDir.path()};
+};
+
+TEST_F(HeadlessTest, ExportIsTheWindowsSaveInBothFormats)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    // The same design with the frame count that --frames 2000 gives it.
+    QByteArray longer(kDesign);
+    longer.replace("\"frames\": 300", "\"frames\": 2000");
+    writeFile(file("longer.orvanta"), longer);
+    struct Case {
+        const char* design;
+        QStringList options;
+        sequence::IldaFormat format;
+    };
+    const Case cases[] = {
+        {"figure.orvanta", {}, sequence::IldaFormat::Indexed},
+        {"figure.orvanta", {"--format", "0", "--jobs", "1"}, sequence::IldaFormat::Indexed},
+        {"figure.orvanta", {"--format=5", "-j3"}, sequence::IldaFormat::TrueColor},
+        {"longer.orvanta", {"--frames", "2000", "--quiet"}, sequence::IldaFormat::Indexed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QByteArray reference = windowSave(file(c.design), c.format);
+        ASSERT_GT(reference.size(), 0);
+        // The --frames case is run on the 300-frame design: the option gives it 2000.
+        const Outcome r = run(QStringList{"--export", "out.ild"} + c.options + QStringList{"figure.orvanta"},
+                              m_work.path());
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, QString());
+        EXPECT_TRUE(readAll(file("out.ild")) == reference);
+        // Standard output, when it is a pipe, takes the same bytes.
+        const Outcome piped = run(QStringList{"--export", "-"} + c.options + QStringList{"figure.orvanta"},
+                                  m_work.path());
+        EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+        EXPECT_TRUE(piped.out == reference);
+    }
+    // Every design into a folder as NAME.ild.
+    ASSERT_TRUE(m_work.mkdir(QStringLiteral("out")));
+    const Outcome r = run({"--output-dir", "out", "figure.orvanta", "longer.orvanta"}, m_work.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(readAll(file("out/figure.ild")) == windowSave(file("figure.orvanta"), sequence::IldaFormat::Indexed));
+    EXPECT_TRUE(readAll(file("out/longer.ild")) == windowSave(file("longer.orvanta"), sequence::IldaFormat::Indexed));
+}
+
+TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    QByteArray shorter(kDesign);
+    shorter.replace("\"frames\": 300", "\"frames\": 20");
+    writeFile(file("short.orvanta"), shorter);
+
+    // Opened: the frame at the envelopes' first column.
+    const Outcome opened = run({"--preview-png", "opened.png", "figure.orvanta"}, m_work.path());
+    EXPECT_EQ(opened.status, 0) << opened.err.toStdString();
+    const QByteArray reference = windowPreview(file("figure.orvanta"), false);
+    ASSERT_GT(reference.size(), 0);
+    EXPECT_TRUE(readAll(file("opened.png")) == reference);
+    const Outcome piped = run({"--preview-png", "-", "figure.orvanta"}, m_work.path());
+    EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out == reference);
+
+    // A playback to its end shows the last frame; --frames changes which one that is.
+    const Outcome last = run({"--preview-png", "last.png", "--frames", "20", "--frame", "20", "figure.orvanta"},
+                             m_work.path());
+    EXPECT_EQ(last.status, 0) << last.err.toStdString();
+    const QByteArray played = windowPreview(file("short.orvanta"), true);
+    ASSERT_GT(played.size(), 0);
+    EXPECT_NE(played, reference);
+    EXPECT_TRUE(readAll(file("last.png")) == played);
+}
+
+// Every refusal and failure: its exit status, its one line on standard error, and the files it
+// leaves (a design that cannot be read never gives a file).
+TEST_F(HeadlessTest, StatusesAndMessages)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    QByteArray unreachable(kDesign);
+    unreachable.replace("\"frames\": 300", "\"frames\": 150");
+    writeFile(file("bad.orvanta"), unreachable);
+    writeFile(file("broken.orvanta"), QByteArray(kDesign).left(40));
+    ASSERT_TRUE(m_work.mkpath(QStringLiteral("out")));
+    ASSERT_TRUE(m_work.mkpath(QStringLiteral("a")));
+    ASSERT_TRUE(m_work.mkpath(QStringLiteral("b")));
+    writeFile(file("a/x.orvanta"), kDesign);
+    writeFile(file("b/x.orvanta"), kDesign);
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* message; // what standard error holds, in full for status 1
+        QStringList written; // the files there are afterwards, of out.ild, out.png, out/*.ild
+    };
+    const Case cases[] = {
+        {{"--export", "out.ild", "missing.orvanta"},
+         1,
+         "orvanta: missing.orvanta: the design cannot be read: No such file or directory\n",
+         {}},
+        {{"--export", "out.ild", "bad.orvanta"},
+         1,
+         "orvanta: bad.orvanta: the design is not valid: the frame count 150 cannot be set with \"+\" and "
+         "\"--\" (10 to 90 in tens, 100 to 32000 in hundreds)\n",
+         {}},
+        {{"--export", "out.ild", "broken.orvanta"}, 1, "orvanta: broken.orvanta: the design is not valid: it is damaged", {}},
+        {{"--preview-png", "out.png", "bad.orvanta"}, 1, "orvanta: bad.orvanta: the design is not valid: ", {}},
+        // The other designs are still written; the status tells that one failed.
+        {{"--output-dir", "out", "bad.orvanta", "figure.orvanta", "missing.orvanta"},
+         1,
+         "orvanta: bad.orvanta: the design is not valid: the frame count 150",
+         {"out/figure.ild"}},
+        {{"--preview-png", "out.png", "--frame", "301", "figure.orvanta"},
+         1,
+         "orvanta: figure.orvanta: --frame 301 is beyond the sequence's 300 frames\n",
+         {}},
+        {{"--output-dir", "nowhere", "figure.orvanta"}, 1, "orvanta: nowhere: no such folder\n", {}},
+        {{"--export", "nowhere/out.ild", "figure.orvanta"}, 1, "orvanta: nowhere/out.ild: cannot be written: ", {}},
+        {{"--export", "out.ild", "--quiet", "figure.orvanta"}, 0, "", {"out.ild"}},
+        {{"--preview-png", "out.png", "--frame", "300", "figure.orvanta"}, 0, "", {"out.png"}},
+        // Usage errors: status 2, before anything is read or written.
+        {{"--export", "out.ild"}, 2, "orvanta: no design given\n", {}},
+        {{"--export"}, 2, "orvanta: Missing value after '--export'.\n", {}},
+        {{"--export", "out.ild", "figure.orvanta", "figure.orvanta"}, 2, "--export writes one design; several go", {}},
+        {{"--export", "out.ild", "--preview-png", "out.png", "figure.orvanta"}, 2, "do not go together", {}},
+        {{"--export", "out.ild", "--format", "3", "figure.orvanta"}, 2, "--format 3: the format is 0 or 5", {}},
+        {{"--export", "out.ild", "--frames", "150", "figure.orvanta"}, 2, "--frames 150: the frame count is", {}},
+        {{"--export", "out.ild", "--frames", "32100", "figure.orvanta"}, 2, "--frames 32100:", {}},
+        {{"--export", "out.ild", "--frames", "ten", "figure.orvanta"}, 2, "--frames ten:", {}},
+        {{"--export", "out.ild", "--jobs", "0", "figure.orvanta"}, 2, "--jobs 0: the number of threads is 1 to", {}},
+        {{"--export", "out.ild", "--frame", "2", "figure.orvanta"}, 2, "--frame goes only with --preview-png", {}},
+        {{"--preview-png", "out.png", "--jobs", "2", "figure.orvanta"}, 2, "--jobs goes only with --export", {}},
+
+        {{"--preview-png", "out.png", "--frame", "0", "figure.orvanta"}, 2, "--frame 0:", {}},
+        {{"--output-dir", "out", "a/x.orvanta", "b/x.orvanta"}, 2, "two designs would be written to out/x.ild", {}},
+        {{"--quiet", "figure.orvanta"}, 2, "--quiet goes only with --export, --output-dir or --preview-png", {}},
+        {{"--loud"}, 2, "orvanta: Unknown option 'loud'.\n", {}},
+    };
+    const QStringList outputs{"out.ild", "out.png", "out/figure.ild", "out/bad.ild", "out/missing.ild"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Outcome r = run(c.arguments, m_work.path());
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 1 && QByteArray(c.message).endsWith('\n')) {
+            EXPECT_EQ(r.err, QString::fromUtf8(c.message));
+        } else {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        }
+        if (c.status == 2) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [FILE.orvanta]\n"))) << r.err.toStdString();
+        }
+        EXPECT_TRUE(r.out.isEmpty());
+        for (const QString& output : outputs) {
+            EXPECT_EQ(QFile::exists(file(output.toLatin1().constData())), c.written.contains(output)) << output.toStdString();
+            QFile::remove(file(output.toLatin1().constData()));
+        }
+        // No temporary file is left behind either.
+        EXPECT_EQ(QDir(m_work.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Help and version print without a display.
+    const Outcome help = run({"--help"}, m_work.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--export", "--output-dir", "--format", "--frames", "--jobs", "--quiet", "--preview-png",
+                               "--frame ", "--help", "--version"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+    // The toolkit's own options are the window's: the command line passes over them.
+    for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"-style", "Fusion", "-reverse", "--version"},
+                                         QStringList{"--platform=offscreen", "-v"}}) {
+        const Outcome version = run(arguments, m_work.path());
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, QByteArray("orvanta " ORVANTA_VERSION "\n"));
+    }
+}
+
+// A terminal: progress goes to it as one line redrawn in place, and no file is written to it.
+TEST_F(HeadlessTest, TerminalTakesProgressButNoFile)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    const auto drain = [master] {
+        QByteArray seen;
+        char buffer[4096];
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, n);
+        return seen;
+    };
+
+    QProcess toTerminal;
+    toTerminal.setStandardOutputFile(terminal);
+    start(toTerminal, {"--export", "-", "figure.orvanta"}, m_work.path());
+    ASSERT_TRUE(toTerminal.waitForFinished(60000));
+    EXPECT_EQ(toTerminal.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(toTerminal.readAllStandardError()).startsWith("orvanta: standard output: it is a terminal"));
+    drain();
+
+    for (const bool quiet : {false, true}) {
+        QProcess progress;
+        progress.setStandardErrorFile(terminal);
+        QStringList arguments{"--export", "out.ild", "figure.orvanta"};
+        if (quiet)
+            arguments.prepend("-q");
+        start(progress, arguments, m_work.path());
+        ASSERT_TRUE(progress.waitForFinished(60000));
+        EXPECT_EQ(progress.exitCode(), 0);
+        const QByteArray seen = drain();
+        if (quiet) {
+            EXPECT_TRUE(seen.isEmpty()) << seen.toStdString();
+        } else {
+            EXPECT_TRUE(seen.startsWith("\rfigure.orvanta:   0% (0 of 300 frames)")) << seen.toStdString();
+            EXPECT_TRUE(seen.endsWith("\rfigure.orvanta: 100% (300 of 300 frames)\x1b[K\r\n")) << seen.toStdString();
+            EXPECT_EQ(seen.count('\n'), 1);
+        }
+    }
+    ::close(master);
+}
+
+// Ctrl+C during an export: status 130, the older file as it was and nothing else left behind.
+TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
+{
+    writeFile(file("heavy.orvanta"), window::designToJson(heavyDesign(engine::limits::kMaxFrames)));
+    writeFile(file("out.ild"), "older");
+    QProcess process;
+    start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Interrupted once the new file is being written next to the older one.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_work.entryList({".out.ild.*"}, QDir::Files | QDir::Hidden).isEmpty() && waited.elapsed() < 30000)
+        process.waitForFinished(5);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(readAll(file("out.ild")), QByteArray("older"));
+    EXPECT_EQ(m_work.entryList(QDir::Files | QDir::Hidden), QStringList({"heavy.orvanta", "out.ild"}));
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/frame.h"
+#include "window/command_line.h"
+
+namespace orvanta::window {
+
+// The exit status of a job that failed: a design that cannot be read or is not valid, or a file
+// that could not be written. With several designs the others are still written.
+inline constexpr int kFailureExitStatus = 1;
+
+// Writes the ILDA file of each design of the command line, as the window's Save does, with no
+// window and no display: the files are the window's byte for byte. Progress goes to standard
+// error while it is a terminal, errors go there as one line each. SIGINT and SIGTERM end the
+// export with no partial file (an older file stays as it was) and the status 128 + the signal.
+// Needs a QCoreApplication; gives the exit status.
+int runExport(const CommandLine& commandLine);
+
+// The frame whose preview picture the command line asks for: the frame the window shows when it
+// opens the design, or frame K of its sequence. Nothing once the reason is told (the exit status
+// is then kFailureExitStatus). Needs a QCoreApplication.
+std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine);
+
+// Writes the preview picture of the frame as a PNG, as the window's "Save preview as PNG" does;
+// needs a QApplication (the offscreen platform will do). Gives the exit status.
+int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame);
+
+} // namespace orvanta::window

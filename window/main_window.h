@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,7 @@
 #include "engine/settings_file.h"
 #include "export/ilda_format.h"
 #include "export/output_file.h"
+#include "export/playback_schedule.h"
 #include "window/desktop.h"
 #include "window/parameter_controls.h"
 #include "window/state_change.h"
@@ -44,6 +46,7 @@ namespace orvanta::window {
 
 class EnvelopeEditor;
 class InfoBox;
+class PlaybackMenu;
 class SaveTask;
 class SurfaceWidget;
 
@@ -64,9 +67,10 @@ public:
 
     // The design on show.
     const engine::Design& design() const;
-    // Shows a design as opening it does: one undo step; the preview shows the frame at the first
-    // column, from which the next redraw starts, and the preset list shows no preset.
-    void applyDesign(const engine::Design& design);
+    // Shows a design as opening it does: one undo step; the preview shows the frame at the
+    // envelope column (the first when none is given), from which the next redraw starts, and the
+    // preset list shows no preset.
+    void applyDesign(const engine::Design& design, int column = engine::limits::kFirstColumn);
     // Opens a design file as one undo step; one that cannot be opened is refused with a message.
     bool openDesignFile(const QString& path);
     // Saves the design, or the preview as a PNG picture, through the output files; a failure is
@@ -83,7 +87,22 @@ public:
     bool isSaving() const { return m_save != nullptr; }
     bool isBusy() const { return isPlaying() || isSaving(); }
     // The frame the preview shows.
-    std::shared_ptr<const engine::Frame> frameOnShow() const { return m_state.frame; }
+    std::shared_ptr<const engine::Frame> frameOnShow() const { return m_onShow; }
+    // The number (1-based) of the frame of the sequence on show, as the Frame read-out names it;
+    // 0 while the preview shows the frame of an edit.
+    int frameNumberOnShow() const { return m_numberOnShow; }
+    // The envelope column of the frame on show, which a design file keeps.
+    int columnOnShow() const;
+    // How a playback paces its frames. The window starts with the pace last chosen from the
+    // playback menu; setting it here does not keep it for the next start.
+    sequence::PlaybackPace playbackPace() const { return m_pace; }
+    void setPlaybackPace(const sequence::PlaybackPace& pace);
+    // The playback's choices, which the preview's menu offers.
+    PlaybackMenu* playbackMenu() const { return m_playbackMenu; }
+    // Of the last playback: how long it played on its own clock, and the sum of the times of the
+    // frames it showed, in nanoseconds.
+    std::int64_t playedNanoseconds() const { return m_playedNs; }
+    std::int64_t plannedNanoseconds() const { return m_plannedBeforeNs + m_schedule.planned(); }
     // How many frames have been put on the preview so far.
     int framesShown() const { return m_framesShown; }
 
@@ -123,11 +142,15 @@ private:
     // The state with the frame redrawn from its last press values.
     static WindowState redrawn(WindowState state);
     // One change: shown, and pushed as an undo step when it shows anything new.
-    void push(WindowState after, Gesture gesture = Gesture::None);
+    void push(WindowState after, Gesture gesture = Gesture::None, bool choosingPreset = false);
     void editDesign(const std::function<void(engine::Design&)>& edit);
     void showState(const WindowState& state);
-    // Puts a frame on the preview and its point count in the Info box.
-    void showFrame(std::shared_ptr<const engine::Frame> frame);
+    // Puts a frame on the preview and its point count in the Info box; number is the frame of the
+    // sequence it is, 0 for the frame of an edit.
+    void showFrame(std::shared_ptr<const engine::Frame> frame, int number);
+    // The preview's keys and wheel step through the frames of the sequence.
+    bool stepWithPreview(QEvent* event);
+    void showSequenceFrame(int number);
     void press(envelope::Envelope envelope, float x, float y);
     void choosePreset(int index);
     void setFactor(Gesture gesture, int scroll);
@@ -138,6 +161,9 @@ private:
     void togglePlayback();
     void showAbout();
     void showNextPlaybackFrame();
+    // The playback's timer, set for when the next frame is due.
+    void armPlaybackTimer();
+    std::int64_t playbackClock() const;
     void stopPlayback();
     void startSave();
     void finishSave(const QString& error);
@@ -156,6 +182,17 @@ private:
     InfoBox* m_infoBox = nullptr;
     QUndoStack* m_undoStack = nullptr;
 
+    std::shared_ptr<const engine::Frame> m_onShow;
+    int m_numberOnShow = 0;
+    int m_wheelRest = 0; // wheel turns short of a whole step
+
+    PlaybackMenu* m_playbackMenu = nullptr;
+    sequence::PlaybackPace m_pace;
+    sequence::PlaybackSchedule m_schedule;
+    QElapsedTimer m_playClock;
+    std::int64_t m_pausedNs = 0;        // the time the playback was held, off its clock
+    std::int64_t m_plannedBeforeNs = 0; // frame times planned at an earlier pace of this playback
+    std::int64_t m_playedNs = 0;
     QTimer m_playTimer;
     bool m_playing = false;
     int m_playFrame = 0;  // the frame of the playback on show

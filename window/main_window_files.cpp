@@ -14,6 +14,7 @@
 
 #include "window/design_file.h"
 #include "window/main_window.h"
+#include "window/playback_menu.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -51,6 +52,8 @@ void MainWindow::setUpFileActions()
     menu->addActions({open, saveDesign});
     menu->addSeparator();
     menu->addAction(savePreview);
+    menu->addSeparator();
+    menu->addMenu(m_playbackMenu);
     connect(menu, &QMenu::aboutToShow, this, [this, open, saveDesign, savePreview] {
         for (auto* a : {open, saveDesign, savePreview})
             a->setEnabled(!isBusy());
@@ -99,6 +102,8 @@ bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_preview && stepWithPreview(event))
+        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QWidget::eventFilter(watched, event);

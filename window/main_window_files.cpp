@@ -131,7 +131,7 @@ bool MainWindow::openDesignFile(const QString& path)
         m_desktop.showFileFailure(read.problem.toStdString());
         return false;
     }
-    applyDesign(*read.design);
+    applyDesign(*read.design, read.column);
     return true;
 }
 
@@ -139,7 +139,7 @@ bool MainWindow::saveDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const QString problem = writeDesignFile(m_files, path, design());
+    const QString problem = writeDesignFile(m_files, path, design(), columnOnShow());
     if (!problem.isEmpty())
         m_desktop.showFileFailure(problem.toStdString());
     return problem.isEmpty();

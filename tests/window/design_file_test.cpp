@@ -139,7 +139,7 @@ TEST(DesignFileTest, PreviewColumnIsKeptAndOptional)
     const DesignRead older = designFromJson(text(o));
     ASSERT_TRUE(older.design) << older.problem.toStdString();
     EXPECT_EQ(older.column, 2);
-    for (const QJsonValue bad : {QJsonValue(1), QJsonValue(493), QJsonValue(2.5), QJsonValue("2")}) {
+    for (const QJsonValue& bad : {QJsonValue(1), QJsonValue(493), QJsonValue(2.5), QJsonValue("2")}) {
         o.insert("previewColumn", bad);
         const DesignRead read = designFromJson(text(o));
         EXPECT_FALSE(read.design);

@@ -260,4 +260,36 @@ TEST_F(PlaybackTest, PresetListLetsGoOfThePresetOnceItsSettingsChangeAndUndoBrin
     EXPECT_EQ(presets.currentText(), name);
 }
 
+TEST_F(PlaybackTest, OpenedDesignShowsTheFrameItWasSavedWithAndIsOneUndoStep)
+{
+    auto& f = window();
+    auto& panel = control<orvanta::window::SurfaceWidget>("amplitudePanel");
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(300, 20));
+    setFrameCount(40);
+    auto& preview = control<orvanta::window::SurfaceWidget>("preview");
+    preview.setFocus();
+    for (int k = 0; k < 7; ++k)
+        QTest::keyClick(&preview, Qt::Key_Right);
+    expectSequenceFrame(7);
+    const QString path = outputPath("seven.orvanta");
+    ASSERT_TRUE(f.saveDesignFile(path));
+    const QImage saved = preview.image().copy();
+
+    orvanta::testing::FakeDesktop desktop;
+    MainWindow other(desktop, m_files, m_dir.filePath(QStringLiteral("other.dat")));
+    const orvanta::engine::Design start = other.design();
+    ASSERT_TRUE(other.openDesignFile(path));
+    auto& otherPreview = orvanta::testing::part<orvanta::window::SurfaceWidget>(other, "preview");
+    EXPECT_EQ(otherPreview.image(), saved);
+    EXPECT_EQ(other.frameNumberOnShow(), 0);
+    EXPECT_EQ(other.columnOnShow(), orvanta::sequence::frameColumn(7, 40.0f));
+    EXPECT_EQ(other.undoStack().count(), 1);
+    other.undo();
+    EXPECT_EQ(other.design(), start);
+    EXPECT_FALSE(other.undoStack().canUndo()) << "the start-up design is no step of its own";
+    other.redo();
+    EXPECT_EQ(other.design(), f.design());
+    EXPECT_EQ(otherPreview.image(), saved);
+}
+
 } // namespace

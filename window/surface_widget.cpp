@@ -327,15 +327,109 @@ void SurfaceWidget::rasterise()
     m_pending.clear();
 }
 
-// Lines go to one QPainter per pass, without antialiasing. A width-1 line covers both of its end
-// pixels (Qt's thin-line rule with a round cap: (10, 10) to (20, 10) is columns 10 to 20 of
-// row 10). A wider line is its flat-ended body with a dot of its width on each end. Consecutive
-// lines of one colour and width are handed over together.
+// The pixels of a line one pixel wide, as QPainter's raster engine sets them for a solid pen
+// without antialiasing on an image clipped to its own rectangle, so that drawing here or through
+// a painter gives the same picture. The ends are taken to 1/64 of a pixel, truncated towards
+// zero; the line is stepped along its longer axis, one pixel per row or column, with the slope
+// in 16.16 fixed point, reaching half a pixel beyond each end (the round cap of a thin pen). A
+// line whose ends are the same point is the pixel nearest to it.
+void SurfaceWidget::thinLine(double ax, double ay, double bx, double by, QRgb color)
+{
+    const int w = m_image.width();
+    const int h = m_image.height();
+    auto* bits = reinterpret_cast<QRgb*>(m_image.bits());
+    const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const auto put = [&](int x, int y) {
+        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
+            bits[y * stride + x] = color;
+    };
+    if (QPointF(ax, ay) == QPointF(bx, by)) {
+        put(qRound(ax), qRound(ay));
+        return;
+    }
+    // A line is first cut to one pixel beyond the image on every side.
+    const double lo = -1.0;
+    const double right = double(w) + 1.0;
+    const double bottom = double(h) + 1.0;
+    const auto cut = [](double& p, double& q, double& pOther, double& qOther, double min, double max) {
+        // p, q: the cut axis of the two ends; pOther, qOther: the other axis. false: nothing left.
+        if (p < min) {
+            if (q <= min)
+                return false;
+            pOther += (qOther - pOther) / (q - p) * (min - p);
+            p = min;
+        } else if (p > max) {
+            if (q >= max)
+                return false;
+            pOther += (qOther - pOther) / (q - p) * (max - p);
+            p = max;
+        }
+        if (q < min) {
+            qOther += (qOther - pOther) / (q - p) * (min - q);
+            q = min;
+        } else if (q > max) {
+            qOther += (qOther - pOther) / (q - p) * (max - q);
+            q = max;
+        }
+        return true;
+    };
+    if (!cut(ax, bx, ay, by, lo, right) || !cut(ay, by, ax, bx, lo, bottom))
+        return;
+    int x1 = int(ax * 64.0);
+    int y1 = int(ay * 64.0);
+    int x2 = int(bx * 64.0);
+    int y2 = int(by * 64.0);
+    const auto slope = [](int d, int across) { return int((std::int64_t(d) * 65536) / across); };
+    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+        if (y1 > y2) {
+            std::swap(y1, y2);
+            std::swap(x1, x2);
+        }
+        const int step = slope(x2 - x1, y2 - y1);
+        int x = x1 * 1024;
+        y1 -= 32;
+        x -= step >> 1;
+        y2 += 32;
+        int y = (y1 + 32) >> 6;
+        const int end = (y2 + 32) >> 6;
+        if (y == end)
+            return;
+        x += (((y * 64) + (step > 0 ? 32 : 0) - y1) * step) >> 6;
+        do {
+            put(x >> 16, y);
+            x += step;
+        } while (++y < end);
+    } else {
+        if (x1 == x2)
+            return;
+        if (x1 > x2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const int step = slope(y2 - y1, x2 - x1);
+        int y = y1 * 1024;
+        x1 -= 32;
+        y -= step >> 1;
+        x2 += 32;
+        int x = (x1 + 32) >> 6;
+        const int end = (x2 + 32) >> 6;
+        if (x == end)
+            return;
+        y += (((x * 64) + (step > 0 ? 32 : 0) - x1) * step) >> 6;
+        do {
+            put(x, y >> 16);
+            y += step;
+        } while (++x < end);
+    }
+}
+
+// Lines one pixel wide are set straight into the image (thinLine). Wider ones go to one
+// QPainter per pass, without antialiasing: a wider line is its flat-ended body with a dot of its
+// width on each end. Consecutive wide lines of one colour and width are handed over together.
 void SurfaceWidget::drawPending()
 {
     QPainter painter;
     std::vector<QLineF> batch;
-    batch.reserve(256);
     PenCache pens;
     engine::Rgb penColor = 0;
     int penWidth = 0; // 0: no pen set yet
@@ -354,11 +448,14 @@ void SurfaceWidget::drawPending()
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
         if (!cutFarLine(ax, ay, bx, by, m_image.size()))
             continue;
+        if (op.width == 1) {
+            flush();
+            thinLine(ax, ay, bx, by, toQRgb(op.color));
+            continue;
+        }
         if (!painter.isActive()) {
             painter.begin(&m_image);
             painter.setRenderHint(QPainter::Antialiasing, false);
-            // The same pixels as without a clip, but with an explicit rectangle Qt's raster
-            // engine draws thin solid lines straight into the image, several times faster.
             painter.setClipRect(m_image.rect());
         }
         if (op.color != penColor || op.width != penWidth) {
@@ -368,11 +465,9 @@ void SurfaceWidget::drawPending()
             painter.setPen(pens.penFor(penColor, penWidth));
         }
         batch.emplace_back(ax, ay, bx, by);
-        if (op.width > 1) {
-            flush();
-            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
-            fillDot(op.x2, op.y2, op.width, toQRgb(op.color));
-        }
+        flush();
+        fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
+        fillDot(op.x2, op.y2, op.width, toQRgb(op.color));
     }
     flush();
     if (painter.isActive())

@@ -84,6 +84,7 @@ private:
     void drawPending();
     void scheduleRepaint();
     void fillDot(float x, float y, int width, QRgb color);
+    void thinLine(double ax, double ay, double bx, double by, QRgb color);
     const std::vector<DotRun>& dotRuns(int width);
 
     QImage m_image;

@@ -33,6 +33,13 @@ QRgb toQRgb(engine::Rgb c)
     return qRgb(engine::redOf(c), engine::greenOf(c), engine::blueOf(c));
 }
 
+// floor() for a value well within the range of int, without a call into the maths library.
+int floorToInt(float v)
+{
+    const int i = int(v);
+    return float(i) > v ? i - 1 : i;
+}
+
 bool isFinite(float a, float b, float c, float d)
 {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -202,11 +209,16 @@ const QImage& SurfaceWidget::image()
 
 void SurfaceWidget::record(const Op& op)
 {
-    drawShownFrame();
+    if (m_frame)
+        drawShownFrame();
+    // The first operation since the image was last brought up to date asks for the repaint that
+    // shows it and all that follow.
+    const bool first = m_pending.empty();
     m_pending.push_back(op);
     if (m_pending.size() >= kMaxPending)
         rasterise();
-    scheduleRepaint();
+    if (first)
+        scheduleRepaint();
 }
 
 void SurfaceWidget::scheduleRepaint()
@@ -248,16 +260,16 @@ const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(int width)
     return m_dotRuns;
 }
 
-void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
+void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, QRgb color)
 {
-    const int w = m_image.width();
-    const int h = m_image.height();
+    const int w = pixels.width;
+    const int h = pixels.height;
     // Far-off dots are dropped before their centre becomes an int.
     if (!(x > -float(width) - 1.0f && x < float(w + width) + 1.0f && y > -float(width) - 1.0f
           && y < float(h + width) + 1.0f))
         return;
-    const int cx = int(std::floor(x));
-    const int cy = int(std::floor(y));
+    const int cx = floorToInt(x);
+    const int cy = floorToInt(y);
     for (const DotRun& run : dotRuns(width)) {
         const int py = cy + run.dy;
         if (py < 0 || py >= h)
@@ -266,8 +278,9 @@ void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
         const int x1 = std::min(cx + run.dx1, w - 1);
         if (x0 > x1)
             continue;
-        auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(py));
-        std::fill(row + x0, row + x1 + 1, color);
+        QRgb* row = pixels.bits + py * pixels.stride;
+        for (int px = x0; px <= x1; ++px)
+            row[px] = color;
     }
 }
 
@@ -333,12 +346,12 @@ void SurfaceWidget::rasterise()
 // zero; the line is stepped along its longer axis, one pixel per row or column, with the slope
 // in 16.16 fixed point, reaching half a pixel beyond each end (the round cap of a thin pen). A
 // line whose ends are the same point is the pixel nearest to it.
-void SurfaceWidget::thinLine(double ax, double ay, double bx, double by, QRgb color)
+void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color)
 {
-    const int w = m_image.width();
-    const int h = m_image.height();
-    auto* bits = reinterpret_cast<QRgb*>(m_image.bits());
-    const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const int w = pixels.width;
+    const int h = pixels.height;
+    QRgb* const bits = pixels.bits;
+    const qsizetype stride = pixels.stride;
     const auto put = [&](int x, int y) {
         if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
             bits[y * stride + x] = color;
@@ -433,6 +446,9 @@ void SurfaceWidget::drawPending()
     PenCache pens;
     engine::Rgb penColor = 0;
     int penWidth = 0; // 0: no pen set yet
+    const QSize size = m_image.size();
+    const Pixels pixels{reinterpret_cast<QRgb*>(m_image.bits()), m_image.bytesPerLine() / qsizetype(sizeof(QRgb)),
+                        m_image.width(), m_image.height()};
     const auto flush = [&] {
         if (!batch.empty()) {
             painter.drawLines(batch.data(), int(batch.size()));
@@ -442,15 +458,15 @@ void SurfaceWidget::drawPending()
     for (const Op& op : m_pending) {
         if (op.kind == Op::Dot) {
             flush();
-            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
+            fillDot(pixels, op.x1, op.y1, op.width, toQRgb(op.color));
             continue;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
-        if (!cutFarLine(ax, ay, bx, by, m_image.size()))
+        if (!cutFarLine(ax, ay, bx, by, size))
             continue;
         if (op.width == 1) {
             flush();
-            thinLine(ax, ay, bx, by, toQRgb(op.color));
+            thinLine(pixels, ax, ay, bx, by, toQRgb(op.color));
             continue;
         }
         if (!painter.isActive()) {
@@ -466,8 +482,8 @@ void SurfaceWidget::drawPending()
         }
         batch.emplace_back(ax, ay, bx, by);
         flush();
-        fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
-        fillDot(op.x2, op.y2, op.width, toQRgb(op.color));
+        fillDot(pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+        fillDot(pixels, op.x2, op.y2, op.width, toQRgb(op.color));
     }
     flush();
     if (painter.isActive())

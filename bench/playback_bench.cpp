@@ -1,8 +1,8 @@
 // The playback and the preview, as the user meets them.
 //
 // BM_PlaybackAt30kpps/<frames>  a playback of the start-up figure at 30 kpps through the Preview
-//                    button, 100 frames at its own point step and 32,000 frames at step 30
-//                    (a short frame, so that the run stays under a minute):
+//                    button, 100 frames of it, and 32,000 frames of its lowest complexity at
+//                    step 30 (a short frame, so that the run stays short):
 //   played_to_planned  the played length on the playback's own clock over the sum of its frame
 //                    times (1 is exact; the goal is within one frame's time of 1)
 //   late_ms          how much longer than the sum it played
@@ -89,8 +89,11 @@ void BM_PlaybackAt30kpps(benchmark::State& state)
     Window w;
     Design d;
     d.frameCount = float(frames);
-    if (frames > 1000)
+    if (frames > 1000) {
+        // A short frame: the lowest complexity at the widest point step.
+        d.complexity = {{2, 101}, {492, 101}};
         d.pointStep = 30;
+    }
     w.window.applyDesign(d);
     w.window.setPlaybackPace({30000, false});
     auto* button = w.window.findChild<QPushButton*>(QStringLiteral("previewButton"));

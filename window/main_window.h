@@ -19,8 +19,11 @@
 //
 // Data flows one way: a part reports a user action, the window computes the new design
 // (envelope::press, applyPreset, ...) and the frame to show (engine::frameOf), and shows them.
-// A playback is a QTimer showing frame i of the sequence (sequence::frameAt) each tick; a save is
-// a SaveJob on other threads, handed each new design while it runs.
+// A playback is a single-shot QTimer showing frame i of the sequence (sequence::frameAt) when it
+// is due at the playback's pace (sequence::PlaybackSchedule, PlaybackMenu); the preview's keys
+// show any frame i the same way; a save is a SaveJob on other threads, handed each new design
+// while it runs. The Frame read-out names i while frame i of the sequence is on show, and is
+// empty while the preview shows the frame of an edit.
 
 #include <functional>
 #include <memory>
@@ -141,8 +144,9 @@ private:
     WindowState edited(const std::function<void(engine::Design&)>& edit) const;
     // The state with the frame redrawn from its last press values.
     static WindowState redrawn(WindowState state);
-    // One change: shown, and pushed as an undo step when it shows anything new.
-    void push(WindowState after, Gesture gesture = Gesture::None, bool choosingPreset = false);
+    // One change: shown, and pushed as an undo step when it shows anything new. Unless the lists
+    // are as given, a change of what a preset sets lets the preset list go of its preset.
+    void push(WindowState after, Gesture gesture = Gesture::None, bool listsAsGiven = false);
     void editDesign(const std::function<void(engine::Design&)>& edit);
     void showState(const WindowState& state);
     // Puts a frame on the preview and its point count in the Info box; number is the frame of the

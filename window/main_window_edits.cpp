@@ -67,12 +67,13 @@ WindowState MainWindow::redrawn(WindowState state)
     return state;
 }
 
-void MainWindow::push(WindowState after, Gesture gesture, bool choosingPreset)
+void MainWindow::push(WindowState after, Gesture gesture, bool listsAsGiven)
 {
-    // The preset list names a preset only while the design is what the preset made of it.
+    // The preset list names a preset only while the design is what the preset made of it; a
+    // preset and an opened design bring their own lists.
     const envelope::SampledDesign& was = *m_state.design;
     const envelope::SampledDesign& now = *after.design;
-    if (!choosingPreset
+    if (!listsAsGiven
         && (was.design.amplitude != now.design.amplitude || was.design.complexity != now.design.complexity
             || was.design.factor1Scroll != now.design.factor1Scroll
             || was.design.factor2Scroll != now.design.factor2Scroll || was.design.pointStep != now.design.pointStep

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -185,22 +186,6 @@ void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
     }
 }
 
-void SurfaceWidget::drawShownFrame()
-{
-    if (!m_frame)
-        return;
-    // Taken out first: drawing it may rasterise what it has recorded so far.
-    const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
-    m_frame.reset();
-    const engine::Rgb fore = m_fore;
-    const int width = m_width;
-    m_fore = m_frameFore;
-    m_width = m_frameWidth;
-    engine::drawFrame(*frame, *this);
-    m_fore = fore;
-    m_width = width;
-}
-
 const QImage& SurfaceWidget::image()
 {
     rasterise();
@@ -324,16 +309,21 @@ bool cutFarLine(float& ax, float& ay, float& bx, float& by, QSize size)
 
 } // namespace
 
+void SurfaceWidget::applyClear()
+{
+    if (!m_clearPending)
+        return;
+    if (m_background.isNull())
+        m_image.fill(m_backColor);
+    else
+        m_image = m_background;
+    m_clearPending = false;
+}
+
 void SurfaceWidget::rasterise()
 {
     drawShownFrame();
-    if (m_clearPending) {
-        if (m_background.isNull())
-            m_image.fill(m_backColor);
-        else
-            m_image = m_background;
-        m_clearPending = false;
-    }
+    applyClear();
     if (m_pending.empty())
         return;
     drawPending();
@@ -436,58 +426,130 @@ void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double 
     }
 }
 
-// Lines one pixel wide are set straight into the image (thinLine). Wider ones go to one
-// QPainter per pass, without antialiasing: a wider line is its flat-ended body with a dot of its
-// width on each end. Consecutive wide lines of one colour and width are handed over together.
-void SurfaceWidget::drawPending()
-{
-    QPainter painter;
-    std::vector<QLineF> batch;
-    PenCache pens;
-    engine::Rgb penColor = 0;
-    int penWidth = 0; // 0: no pen set yet
-    const QSize size = m_image.size();
-    const Pixels pixels{reinterpret_cast<QRgb*>(m_image.bits()), m_image.bytesPerLine() / qsizetype(sizeof(QRgb)),
-                        m_image.width(), m_image.height()};
-    const auto flush = [&] {
-        if (!batch.empty()) {
-            painter.drawLines(batch.data(), int(batch.size()));
-            batch.clear();
-        }
-    };
-    for (const Op& op : m_pending) {
+// One drawing pass over the image. Lines one pixel wide are set straight into the image
+// (thinLine). Wider ones go to a QPainter, begun at the first of them, without antialiasing: a
+// wider line is its flat-ended body with a dot of its width on each end.
+class SurfaceWidget::Pass {
+public:
+    explicit Pass(SurfaceWidget& surface)
+        : m_surface(surface)
+        , m_size(surface.m_image.size())
+        , m_pixels{reinterpret_cast<QRgb*>(surface.m_image.bits()),
+                   surface.m_image.bytesPerLine() / qsizetype(sizeof(QRgb)), m_size.width(), m_size.height()}
+    {
+    }
+    ~Pass()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    void draw(const Op& op)
+    {
         if (op.kind == Op::Dot) {
-            flush();
-            fillDot(pixels, op.x1, op.y1, op.width, toQRgb(op.color));
-            continue;
+            m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+            return;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
-        if (!cutFarLine(ax, ay, bx, by, size))
-            continue;
+        if (!cutFarLine(ax, ay, bx, by, m_size))
+            return;
         if (op.width == 1) {
-            flush();
-            thinLine(pixels, ax, ay, bx, by, toQRgb(op.color));
-            continue;
+            m_surface.thinLine(m_pixels, ax, ay, bx, by, toQRgb(op.color));
+            return;
         }
-        if (!painter.isActive()) {
-            painter.begin(&m_image);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setClipRect(m_image.rect());
+        if (!m_painter.isActive()) {
+            m_painter.begin(&m_surface.m_image);
+            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            m_painter.setClipRect(m_surface.m_image.rect());
         }
-        if (op.color != penColor || op.width != penWidth) {
-            flush();
-            penColor = op.color;
-            penWidth = op.width;
-            painter.setPen(pens.penFor(penColor, penWidth));
+        if (op.color != m_penColor || op.width != m_penWidth) {
+            m_penColor = op.color;
+            m_penWidth = op.width;
+            m_painter.setPen(m_pens.penFor(m_penColor, m_penWidth));
         }
-        batch.emplace_back(ax, ay, bx, by);
-        flush();
-        fillDot(pixels, op.x1, op.y1, op.width, toQRgb(op.color));
-        fillDot(pixels, op.x2, op.y2, op.width, toQRgb(op.color));
+        const QLineF line(ax, ay, bx, by);
+        m_painter.drawLines(&line, 1);
+        m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+        m_surface.fillDot(m_pixels, op.x2, op.y2, op.width, toQRgb(op.color));
     }
-    flush();
-    if (painter.isActive())
-        painter.end();
+
+private:
+    SurfaceWidget& m_surface;
+    QSize m_size;
+    Pixels m_pixels;
+    QPainter m_painter;
+    PenCache m_pens;
+    engine::Rgb m_penColor = 0;
+    int m_penWidth = 0; // 0: no pen set yet
+};
+
+// A shown frame drawn straight into the image as engine::drawFrame goes, each operation at once
+// as recording and rasterising it would draw it.
+class SurfaceWidget::FrameDrawing final : public engine::Surface {
+public:
+    FrameDrawing(SurfaceWidget& surface, engine::Rgb fore, int width)
+        : m_surface(surface)
+        , m_fore(fore)
+        , m_width(width)
+    {
+    }
+    float clientWidth() const override { return m_surface.clientWidth(); }
+    float clientHeight() const override { return m_surface.clientHeight(); }
+    void clear() override
+    {
+        m_pass.reset();
+        m_surface.m_clearPending = true;
+        m_surface.applyClear();
+    }
+    void setForeColor(engine::Rgb color) override { m_fore = color & 0xffffffu; }
+    void setDrawWidth(int width) override { m_width = std::clamp(width, 1, 255); }
+    void line(float x1, float y1, float x2, float y2) override { lineWithColor(x1, y1, x2, y2, m_fore); }
+    void lineWithColor(float x1, float y1, float x2, float y2, engine::Rgb color) override
+    {
+        if (isFinite(x1, y1, x2, y2))
+            pass().draw({Op::Line, std::uint8_t(m_width), color & 0xffffffu, x1, y1, x2, y2});
+    }
+    void point(float x, float y) override
+    {
+        if (isFinite(x, y, x, y))
+            pass().draw({Op::Dot, std::uint8_t(m_width), m_fore, x, y, x, y});
+    }
+    void keepImageAsBackground() override {}
+    void setPointer(engine::Pointer) override {}
+
+private:
+    Pass& pass()
+    {
+        if (!m_pass)
+            m_pass.emplace(m_surface);
+        return *m_pass;
+    }
+
+    SurfaceWidget& m_surface;
+    std::optional<Pass> m_pass;
+    engine::Rgb m_fore;
+    int m_width;
+};
+
+void SurfaceWidget::drawPending()
+{
+    Pass pass(*this);
+    for (const Op& op : m_pending)
+        pass.draw(op);
+}
+
+void SurfaceWidget::drawShownFrame()
+{
+    if (!m_frame)
+        return;
+    // Shown with a clear that dropped everything recorded before it, the frame is drawn straight
+    // into the image, with the pen it was shown with.
+    const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
+    m_frame.reset();
+    FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
+    engine::drawFrame(*frame, drawing);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)

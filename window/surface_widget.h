@@ -81,7 +81,10 @@ private:
     void record(const Op& op);
     void drawShownFrame();
     void rasterise();
+    void applyClear();
     void drawPending();
+    class Pass;
+    class FrameDrawing;
     void scheduleRepaint();
     // The image's pixel rows, taken once for a drawing pass.
     struct Pixels {

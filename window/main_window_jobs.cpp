@@ -51,9 +51,13 @@ std::int64_t MainWindow::playbackClock() const
 void MainWindow::armPlaybackTimer()
 {
     // Whole milliseconds, rounded up: a tick never comes before its frame is due, and as the
-    // frames are due at their times from the start, its lateness does not add up.
+    // frames are due at their times from the start, its lateness does not add up. The end of
+    // the playback, when the last frame has stayed its time, is met closer: the timer is set for
+    // the whole milliseconds and the rest is waited for on the next turns of the event loop.
     const std::int64_t wait = m_schedule.waitFrom(playbackClock());
-    m_playTimer.start(int((wait + 999999) / 1000000));
+    const bool end = m_playFrame >= m_playLength && !m_pace.loop;
+    const std::int64_t ms = end ? wait / 1000000 : (wait + 999999) / 1000000;
+    m_playTimer.start(int(ms));
 }
 
 void MainWindow::showNextPlaybackFrame()

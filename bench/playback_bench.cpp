@@ -15,7 +15,10 @@
 //                    panel to the new heavy frame painted on the preview.
 //
 // Goals: a ratio within a frame's time of 1; the preview within 4 x the floor; a press to the
-// new preview on screen within 4 ms.
+// new preview on screen within 4 ms. On a 15-core 2.6 GHz machine under other load: 1.0000 with
+// the end 2 us and 1 us late, the window thread 3 % and 6 % busy; the preview 370 us against
+// 117 us (3.2 x; 3.7 ms when every line went through QPainter); key and press to screen 1.5 ms
+// (5.1 ms and 5.4 ms before).
 
 #include <chrono>
 #include <cmath>

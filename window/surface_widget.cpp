@@ -271,7 +271,7 @@ void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, Q
 
 namespace {
 
-// Pens by colour and width: the mixed colours switch the pen on every line.
+// Pens by colour and width, for the lines wider than one pixel.
 class PenCache {
 public:
     const QPen& penFor(engine::Rgb color, int width)

@@ -215,7 +215,7 @@ DesignRead refused(const QString& path, const QString& problem)
 
 } // namespace
 
-QByteArray designToJson(const engine::Design& design)
+QByteArray designToJson(const engine::Design& design, int column)
 {
     auto points = [](const std::vector<engine::Breakpoint>& breakpoints) {
         QJsonArray list;
@@ -236,6 +236,7 @@ QByteArray designToJson(const engine::Design& design)
     object.insert(QStringLiteral("color"), name(limits::kColorKeys.at(design.color)));
     object.insert(QStringLiteral("showPoints"), design.showPoints);
     object.insert(QStringLiteral("frames"), int(design.frameCount));
+    object.insert(QStringLiteral("previewColumn"), column);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -266,6 +267,9 @@ DesignRead designFromJson(const QByteArray& text)
     const auto color = fields.choice("color", limits::kColorKeys);
     const auto showPoints = fields.boolean("showPoints");
     const auto frames = fields.integer("frames", limits::kMinFrames, limits::kMaxFrames);
+    std::optional<int> column = limits::kFirstColumn;
+    if (object.contains(QStringLiteral("previewColumn")))
+        column = fields.integer("previewColumn", limits::kFirstColumn, limits::kLastColumn);
     if (!fields.problem().isEmpty())
         return {std::nullopt, fields.problem()};
     design.amplitude = *amplitude;
@@ -279,7 +283,7 @@ DesignRead designFromJson(const QByteArray& text)
     design.frameCount = float(*frames);
     if (QString problem = designProblem(design); !problem.isEmpty())
         return {std::nullopt, problem};
-    return {design, {}};
+    return {design, {}, int(*column)};
 }
 
 std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
@@ -326,9 +330,9 @@ QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const
     return QString::fromStdString(file->errorString());
 }
 
-QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design)
+QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design, int column)
 {
-    const QString reason = writeOutputFile(files, path, designToJson(design));
+    const QString reason = writeOutputFile(files, path, designToJson(design, column));
     if (reason.isEmpty())
         return {};
     return QStringLiteral("Could not save the design \"%1\": %2.").arg(displayName(path), reason);

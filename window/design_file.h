@@ -13,12 +13,14 @@
 //       "format": "orvanta-design",
 //       "frames": 100,                                   10..90 in tens, 100..32000 in hundreds
 //       "pointStep": 2,                                  degrees, 1..30
+//       "previewColumn": 2,                              envelope column of the frame on show
 //       "showPoints": false,
 //       "version": 1
 //   }
 //
 // A reader takes every field it knows from any version from 1 on and ignores the others, so a
-// file of a newer version opens with what this version knows of it.
+// file of a newer version opens with what this version knows of it. "previewColumn" may be left
+// out: the preview then shows the frame at the first column.
 
 #include <optional>
 
@@ -41,10 +43,11 @@ inline constexpr qint64 kMaxDesignFileSize = 1 << 20;
 struct DesignRead {
     std::optional<engine::Design> design;
     QString problem; // empty when the design was read
+    int column = engine::limits::kFirstColumn; // the envelope column of the preview's frame
 };
 
-// The design as the text of a design file.
-QByteArray designToJson(const engine::Design& design);
+// The design as the text of a design file, with the envelope column of the frame on show.
+QByteArray designToJson(const engine::Design& design, int column = engine::limits::kFirstColumn);
 
 // Reads the text of a design file; a design is given only when it is valid as a whole.
 DesignRead designFromJson(const QByteArray& text);
@@ -59,7 +62,8 @@ DesignRead readDesignFile(const QString& path);
 // Writes the design to path through the output files: an older file is replaced only once the
 // new one is complete. Gives an empty text on success, else one sentence naming the file and the
 // reason.
-QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design);
+QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design,
+                        int column = engine::limits::kFirstColumn);
 
 // Writes bytes as the file at path through the output files; gives the reason on failure.
 QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes);

@@ -21,6 +21,13 @@ QString pointsToolTip(int pointCount, const QLocale& locale)
         .arg(points, fps(0), fps(1), fps(2), kpps(0), kpps(1), kpps(2));
 }
 
+QLocale readoutLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 InfoBox::InfoBox(QWidget* parent)
     : QGroupBox(QStringLiteral("Info"), parent)
 {
@@ -31,7 +38,7 @@ InfoBox::InfoBox(QWidget* parent)
     };
     m_frameCaption = new QLabel(QStringLiteral("Frame"), this);
     place(m_frameCaption, "frameCaption", 8, 16, 65);
-    m_frameNumber = new ReadoutLabel(QStringLiteral("1"), this);
+    m_frameNumber = new ReadoutLabel(QString(), this);
     place(m_frameNumber, "frameNumber", 88, 16, 33);
     m_pointsCaption = new QLabel(QStringLiteral("Points"), this);
     place(m_pointsCaption, "pointsCaption", 8, 32, 73);
@@ -41,15 +48,15 @@ InfoBox::InfoBox(QWidget* parent)
 
 void InfoBox::showFrameNumber(int frame)
 {
-    m_frameNumber->setText(QString::number(frame));
+    m_frameNumber->setText(frame > 0 ? readoutLocale().toString(frame) : QString());
 }
 
 void InfoBox::showPointCount(int pointCount)
 {
-    m_pointCount->setText(QString::number(pointCount));
     // A playback or a save shows thousands of frames of one count: the tooltip is made again
     // only when the count or the locale changes.
-    const QLocale locale;
+    const QLocale locale = readoutLocale();
+    m_pointCount->setText(locale.toString(pointCount));
     if (pointCount == m_toolTipCount && locale == m_toolTipLocale)
         return;
     m_toolTipCount = pointCount;

@@ -9,6 +9,10 @@ namespace orvanta::window {
 
 class ReadoutLabel;
 
+// The user's locale as the read-outs write numbers: its digits, without digit grouping, so that
+// the largest counts fit their fields.
+QLocale readoutLocale();
+
 // The tooltip of the "Points" read-out: the frame's point count and how often a second a laser
 // scanner shows the frame at the common scan rates, with the numbers written as `locale` writes
 // them, for example "633 points: 19, 32 and 47 frames per second at 12, 20 and 30 kpps".
@@ -22,7 +26,7 @@ class InfoBox : public QGroupBox {
 public:
     explicit InfoBox(QWidget* parent);
 
-    // The frame (1-based) of a playback or a save.
+    // The frame (1-based) of the sequence on show; 0 shows none.
     void showFrameNumber(int frame);
     // The point count of the frame on show.
     void showPointCount(int pointCount);

@@ -14,6 +14,7 @@
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
+#include "window/playback_menu.h"
 #include "window/save_task.h"
 #include "window/surface_widget.h"
 
@@ -57,6 +58,8 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     setFixedSize(771, 360);
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(kUndoLimit);
+    m_playTimer.setSingleShot(true);
+    m_playTimer.setTimerType(Qt::PreciseTimer);
     createParts();
     connectParts();
     setUpShortcuts();
@@ -93,6 +96,9 @@ void MainWindow::createParts()
     // The controls' part reaches under the preview's lower corner, where it has no control: the
     // preview lies above it and takes the mouse there.
     m_preview->raise();
+    m_playbackMenu = new PlaybackMenu(this);
+    m_pace = storedPlaybackPace();
+    m_playbackMenu->showPace(m_pace);
 }
 
 void MainWindow::connectParts()
@@ -103,13 +109,16 @@ void MainWindow::connectParts()
     connect(m_complexityEditor, &EnvelopeEditor::pressed, this,
             [this](float x, float y) { press(Envelope::Complexity, x, y); });
     const ParameterControls* c = m_controls;
+    // Dots, algorithm and colour redraw the preview from the last press values.
     connect(c, &ParameterControls::showPointsToggled, this,
-            [this](bool shown) { editDesign([shown](engine::Design& d) { d.showPoints = shown; }); });
+            [this](bool shown) { push(redrawn(edited([shown](engine::Design& d) { d.showPoints = shown; }))); });
     connect(c, &ParameterControls::algorithmChosen, this, [this](int index) {
-        editDesign([index](engine::Design& d) { d.algorithm = index == 0 ? limits::kAlgFloat : limits::kAlgInteger; });
+        push(redrawn(edited(
+            [index](engine::Design& d) { d.algorithm = index == 0 ? limits::kAlgFloat : limits::kAlgInteger; })));
     });
-    connect(c, &ParameterControls::colorChosen, this,
-            [this](int index) { editDesign([index](engine::Design& d) { d.color = std::uint8_t(index); }); });
+    connect(c, &ParameterControls::colorChosen, this, [this](int index) {
+        push(redrawn(edited([index](engine::Design& d) { d.color = std::uint8_t(index); })));
+    });
     connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
     connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);
     connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1, v); });
@@ -119,6 +128,11 @@ void MainWindow::connectParts()
     connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);
     connect(c, &ParameterControls::saveClicked, this, &MainWindow::startSave);
     connect(&m_playTimer, &QTimer::timeout, this, &MainWindow::showNextPlaybackFrame);
+    connect(m_playbackMenu, &PlaybackMenu::paceChosen, this, [this](const sequence::PlaybackPace& pace) {
+        setPlaybackPace(pace);
+        storePlaybackPace(pace);
+    });
+    m_preview->installEventFilter(this);
 }
 
 void MainWindow::setUpShortcuts()

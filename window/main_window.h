@@ -21,12 +21,16 @@
 //
 // Data flows one way: a part reports a user action, the window computes the new design
 // (envelope::press, applyPreset, ...) and the frame to show (engine::frameOf), and shows them.
-// A playback is a QTimer showing frame i of the sequence (sequence::frameAt) each tick; a save is
-// a SaveJob on other threads, handed each new design while it runs.
+// A playback is a single-shot QTimer showing frame i of the sequence (sequence::frameAt) when it
+// is due at the playback's pace (sequence::PlaybackSchedule, PlaybackMenu); the preview's keys
+// show any frame i the same way; a save is a SaveJob on other threads, handed each new design
+// while it runs. The Frame read-out names i while frame i of the sequence is on show, and is
+// empty while the preview shows the frame of an edit.
 
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +39,7 @@
 #include "engine/settings_file.h"
 #include "export/ilda_format.h"
 #include "export/output_file.h"
+#include "export/playback_schedule.h"
 #include "window/desktop.h"
 #include "window/parameter_controls.h"
 #include "window/state_change.h"
@@ -46,6 +51,7 @@ namespace orvanta::window {
 
 class EnvelopeEditor;
 class InfoBox;
+class PlaybackMenu;
 class SaveTask;
 class SurfaceWidget;
 
@@ -66,9 +72,10 @@ public:
 
     // The design on show.
     const engine::Design& design() const;
-    // Shows a design as opening it does: one undo step; the preview shows the frame at the first
-    // column, from which the next redraw starts, and the preset list shows no preset.
-    void applyDesign(const engine::Design& design);
+    // Shows a design as opening it does: one undo step; the preview shows the frame at the
+    // envelope column (the first when none is given), from which the next redraw starts, and the
+    // preset list shows no preset.
+    void applyDesign(const engine::Design& design, int column = engine::limits::kFirstColumn);
     // Opens a design file as one undo step; one that cannot be opened is refused with a message.
     bool openDesignFile(const QString& path);
     // Saves the design, or the preview as a PNG picture, through the output files; a failure is
@@ -85,7 +92,22 @@ public:
     bool isSaving() const { return m_save != nullptr; }
     bool isBusy() const { return isPlaying() || isSaving(); }
     // The frame the preview shows.
-    std::shared_ptr<const engine::Frame> frameOnShow() const { return m_state.frame; }
+    std::shared_ptr<const engine::Frame> frameOnShow() const { return m_onShow; }
+    // The number (1-based) of the frame of the sequence on show, as the Frame read-out names it;
+    // 0 while the preview shows the frame of an edit.
+    int frameNumberOnShow() const { return m_numberOnShow; }
+    // The envelope column of the frame on show, which a design file keeps.
+    int columnOnShow() const;
+    // How a playback paces its frames. The window starts with the pace last chosen from the
+    // playback menu; setting it here does not keep it for the next start.
+    sequence::PlaybackPace playbackPace() const { return m_pace; }
+    void setPlaybackPace(const sequence::PlaybackPace& pace);
+    // The playback's choices, which the preview's menu offers.
+    PlaybackMenu* playbackMenu() const { return m_playbackMenu; }
+    // Of the last playback: how long it played on its own clock, and the sum of the times of the
+    // frames it showed, in nanoseconds.
+    std::int64_t playedNanoseconds() const { return m_playedNs; }
+    std::int64_t plannedNanoseconds() const { return m_plannedBeforeNs + m_schedule.planned(); }
     // How many frames have been put on the preview so far.
     int framesShown() const { return m_framesShown; }
 
@@ -124,12 +146,17 @@ private:
     WindowState edited(const std::function<void(engine::Design&)>& edit) const;
     // The state with the frame redrawn from its last press values.
     static WindowState redrawn(WindowState state);
-    // One change: shown, and pushed as an undo step when it shows anything new.
-    void push(WindowState after, Gesture gesture = Gesture::None);
+    // One change: shown, and pushed as an undo step when it shows anything new. Unless the lists
+    // are as given, a change of what a preset sets lets the preset list go of its preset.
+    void push(WindowState after, Gesture gesture = Gesture::None, bool listsAsGiven = false);
     void editDesign(const std::function<void(engine::Design&)>& edit);
     void showState(const WindowState& state);
-    // Puts a frame on the preview and its point count in the Info box.
-    void showFrame(std::shared_ptr<const engine::Frame> frame);
+    // Puts a frame on the preview and its point count in the Info box; number is the frame of the
+    // sequence it is, 0 for the frame of an edit.
+    void showFrame(std::shared_ptr<const engine::Frame> frame, int number);
+    // The preview's keys and wheel step through the frames of the sequence.
+    bool stepWithPreview(QEvent* event);
+    void showSequenceFrame(int number);
     void press(envelope::Envelope envelope, float x, float y);
     void choosePreset(int index);
     void setFactor(Gesture gesture, int scroll);
@@ -140,6 +167,9 @@ private:
     void togglePlayback();
     void showAbout();
     void showNextPlaybackFrame();
+    // The playback's timer, set for when the next frame is due.
+    void armPlaybackTimer();
+    std::int64_t playbackClock() const;
     void stopPlayback();
     void startSave();
     void finishSave(const QString& error);
@@ -158,6 +188,17 @@ private:
     InfoBox* m_infoBox = nullptr;
     QUndoStack* m_undoStack = nullptr;
 
+    std::shared_ptr<const engine::Frame> m_onShow;
+    int m_numberOnShow = 0;
+    int m_wheelRest = 0; // wheel turns short of a whole step
+
+    PlaybackMenu* m_playbackMenu = nullptr;
+    sequence::PlaybackPace m_pace;
+    sequence::PlaybackSchedule m_schedule;
+    QElapsedTimer m_playClock;
+    std::int64_t m_pausedNs = 0;        // the time the playback was held, off its clock
+    std::int64_t m_plannedBeforeNs = 0; // frame times planned at an earlier pace of this playback
+    std::int64_t m_playedNs = 0;
     QTimer m_playTimer;
     bool m_playing = false;
     int m_playFrame = 0;  // the frame of the playback on show

@@ -1,6 +1,9 @@
 // The edits of the design: each computes the state after it with the core's functions and pushes
 // it as one undo step.
 
+#include <algorithm>
+#include <cmath>
+
 #include <QUndoStack>
 
 #include "engine/numeric.h"
@@ -64,8 +67,18 @@ WindowState MainWindow::redrawn(WindowState state)
     return state;
 }
 
-void MainWindow::push(WindowState after, Gesture gesture)
+void MainWindow::push(WindowState after, Gesture gesture, bool listsAsGiven)
 {
+    // The preset list names a preset only while the design is what the preset made of it; a
+    // preset and an opened design bring their own lists.
+    const envelope::SampledDesign& was = *m_state.design;
+    const envelope::SampledDesign& now = *after.design;
+    if (!listsAsGiven
+        && (was.design.amplitude != now.design.amplitude || was.design.complexity != now.design.complexity
+            || was.design.factor1Scroll != now.design.factor1Scroll
+            || was.design.factor2Scroll != now.design.factor2Scroll || was.design.pointStep != now.design.pointStep
+            || m_state.lastPress != after.lastPress))
+        after.lists[2] = ParameterControls::noPreset();
     if (showsTheSame(m_state, after)) {
         showState(after);
         return;
@@ -86,15 +99,19 @@ void MainWindow::showState(const WindowState& state)
     m_complexityEditor->showEnvelope(state.design->design.complexity);
     m_controls->showDesign(state.design->design);
     m_controls->showLists(state.lists);
-    if (state.frame != before.frame)
-        showFrame(state.frame);
+    // An edit puts its own frame on the preview; during a playback or a save the next frame of
+    // the sequence shows the change.
+    if (!isBusy() && (state.frame != m_onShow || m_numberOnShow != 0))
+        showFrame(state.frame, 0);
     if (m_save && state.design != before.design)
         m_save->setDesign(state.design);
 }
 
-void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame)
+void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int number)
 {
-    m_state.frame = frame;
+    m_onShow = frame;
+    m_numberOnShow = number;
+    m_infoBox->showFrameNumber(number);
     m_infoBox->showPointCount(frame->pointCount());
     ++m_framesShown;
     m_preview->showFrame(std::move(frame));
@@ -108,6 +125,7 @@ void MainWindow::press(envelope::Envelope envelope, float x, float y)
     WindowState after = m_state;
     after.design = shared(std::move(pressed->design));
     after.lastPress = pressed->lastPress;
+    after.column = std::clamp(int(std::nearbyint(x)), limits::kFirstColumn, limits::kLastColumn);
     after.frame = frameOr(after.design->design, pressed->frame, m_state.frame);
     after.lists = m_controls->lists();
     push(std::move(after));
@@ -122,9 +140,10 @@ void MainWindow::choosePreset(int index)
     WindowState after = m_state;
     after.design = shared(std::move(preset.design));
     after.lastPress = preset.lastPress;
+    after.column = limits::kFirstColumn;
     after.lists = m_controls->lists();
     // A preset ends with the frame its last press values redraw.
-    push(redrawn(std::move(after)));
+    push(redrawn(std::move(after)), Gesture::None, true);
 }
 
 void MainWindow::setFactor(Gesture gesture, int scroll)
@@ -146,18 +165,20 @@ void MainWindow::stepFrameCount(engine::FrameCountStep step)
         editDesign([count](engine::Design& d) { d.frameCount = *count; });
 }
 
-void MainWindow::applyDesign(const engine::Design& design)
+void MainWindow::applyDesign(const engine::Design& design, int column)
 {
-    const std::size_t first = std::size_t(limits::kFirstColumn);
+    column = std::clamp(column, limits::kFirstColumn, limits::kLastColumn);
+    const std::size_t at = std::size_t(column);
     WindowState after = m_state;
     after.design = shared(envelope::sampled(design));
-    // The preview shows the frame at the first column, and the next redraw starts from it.
-    after.lastPress = envelope::lastPressAt(*after.design, first);
-    after.frame = frameOr(design, envelope::frameArgumentsAt(*after.design, first), m_state.frame);
+    // The preview shows the frame at the column, and the next redraw starts from it.
+    after.lastPress = envelope::lastPressAt(*after.design, at);
+    after.column = column;
+    after.frame = frameOr(design, envelope::frameArgumentsAt(*after.design, at), m_state.frame);
     after.lists = {ListChoice{design.algorithm, latin1(limits::kAlgorithmNames.at(design.algorithm))},
                    ListChoice{design.color, latin1(limits::kColorNames.at(design.color))},
                    ParameterControls::noPreset()};
-    push(std::move(after));
+    push(std::move(after), Gesture::None, true);
 }
 
 void MainWindow::undo()

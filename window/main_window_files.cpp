@@ -14,6 +14,7 @@
 
 #include "window/design_file.h"
 #include "window/main_window.h"
+#include "window/playback_menu.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -51,6 +52,8 @@ void MainWindow::setUpFileActions()
     menu->addActions({open, saveDesign});
     menu->addSeparator();
     menu->addAction(savePreview);
+    menu->addSeparator();
+    menu->addMenu(m_playbackMenu);
     connect(menu, &QMenu::aboutToShow, this, [this, open, saveDesign, savePreview] {
         for (auto* a : {open, saveDesign, savePreview})
             a->setEnabled(!isBusy());
@@ -99,6 +102,8 @@ bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_preview && stepWithPreview(event))
+        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QWidget::eventFilter(watched, event);
@@ -126,7 +131,7 @@ bool MainWindow::openDesignFile(const QString& path)
         m_desktop.showFileFailure(read.problem.toStdString());
         return false;
     }
-    applyDesign(*read.design);
+    applyDesign(*read.design, read.column);
     return true;
 }
 
@@ -134,7 +139,7 @@ bool MainWindow::saveDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const QString problem = writeDesignFile(m_files, path, design());
+    const QString problem = writeDesignFile(m_files, path, design(), columnOnShow());
     if (!problem.isEmpty())
         m_desktop.showFileFailure(problem.toStdString());
     return problem.isEmpty();

@@ -15,6 +15,7 @@
 
 #include "engine/numeric.h"
 #include "envelope/presets.h"
+#include "window/info_box.h"
 #include "window/input_guards.h"
 
 namespace orvanta::window {
@@ -92,6 +93,11 @@ QString factorText(double factor, const QLocale& locale)
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     return plain.toString(factor, 'g', 15);
+}
+
+QString pointStepText(int step)
+{
+    return QStringLiteral("Point step: %1\u00b0").arg(readoutLocale().toString(step));
 }
 
 ParameterControls::ParameterControls(QWidget* parent)
@@ -274,6 +280,11 @@ void ParameterControls::showDesign(const engine::Design& design)
     m_sliderSetByProgram = true;
     m_pointStepSlider->setValue(design.pointStep);
     m_sliderSetByProgram = false;
+    const QString stepText = pointStepText(design.pointStep);
+    if (m_pointStepSlider->toolTip() != stepText) {
+        m_pointStepSlider->setToolTip(stepText);
+        m_pointStepSlider->setAccessibleDescription(stepText);
+    }
     {
         const QSignalBlocker block(m_showPointsBox);
         m_showPointsBox->setChecked(design.showPoints);

@@ -21,6 +21,10 @@ namespace orvanta::window {
 // A division factor as its label shows it: the locale's decimal separator, no trailing zeros.
 QString factorText(double factor, const QLocale& locale = QLocale());
 
+// The point step slider's tooltip and accessible description, "Point step: 15°", the number as
+// the read-outs write it.
+QString pointStepText(int step);
+
 // The controls below the panels: the point step, the division factors, the algorithm, colour and
 // preset lists, show points, the frame count, Preview, Save and the "?" label. They report what
 // the user does with them and show the design they are given; showing a design reports nothing.

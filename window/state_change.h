@@ -28,6 +28,8 @@ struct WindowState {
     envelope::LastPress lastPress;
     std::shared_ptr<const engine::Frame> frame;
     ListChoices lists;
+    // The envelope column the frame stands for: the column of the last press.
+    int column = engine::limits::kFirstColumn;
 };
 
 // True when both states show the same: the same design, last press values and frame, and the

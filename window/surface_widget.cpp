@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -31,6 +32,13 @@ constexpr float kFarMargin = 1024.0f;
 QRgb toQRgb(engine::Rgb c)
 {
     return qRgb(engine::redOf(c), engine::greenOf(c), engine::blueOf(c));
+}
+
+// floor() for a value well within the range of int, without a call into the maths library.
+int floorToInt(float v)
+{
+    const int i = int(v);
+    return float(i) > v ? i - 1 : i;
 }
 
 bool isFinite(float a, float b, float c, float d)
@@ -178,22 +186,6 @@ void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
     }
 }
 
-void SurfaceWidget::drawShownFrame()
-{
-    if (!m_frame)
-        return;
-    // Taken out first: drawing it may rasterise what it has recorded so far.
-    const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
-    m_frame.reset();
-    const engine::Rgb fore = m_fore;
-    const int width = m_width;
-    m_fore = m_frameFore;
-    m_width = m_frameWidth;
-    engine::drawFrame(*frame, *this);
-    m_fore = fore;
-    m_width = width;
-}
-
 const QImage& SurfaceWidget::image()
 {
     rasterise();
@@ -202,11 +194,16 @@ const QImage& SurfaceWidget::image()
 
 void SurfaceWidget::record(const Op& op)
 {
-    drawShownFrame();
+    if (m_frame)
+        drawShownFrame();
+    // The first operation since the image was last brought up to date asks for the repaint that
+    // shows it and all that follow.
+    const bool first = m_pending.empty();
     m_pending.push_back(op);
     if (m_pending.size() >= kMaxPending)
         rasterise();
-    scheduleRepaint();
+    if (first)
+        scheduleRepaint();
 }
 
 void SurfaceWidget::scheduleRepaint()
@@ -248,16 +245,16 @@ const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(int width)
     return m_dotRuns;
 }
 
-void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
+void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, QRgb color)
 {
-    const int w = m_image.width();
-    const int h = m_image.height();
+    const int w = pixels.width;
+    const int h = pixels.height;
     // Far-off dots are dropped before their centre becomes an int.
     if (!(x > -float(width) - 1.0f && x < float(w + width) + 1.0f && y > -float(width) - 1.0f
           && y < float(h + width) + 1.0f))
         return;
-    const int cx = int(std::floor(x));
-    const int cy = int(std::floor(y));
+    const int cx = floorToInt(x);
+    const int cy = floorToInt(y);
     for (const DotRun& run : dotRuns(width)) {
         const int py = cy + run.dy;
         if (py < 0 || py >= h)
@@ -266,14 +263,15 @@ void SurfaceWidget::fillDot(float x, float y, int width, QRgb color)
         const int x1 = std::min(cx + run.dx1, w - 1);
         if (x0 > x1)
             continue;
-        auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(py));
-        std::fill(row + x0, row + x1 + 1, color);
+        QRgb* row = pixels.bits + py * pixels.stride;
+        for (int px = x0; px <= x1; ++px)
+            row[px] = color;
     }
 }
 
 namespace {
 
-// Pens by colour and width: the mixed colours switch the pen on every line.
+// Pens by colour and width, for the lines wider than one pixel.
 class PenCache {
 public:
     const QPen& penFor(engine::Rgb color, int width)
@@ -311,72 +309,247 @@ bool cutFarLine(float& ax, float& ay, float& bx, float& by, QSize size)
 
 } // namespace
 
+void SurfaceWidget::applyClear()
+{
+    if (!m_clearPending)
+        return;
+    if (m_background.isNull())
+        m_image.fill(m_backColor);
+    else
+        m_image = m_background;
+    m_clearPending = false;
+}
+
 void SurfaceWidget::rasterise()
 {
     drawShownFrame();
-    if (m_clearPending) {
-        if (m_background.isNull())
-            m_image.fill(m_backColor);
-        else
-            m_image = m_background;
-        m_clearPending = false;
-    }
+    applyClear();
     if (m_pending.empty())
         return;
     drawPending();
     m_pending.clear();
 }
 
-// Lines go to one QPainter per pass, without antialiasing. A width-1 line covers both of its end
-// pixels (Qt's thin-line rule with a round cap: (10, 10) to (20, 10) is columns 10 to 20 of
-// row 10). A wider line is its flat-ended body with a dot of its width on each end. Consecutive
-// lines of one colour and width are handed over together.
-void SurfaceWidget::drawPending()
+// The pixels of a line one pixel wide, as QPainter's raster engine sets them for a solid pen
+// without antialiasing on an image clipped to its own rectangle, so that drawing here or through
+// a painter gives the same picture. The ends are taken to 1/64 of a pixel, truncated towards
+// zero; the line is stepped along its longer axis, one pixel per row or column, with the slope
+// in 16.16 fixed point, reaching half a pixel beyond each end (the round cap of a thin pen). A
+// line whose ends are the same point is the pixel nearest to it.
+void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color)
 {
-    QPainter painter;
-    std::vector<QLineF> batch;
-    batch.reserve(256);
-    PenCache pens;
-    engine::Rgb penColor = 0;
-    int penWidth = 0; // 0: no pen set yet
-    const auto flush = [&] {
-        if (!batch.empty()) {
-            painter.drawLines(batch.data(), int(batch.size()));
-            batch.clear();
-        }
+    const int w = pixels.width;
+    const int h = pixels.height;
+    QRgb* const bits = pixels.bits;
+    const qsizetype stride = pixels.stride;
+    const auto put = [&](int x, int y) {
+        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
+            bits[y * stride + x] = color;
     };
-    for (const Op& op : m_pending) {
+    if (QPointF(ax, ay) == QPointF(bx, by)) {
+        put(qRound(ax), qRound(ay));
+        return;
+    }
+    // A line is first cut to one pixel beyond the image on every side.
+    const double lo = -1.0;
+    const double right = double(w) + 1.0;
+    const double bottom = double(h) + 1.0;
+    const auto cut = [](double& p, double& q, double& pOther, double& qOther, double min, double max) {
+        // p, q: the cut axis of the two ends; pOther, qOther: the other axis. false: nothing left.
+        if (p < min) {
+            if (q <= min)
+                return false;
+            pOther += (qOther - pOther) / (q - p) * (min - p);
+            p = min;
+        } else if (p > max) {
+            if (q >= max)
+                return false;
+            pOther += (qOther - pOther) / (q - p) * (max - p);
+            p = max;
+        }
+        if (q < min) {
+            qOther += (qOther - pOther) / (q - p) * (min - q);
+            q = min;
+        } else if (q > max) {
+            qOther += (qOther - pOther) / (q - p) * (max - q);
+            q = max;
+        }
+        return true;
+    };
+    if (!cut(ax, bx, ay, by, lo, right) || !cut(ay, by, ax, bx, lo, bottom))
+        return;
+    int x1 = int(ax * 64.0);
+    int y1 = int(ay * 64.0);
+    int x2 = int(bx * 64.0);
+    int y2 = int(by * 64.0);
+    const auto slope = [](int d, int across) { return int((std::int64_t(d) * 65536) / across); };
+    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+        if (y1 > y2) {
+            std::swap(y1, y2);
+            std::swap(x1, x2);
+        }
+        const int step = slope(x2 - x1, y2 - y1);
+        int x = x1 * 1024;
+        y1 -= 32;
+        x -= step >> 1;
+        y2 += 32;
+        int y = (y1 + 32) >> 6;
+        const int end = (y2 + 32) >> 6;
+        if (y == end)
+            return;
+        x += (((y * 64) + (step > 0 ? 32 : 0) - y1) * step) >> 6;
+        do {
+            put(x >> 16, y);
+            x += step;
+        } while (++y < end);
+    } else {
+        if (x1 == x2)
+            return;
+        if (x1 > x2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const int step = slope(y2 - y1, x2 - x1);
+        int y = y1 * 1024;
+        x1 -= 32;
+        y -= step >> 1;
+        x2 += 32;
+        int x = (x1 + 32) >> 6;
+        const int end = (x2 + 32) >> 6;
+        if (x == end)
+            return;
+        y += (((x * 64) + (step > 0 ? 32 : 0) - x1) * step) >> 6;
+        do {
+            put(x, y >> 16);
+            y += step;
+        } while (++x < end);
+    }
+}
+
+// One drawing pass over the image. Lines one pixel wide are set straight into the image
+// (thinLine). Wider ones go to a QPainter, begun at the first of them, without antialiasing: a
+// wider line is its flat-ended body with a dot of its width on each end.
+class SurfaceWidget::Pass {
+public:
+    explicit Pass(SurfaceWidget& surface)
+        : m_surface(surface)
+        , m_size(surface.m_image.size())
+        , m_pixels{reinterpret_cast<QRgb*>(surface.m_image.bits()),
+                   surface.m_image.bytesPerLine() / qsizetype(sizeof(QRgb)), m_size.width(), m_size.height()}
+    {
+    }
+    ~Pass()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    void draw(const Op& op)
+    {
         if (op.kind == Op::Dot) {
-            flush();
-            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
-            continue;
+            m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+            return;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
-        if (!cutFarLine(ax, ay, bx, by, m_image.size()))
-            continue;
-        if (!painter.isActive()) {
-            painter.begin(&m_image);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            // The same pixels as without a clip, but with an explicit rectangle Qt's raster
-            // engine draws thin solid lines straight into the image, several times faster.
-            painter.setClipRect(m_image.rect());
+        if (!cutFarLine(ax, ay, bx, by, m_size))
+            return;
+        if (op.width == 1) {
+            m_surface.thinLine(m_pixels, ax, ay, bx, by, toQRgb(op.color));
+            return;
         }
-        if (op.color != penColor || op.width != penWidth) {
-            flush();
-            penColor = op.color;
-            penWidth = op.width;
-            painter.setPen(pens.penFor(penColor, penWidth));
+        if (!m_painter.isActive()) {
+            m_painter.begin(&m_surface.m_image);
+            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            m_painter.setClipRect(m_surface.m_image.rect());
         }
-        batch.emplace_back(ax, ay, bx, by);
-        if (op.width > 1) {
-            flush();
-            fillDot(op.x1, op.y1, op.width, toQRgb(op.color));
-            fillDot(op.x2, op.y2, op.width, toQRgb(op.color));
+        if (op.color != m_penColor || op.width != m_penWidth) {
+            m_penColor = op.color;
+            m_penWidth = op.width;
+            m_painter.setPen(m_pens.penFor(m_penColor, m_penWidth));
         }
+        const QLineF line(ax, ay, bx, by);
+        m_painter.drawLines(&line, 1);
+        m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+        m_surface.fillDot(m_pixels, op.x2, op.y2, op.width, toQRgb(op.color));
     }
-    flush();
-    if (painter.isActive())
-        painter.end();
+
+private:
+    SurfaceWidget& m_surface;
+    QSize m_size;
+    Pixels m_pixels;
+    QPainter m_painter;
+    PenCache m_pens;
+    engine::Rgb m_penColor = 0;
+    int m_penWidth = 0; // 0: no pen set yet
+};
+
+// A shown frame drawn straight into the image as engine::drawFrame goes, each operation at once
+// as recording and rasterising it would draw it.
+class SurfaceWidget::FrameDrawing final : public engine::Surface {
+public:
+    FrameDrawing(SurfaceWidget& surface, engine::Rgb fore, int width)
+        : m_surface(surface)
+        , m_fore(fore)
+        , m_width(width)
+    {
+    }
+    float clientWidth() const override { return m_surface.clientWidth(); }
+    float clientHeight() const override { return m_surface.clientHeight(); }
+    void clear() override
+    {
+        m_pass.reset();
+        m_surface.m_clearPending = true;
+        m_surface.applyClear();
+    }
+    void setForeColor(engine::Rgb color) override { m_fore = color & 0xffffffu; }
+    void setDrawWidth(int width) override { m_width = std::clamp(width, 1, 255); }
+    void line(float x1, float y1, float x2, float y2) override { lineWithColor(x1, y1, x2, y2, m_fore); }
+    void lineWithColor(float x1, float y1, float x2, float y2, engine::Rgb color) override
+    {
+        if (isFinite(x1, y1, x2, y2))
+            pass().draw({Op::Line, std::uint8_t(m_width), color & 0xffffffu, x1, y1, x2, y2});
+    }
+    void point(float x, float y) override
+    {
+        if (isFinite(x, y, x, y))
+            pass().draw({Op::Dot, std::uint8_t(m_width), m_fore, x, y, x, y});
+    }
+    void keepImageAsBackground() override {}
+    void setPointer(engine::Pointer) override {}
+
+private:
+    Pass& pass()
+    {
+        if (!m_pass)
+            m_pass.emplace(m_surface);
+        return *m_pass;
+    }
+
+    SurfaceWidget& m_surface;
+    std::optional<Pass> m_pass;
+    engine::Rgb m_fore;
+    int m_width;
+};
+
+void SurfaceWidget::drawPending()
+{
+    Pass pass(*this);
+    for (const Op& op : m_pending)
+        pass.draw(op);
+}
+
+void SurfaceWidget::drawShownFrame()
+{
+    if (!m_frame)
+        return;
+    // Shown with a clear that dropped everything recorded before it, the frame is drawn straight
+    // into the image, with the pen it was shown with.
+    const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
+    m_frame.reset();
+    FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
+    engine::drawFrame(*frame, drawing);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)

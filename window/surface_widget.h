@@ -81,9 +81,19 @@ private:
     void record(const Op& op);
     void drawShownFrame();
     void rasterise();
+    void applyClear();
     void drawPending();
+    class Pass;
+    class FrameDrawing;
     void scheduleRepaint();
-    void fillDot(float x, float y, int width, QRgb color);
+    // The image's pixel rows, taken once for a drawing pass.
+    struct Pixels {
+        QRgb* bits;
+        qsizetype stride; // pixels from one row to the next
+        int width, height;
+    };
+    void fillDot(const Pixels& pixels, float x, float y, int width, QRgb color);
+    void thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color);
     const std::vector<DotRun>& dotRuns(int width);
 
     QImage m_image;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -14,5 +16,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The user's settings in a folder of the run's own; windows play as fast as possible unless
+    // a test chooses a pace.
+    QTemporaryDir userSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
+    QSettings(QStringLiteral("orvanta"), QStringLiteral("orvanta")).setValue(QStringLiteral("playback/pointsPerSecond"), 0);
     return RUN_ALL_TESTS();
 }

@@ -202,7 +202,7 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     QStringList texts;
     for (auto* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG..."}));
+    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-", "Playback"}));
     EXPECT_EQ(menu->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
@@ -478,12 +478,18 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         auto b = makeWindow(desktopB);
         ASSERT_TRUE(b->openDesignFile(file));
         ASSERT_EQ(b->design(), a.design());
+        // The opened design shows the frame the saved one showed.
+        ASSERT_EQ(b->frameOnShow()->x, a.frameOnShow()->x);
+        ASSERT_EQ(b->frameOnShow()->lineColor, a.frameOnShow()->lineColor);
+        ASSERT_EQ(b->columnOnShow(), a.columnOnShow());
         mostBreakpoints = std::max({mostBreakpoints, a.design().amplitude.size(), a.design().complexity.size()});
 
-        // The walked window shows the left end's frame as the opened one does: a press at
-        // column 2 on each panel, on the breakpoint's own row, changes nothing else.
-        press(a, "amplitudePanel", 2, a.design().amplitude.front().row);
-        press(a, "complexityPanel", 2, a.design().complexity.front().row);
+        // And both show the left end's frame alike: a press at column 2 on each panel, on the
+        // breakpoint's own row, changes nothing else.
+        for (MainWindow* f : {&a, b.get()}) {
+            press(*f, "amplitudePanel", 2, f->design().amplitude.front().row);
+            press(*f, "complexityPanel", 2, f->design().complexity.front().row);
+        }
         const Shown shownA = shown(a);
         const Shown shownB = shown(*b);
         ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);

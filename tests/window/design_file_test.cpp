@@ -126,6 +126,27 @@ TEST(DesignFileTest, NewerVersionOpensWhatItKnows)
     EXPECT_EQ(*read.design, sample());
 }
 
+TEST(DesignFileTest, PreviewColumnIsKeptAndOptional)
+{
+    for (int column : {2, 117, 492}) {
+        const DesignRead read = designFromJson(designToJson(sample(), column));
+        ASSERT_TRUE(read.design) << read.problem.toStdString();
+        EXPECT_EQ(read.column, column);
+        EXPECT_EQ(*read.design, sample());
+    }
+    QJsonObject o = sampleObject();
+    o.remove("previewColumn");
+    const DesignRead older = designFromJson(text(o));
+    ASSERT_TRUE(older.design) << older.problem.toStdString();
+    EXPECT_EQ(older.column, 2);
+    for (const QJsonValue& bad : {QJsonValue(1), QJsonValue(493), QJsonValue(2.5), QJsonValue("2")}) {
+        o.insert("previewColumn", bad);
+        const DesignRead read = designFromJson(text(o));
+        EXPECT_FALSE(read.design);
+        EXPECT_TRUE(read.problem.contains("previewColumn")) << read.problem.toStdString();
+    }
+}
+
 TEST(DesignFileTest, RefusesWhatIsNotASoundDesign)
 {
     const QByteArray whole = designToJson(sample());

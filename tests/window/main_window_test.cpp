@@ -130,7 +130,7 @@ TEST_F(FormTest, ControlsStartWithTheirContents)
         EXPECT_EQ(part<QLabel>(f, name).text(), text) << name;
     for (const char* name : {"amplitudeReadout", "complexityReadout"})
         EXPECT_EQ(part<ReadoutLabel>(f, name).text(), "") << name;
-    EXPECT_EQ(part<ReadoutLabel>(f, "frameNumber").text(), "1");
+    EXPECT_EQ(part<ReadoutLabel>(f, "frameNumber").text(), "");
     EXPECT_TRUE(part<QLabel>(f, "amplitudeCaption").font().bold());
     EXPECT_EQ(part<QLabel>(f, "aboutLabel").toolTip(), "About");
     EXPECT_EQ(part<QGroupBox>(f, "infoBox").title(), "Info");

@@ -148,22 +148,28 @@ TEST_F(ParameterTest, SliderRedrawsOnUserActionOnly)
     EXPECT_EQ(f.framesShown(), shown + 1) << "the undone step's frame comes back, nothing more";
 }
 
-TEST_F(ParameterTest, ListsAndCheckBoxSetTheirFieldsWithoutRedraw)
+TEST_F(ParameterTest, ListsAndCheckBoxRedrawThePreviewAtOnce)
 {
     auto& f = window();
     const int before = f.framesShown();
     choose("algorithmList", 1);
     EXPECT_EQ(f.design().algorithm, 1);
+    EXPECT_EQ(pointCount(), 626) << "the Integer algorithm's frame";
+    EXPECT_EQ(f.framesShown(), before + 1);
     choose("colorList", 6);
     EXPECT_EQ(f.design().color, 6);
+    EXPECT_EQ(f.frameOnShow()->lineColor, orvanta::engine::frameOf(f.design(), 52.0f, 26.0f)->lineColor);
     auto& box = control<QCheckBox>("showPointsBox");
     box.setChecked(!box.isChecked());
     EXPECT_EQ(f.design().showPoints, box.isChecked());
-    EXPECT_EQ(f.framesShown(), before);
-    // The next redraw uses them: Integer algorithm, 626 points.
+    EXPECT_EQ(f.frameOnShow()->dots, box.isChecked());
+    EXPECT_EQ(f.framesShown(), before + 3);
+    // A redraw from a factor gives the same frame.
+    const auto shown = f.frameOnShow();
     control<QScrollBar>("factor1ScrollBar").setValue(49);
     control<QScrollBar>("factor1ScrollBar").setValue(50);
-    EXPECT_EQ(pointCount(), 626);
+    EXPECT_EQ(f.frameOnShow()->x, shown->x);
+    EXPECT_EQ(f.frameOnShow()->lineColor, shown->lineColor);
 }
 
 TEST_F(ParameterTest, TypedTextChangesNothing)

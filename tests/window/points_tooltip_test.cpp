@@ -63,7 +63,7 @@ protected:
     }
     QLabel& readout() { return control<orvanta::window::ReadoutLabel>("pointCount"); }
     // What the read-out's tooltip should say for the frame the window shows now.
-    QString expected() { return pointsToolTip(window().frameOnShow()->pointCount(), QLocale()); }
+    QString expected() { return pointsToolTip(window().frameOnShow()->pointCount(), orvanta::window::readoutLocale()); }
 };
 
 TEST_F(PointsReadoutTest, TheStartFrameShowsItsRateWhenHovered)
@@ -80,11 +80,12 @@ TEST_F(PointsReadoutTest, TheStartFrameShowsItsRateWhenHovered)
     QToolTip::hideText();
 }
 
-TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesNumbers)
+TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesDigitsWithoutGroupingAsTheReadout)
 {
     const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     auto& f = window();
-    // A smaller point step: more than a thousand points, written with the German separator.
+    // A smaller point step: more than a thousand points, written without a group separator as
+    // the read-out writes them.
     auto& slider = control<QSlider>("pointStepSlider");
     slider.setFocus();
     for (int k = 0; k < 12; ++k)
@@ -92,8 +93,12 @@ TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesNumbers)
     ASSERT_EQ(slider.value(), 3);
     ASSERT_GE(f.frameOnShow()->pointCount(), 1000);
     EXPECT_EQ(readout().toolTip(), expected());
-    EXPECT_TRUE(readout().toolTip().startsWith(QLocale().toString(f.frameOnShow()->pointCount()) + " points: "));
-    EXPECT_TRUE(readout().toolTip().contains(QLatin1Char('.')));
+    const QString count = control<orvanta::window::ReadoutLabel>("pointCount").text();
+    EXPECT_EQ(count, QString::number(f.frameOnShow()->pointCount()));
+    EXPECT_TRUE(readout().toolTip().startsWith(count + " points: "));
+    EXPECT_FALSE(readout().toolTip().contains(QLatin1Char('.')));
+    EXPECT_EQ(slider.toolTip(), QStringLiteral("Point step: 3\u00b0"));
+    EXPECT_EQ(slider.accessibleDescription(), slider.toolTip());
 
     // The frames of a playback, and the last one after it.
     auto& panel = control<orvanta::window::SurfaceWidget>("complexityPanel");
@@ -112,7 +117,7 @@ TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesNumbers)
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_GT(checked, 0);
     EXPECT_EQ(readout().toolTip(), expected());
-    EXPECT_EQ(readout().toolTip(), pointsToolTip(control<orvanta::window::ReadoutLabel>("pointCount").text().toInt(), QLocale()));
+    EXPECT_EQ(readout().toolTip(), pointsToolTip(control<orvanta::window::ReadoutLabel>("pointCount").text().toInt(), orvanta::window::readoutLocale()));
 }
 
 } // namespace

@@ -174,7 +174,8 @@ TEST_F(SequenceTest, PresetAndFactorChosenDuringPlaybackTakeEffect)
     click("previewButton");
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(countBefore, 633) << "the start frame, before the preset";
-    EXPECT_EQ(control<QComboBox>("presetList").currentIndex(), 1);
+    EXPECT_EQ(control<QComboBox>("presetList").currentIndex(), -1) << "the factor changed what the preset set";
+    EXPECT_EQ(control<QComboBox>("presetList").currentText(), "Select preset");
     EXPECT_EQ(f.design().pointStep, 2);
     EXPECT_LT(f.design().factor1Scroll, -75);
     // The frames after the changes follow them: the last one is the changed design's.

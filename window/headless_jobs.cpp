@@ -51,7 +51,7 @@ void tell(const QString& file, const QString& reason)
 }
 
 // The design at path with the command line's frame count, or nothing once the reason is told.
-std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine)
+std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine, int* column = nullptr)
 {
     QString problem;
     const std::optional<QByteArray> text = readDesignText(path, problem);
@@ -66,6 +66,8 @@ std::optional<engine::Design> readDesign(const QString& path, const CommandLine&
     }
     if (commandLine.frames)
         read.design->frameCount = float(*commandLine.frames);
+    if (column)
+        *column = read.column;
     return read.design;
 }
 
@@ -268,7 +270,8 @@ int runExport(const CommandLine& commandLine)
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)
 {
     const QString& designPath = commandLine.designs.constFirst();
-    const std::optional<engine::Design> design = readDesign(designPath, commandLine);
+    int column = limits::kFirstColumn;
+    const std::optional<engine::Design> design = readDesign(designPath, commandLine, &column);
     if (!design)
         return std::nullopt;
     const envelope::SampledDesign sampled = envelope::sampled(*design);
@@ -283,9 +286,9 @@ std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLi
             }
             frame = sequence::frameAt(sampled, *commandLine.frame);
         } else {
-            // The frame the window shows when it opens the design: the one at the first column.
-            const envelope::FrameArguments first = envelope::frameArgumentsAt(sampled, std::size_t(limits::kFirstColumn));
-            frame = engine::frameOf(*design, first.amplitude, first.complexity);
+            // The frame the window shows when it opens the design: the one at the column the file keeps.
+            const envelope::FrameArguments shown = envelope::frameArgumentsAt(sampled, std::size_t(column));
+            frame = engine::frameOf(*design, shown.amplitude, shown.complexity);
         }
     } catch (const std::exception& e) {
         tell(designPath, QStringLiteral("the frame cannot be drawn: ") + QString::fromLocal8Bit(e.what()));

@@ -37,6 +37,8 @@ InfoBox::InfoBox(QWidget* parent)
     place(m_pointsCaption, "pointsCaption", 8, 32, 73);
     m_pointCount = new ReadoutLabel(QString(), this);
     place(m_pointCount, "pointCount", 88, 32, 33);
+    m_frameNumber->setCaption(m_frameCaption->text());
+    m_pointCount->setCaption(m_pointsCaption->text());
 }
 
 void InfoBox::showFrameNumber(int frame)

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 
 #include "envelope/frame_arguments.h"
+#include "window/accessibility.h"
 #include "window/app_icon.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     , m_settingsPath(std::move(settingsPath))
 {
     setObjectName(QStringLiteral("mainWindow"));
+    installAccessibleInterfaces();
     setWindowTitle(QStringLiteral("Orvanta"));
     setWindowIcon(appIcon());
     QFont sans;
@@ -81,6 +83,7 @@ void MainWindow::createParts()
                                   SurfaceWidget::Border::Sunken, this);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->move(0, 0);
+    m_preview->setAccessibleName(tr("Preview"));
     m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, this);
     m_amplitudeEditor->move(272, 0);
     // The complexity captions lie on the amplitude panel's bottom border, above it.
@@ -145,7 +148,7 @@ void MainWindow::setTabOrder()
     static constexpr const char* kOrder[] = {
         "preview",         "amplitudePanel", "complexityPanel",   "pointStepSlider",   "previewButton",
         "frameCountField", "moreFramesButton", "fewerFramesButton", "saveButton",       "showPointsBox",
-        "algorithmList",   "colorList",      "factor1ScrollBar",  "factor2ScrollBar", "presetList"};
+        "algorithmList",   "colorList",      "factor1ScrollBar",  "factor2ScrollBar", "presetList", "aboutLabel"};
     QWidget* previous = nullptr;
     for (const char* name : kOrder) {
         auto* widget = findChild<QWidget*>(QLatin1StringView(name));

@@ -15,6 +15,8 @@
 
 #include "engine/numeric.h"
 #include "envelope/presets.h"
+#include "window/button_label.h"
+#include "window/choice_list.h"
 #include "window/input_guards.h"
 
 namespace orvanta::window {
@@ -25,21 +27,6 @@ namespace limits = engine::limits;
 
 // The part's top left corner in the window; the controls are placed in window coordinates.
 constexpr QPoint kOrigin(8, 248);
-
-// A label that reports a click.
-class ClickableLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-};
 
 // Counts the gestures on one control: a press of a mouse button or of a key starts a new one;
 // the moves of a drag, the repeats of a held arrow button and a held key's repeats belong to it.
@@ -131,7 +118,7 @@ QScrollBar* factorScrollBar(QWidget* parent, const char* name, int x, int y)
 // Made editable at once, so that the list's text field follows it in the focus chain.
 QComboBox* list(QWidget* parent, const char* name, int x, int y)
 {
-    auto* c = place(new QComboBox(parent), name, x, y, 105, 21);
+    auto* c = place(new ChoiceList(parent), name, x, y, 105, 21);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
@@ -152,7 +139,7 @@ void ParameterControls::createControls()
     m_pointStepSlider->setTickInterval(1);
     m_pointStepSlider->setTickPosition(QSlider::TicksBelow);
 
-    auto* about = place(new ClickableLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
+    auto* about = place(new ButtonLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
     about->setAlignment(Qt::AlignCenter);
     about->setFrameStyle(QFrame::Box | QFrame::Plain);
     QFont serif;
@@ -172,6 +159,29 @@ void ParameterControls::createControls()
     m_showPointsBox->setChecked(true);
     m_factorsCaption = label(this, "factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
     createLowerControls();
+    nameControls();
+}
+
+// What screen readers call the controls whose text does not say what they are.
+void ParameterControls::nameControls()
+{
+    const std::pair<QWidget*, QString> names[] = {
+        {m_pointStepSlider, tr("Point step")},
+        {m_aboutLabel, tr("About")},
+        {m_factor1ScrollBar, tr("First division factor")},
+        {m_factor2ScrollBar, tr("Second division factor")},
+        {m_algorithmList, tr("Algorithm")},
+        {m_colorList, tr("Colour")},
+        {m_presetList, tr("Presets")},
+        {m_frameCountField, tr("Frame count")},
+        {m_moreFramesButton, tr("More frames")},
+        {m_fewerFramesButton, tr("Fewer frames")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    // A list's text field is read as the list it belongs to.
+    for (QComboBox* list : {m_algorithmList, m_colorList, m_presetList})
+        list->lineEdit()->setAccessibleName(list->accessibleName());
 }
 
 void ParameterControls::createLowerControls()

@@ -9,6 +9,7 @@
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/termination.h"
+#include "window/translations.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
+    orvanta::window::installTranslations();
 
     // A command line the program does not take ends it before any window appears.
     const auto commandLine = orvanta::window::readCommandLine(QApplication::arguments());

@@ -103,11 +103,11 @@ EnvelopeEditor::EnvelopeEditor(envelope::Envelope envelope, QWidget* parent)
         l->setGeometry(x, 0, width, 17);
         return l;
     };
-    m_caption = label("Caption", amplitude ? QStringLiteral("Amplitude") : QStringLiteral("Complexity"), 0, 73);
+    m_caption = label("Caption", amplitude ? tr("Amplitude") : tr("Complexity"), 0, 73);
     QFont bold = m_caption->font(); // the window's
     bold.setBold(true);
     m_caption->setFont(bold);
-    m_countCaption = label("CountCaption", QStringLiteral("Made points"), 184, 81);
+    m_countCaption = label("CountCaption", tr("Made points"), 184, 81);
     m_count = label("Count", QString::number(engine::flatEnvelope().size()), 264, amplitude ? 41 : 33);
     m_readout = new ReadoutLabel(QString(), this);
     m_readout->setObjectName(role + QStringLiteral("Readout"));

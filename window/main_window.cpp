@@ -126,9 +126,9 @@ void MainWindow::connectParts()
 
 void MainWindow::setUpShortcuts()
 {
-    auto* undoAction = new QAction(QStringLiteral("Undo"), this);
+    auto* undoAction = new QAction(tr("Undo"), this);
     undoAction->setShortcuts(QKeySequence::Undo);
-    auto* redoAction = new QAction(QStringLiteral("Redo"), this);
+    auto* redoAction = new QAction(tr("Redo"), this);
     // Ctrl+Shift+Z and Ctrl+Y redo wherever the desktop's own redo key is something else.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})

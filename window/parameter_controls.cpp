@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,31 @@ W* place(W* widget, const char* name, int x, int y, int width, int height)
 QString latin1(std::string_view text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The lists' items in the user's language; the core names them in English.
+constexpr const char* kListContext = "orvanta::window::ParameterControls";
+[[maybe_unused]] constexpr const char* kListItems[] = {
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Float"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Integer"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Red"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Green"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Blue"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "White"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Yellow"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Magenta"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Mixed    Colors"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Default"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Star"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Vertical Wave"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Horizontal wave"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Square"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Quellin"),
+};
+
+QString listItem(std::string_view name)
+{
+    return QCoreApplication::translate(kListContext, latin1(name).toLatin1().constData());
 }
 
 QString frameCountText(float frameCount)
@@ -130,7 +156,7 @@ QComboBox* list(QWidget* parent, const char* name, int x, int y)
 // The controls are made in the order of their layers: where two overlap, the later lies above.
 void ParameterControls::createControls()
 {
-    m_pointStepCaption = label(this, "pointStepCaption", QStringLiteral("Point step"), 345, 249, 57);
+    m_pointStepCaption = label(this, "pointStepCaption", tr("Point step"), 345, 249, 57);
     m_pointStepSlider = place(new QSlider(Qt::Horizontal, this), "pointStepSlider", 416, 248, 121, 17);
     m_pointStepSlider->setRange(limits::kMinPointStep, limits::kMaxPointStep);
     m_pointStepSlider->setValue(limits::kStartPointStep);
@@ -149,15 +175,15 @@ void ParameterControls::createControls()
     serif.setPointSizeF(9.75);
     serif.setBold(true);
     about->setFont(serif);
-    about->setToolTip(QStringLiteral("About"));
+    about->setToolTip(tr("About"));
     about->setCursor(Qt::PointingHandCursor);
     about->onClick = [this] { emit aboutClicked(); };
     m_aboutLabel = about;
 
-    m_previewButton = button(this, "previewButton", QStringLiteral("Preview"), 8, 272, 73, 25);
-    m_showPointsBox = place(new QCheckBox(QStringLiteral("Show points"), this), "showPointsBox", 96, 272, 105, 17);
+    m_previewButton = button(this, "previewButton", tr("Preview"), 8, 272, 73, 25);
+    m_showPointsBox = place(new QCheckBox(tr("Show points"), this), "showPointsBox", 96, 272, 105, 17);
     m_showPointsBox->setChecked(true);
-    m_factorsCaption = label(this, "factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
+    m_factorsCaption = label(this, "factorsCaption", tr("Division factors:"), 312, 272, 97);
     createLowerControls();
     nameControls();
 }
@@ -189,7 +215,7 @@ void ParameterControls::createLowerControls()
     const QString startFactor = factorText(engine::Design{}.factor1());
     m_factor1ScrollBar = factorScrollBar(this, "factor1ScrollBar", 288, 288);
     m_factor1Value = label(this, "factor1Value", startFactor, 432, 288, 33);
-    m_algorithmCaption = label(this, "algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
+    m_algorithmCaption = label(this, "algorithmCaption", tr("Algorithm"), 480, 288, 48);
     m_algorithmList = list(this, "algorithmList", 528, 288);
     m_moreFramesButton = button(this, "moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
     m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
@@ -197,12 +223,12 @@ void ParameterControls::createLowerControls()
     QFont larger = m_frameCountField->font(); // the window's
     larger.setPointSizeF(9.75);
     m_frameCountField->setFont(larger);
-    m_frameCountCaption = label(this, "frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
+    m_frameCountCaption = label(this, "frameCountCaption", tr("Frames"), 157, 299, 45);
     m_factor2ScrollBar = factorScrollBar(this, "factor2ScrollBar", 288, 304);
     m_factor2Value = label(this, "factor2Value", startFactor, 432, 304, 33);
     m_fewerFramesButton = button(this, "fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
-    m_saveButton = button(this, "saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
-    m_colorCaption = label(this, "colorCaption", QStringLiteral("Color"), 480, 320, 33);
+    m_saveButton = button(this, "saveButton", tr("Save"), 664, 312, 81, 25);
+    m_colorCaption = label(this, "colorCaption", tr("Color"), 480, 320, 33);
     m_colorList = list(this, "colorList", 528, 320);
     m_presetList = list(this, "presetList", 312, 328);
 }
@@ -243,13 +269,13 @@ void ParameterControls::connectControls()
 void ParameterControls::fillLists()
 {
     for (std::string_view name : limits::kAlgorithmNames)
-        m_algorithmList->addItem(latin1(name));
+        m_algorithmList->addItem(listItem(name));
     for (std::string_view name : limits::kColorNames)
-        m_colorList->addItem(latin1(name));
+        m_colorList->addItem(listItem(name));
     for (const envelope::Preset& preset : envelope::presets())
-        m_presetList->addItem(latin1(preset.name));
-    const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, latin1(limits::kAlgorithmNames[0])},
-                                                         {m_colorList, latin1(limits::kColorNames[0])},
+        m_presetList->addItem(listItem(preset.name));
+    const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, listItem(limits::kAlgorithmNames[0])},
+                                                         {m_colorList, listItem(limits::kColorNames[0])},
                                                          {m_presetList, noPreset().text}};
     for (const auto& [list, text] : startTexts) {
         list->setCurrentIndex(-1);
@@ -268,7 +294,7 @@ void ParameterControls::fillLists()
 
 ListChoice ParameterControls::noPreset()
 {
-    return {-1, QStringLiteral("Select preset")};
+    return {-1, tr("Select preset")};
 }
 
 void ParameterControls::showDesign(const engine::Design& design)
@@ -326,7 +352,7 @@ void ParameterControls::setLockOut(LockOut lockOut)
 
 void ParameterControls::showPlaying(bool playing)
 {
-    m_previewButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Preview"));
+    m_previewButton->setText(playing ? tr("Stop") : tr("Preview"));
 }
 
 int ParameterControls::gestureNumber(Gesture gesture) const

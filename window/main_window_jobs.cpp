@@ -18,8 +18,8 @@ using LockOut = ParameterControls::LockOut;
 QString aboutText()
 {
     return QStringList{QStringLiteral("Orvanta"),
-                       QCoreApplication::translate("orvanta::window::MainWindow", "Author: ") + QStringLiteral(ORVANTA_AUTHOR),
-                       QCoreApplication::translate("orvanta::window::MainWindow", "email: ") + QStringLiteral(ORVANTA_CONTACT)}
+                       MainWindow::tr("Author: ") + QStringLiteral(ORVANTA_AUTHOR),
+                       MainWindow::tr("email: ") + QStringLiteral(ORVANTA_CONTACT)}
         .join(QStringLiteral("\r\n"));
 }
 

@@ -23,8 +23,12 @@ namespace orvanta::window {
 
 namespace {
 
+// The messages in the user's language.
+struct PlatformText {
+    Q_DECLARE_TR_FUNCTIONS(orvanta::window::DesktopPlatform)
+};
+
 // The file types the save dialog offers, format 0 first, in the user's language.
-constexpr const char* kContext = "orvanta::window::DesktopPlatform";
 const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
     {sequence::IldaFormat::Indexed, QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", ".ild (*.ild)")},
     {sequence::IldaFormat::TrueColor,
@@ -33,7 +37,7 @@ const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
 
 QString fileType(const char* filter)
 {
-    return QCoreApplication::translate(kContext, filter);
+    return PlatformText::tr(filter);
 }
 
 QString systemReason(int error)
@@ -100,7 +104,7 @@ QString temporaryFileReason(const QString& path, int saveFileError)
     // claims that a folder which is there is missing.
     if ((error == EOPNOTSUPP || error == EISDIR) && saveFileError != ENOENT)
         return {};
-    return QCoreApplication::translate("orvanta::window::DesktopPlatform", "a temporary file could not be created in \"%1\" (%2)")
+    return PlatformText::tr("a temporary file could not be created in \"%1\" (%2)")
         .arg(folder, systemReason(error));
 }
 
@@ -168,8 +172,8 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString designSuffix = QLatin1StringView(kDesignSuffix);
-    dialog.setNameFilter(picture ? QCoreApplication::translate("orvanta::window::DesktopPlatform", "PNG images (*.png)")
-                                 : QCoreApplication::translate("orvanta::window::DesktopPlatform", "Orvanta designs (*.%1)").arg(designSuffix));
+    dialog.setNameFilter(picture ? PlatformText::tr("PNG images (*.png)")
+                                 : PlatformText::tr("Orvanta designs (*.%1)").arg(designSuffix));
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -255,10 +259,10 @@ bool SaveFileOutput::commit()
     if (reason.isEmpty())
         return true;
     m_writeError = (m_replacesOlder
-                        ? QCoreApplication::translate("orvanta::window::DesktopPlatform", "the new file is written, but its folder could not be "
+                        ? PlatformText::tr("the new file is written, but its folder could not be "
                                                                 "flushed to disk (%1), so after a power failure the "
                                                                 "older \"%2\" may come back in its place")
-                        : QCoreApplication::translate("orvanta::window::DesktopPlatform", "the new file is written, but its folder could not be "
+                        : PlatformText::tr("the new file is written, but its folder could not be "
                                                                 "flushed to disk (%1), so a power failure may still "
                                                                 "lose \"%2\""))
                        .arg(reason, saved.fileName());

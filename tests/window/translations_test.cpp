@@ -103,7 +103,8 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
               (QStringList{QStringLiteral("Standard"), QStringLiteral("Stern"), QStringLiteral("Welle senkrecht"),
                            QStringLiteral("Welle waagrecht"), QStringLiteral("Quadrat"), QStringLiteral("Quellin")}));
     EXPECT_EQ(part<QComboBox>(w, "presetList").currentText(), QString::fromUtf8("Vorlage wählen"));
-    EXPECT_EQ(menuTexts(w), (QStringList{QString::fromUtf8("Entwurf öffnen..."), QStringLiteral("Entwurf speichern unter..."),
+    EXPECT_EQ(menuTexts(w), (QStringList{QString::fromUtf8("Entwurf öffnen..."),
+                                         QStringLiteral("Entwurf speichern unter..."),
                                          QStringLiteral("Vorschau als PNG speichern...")}));
     EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
               QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
@@ -114,8 +115,9 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
     empty.close();
     EXPECT_FALSE(w.openDesignFile(outputPath("empty.orvanta")));
     ASSERT_EQ(m_desktop.fileFailures.size(), 1);
-    EXPECT_TRUE(m_desktop.fileFailures.front().startsWith(QStringLiteral("Der Entwurf"))) << qPrintable(m_desktop.fileFailures.front());
-    EXPECT_TRUE(m_desktop.fileFailures.front().endsWith(QStringLiteral("er ist leer.")));
+    const QString& failure = m_desktop.fileFailures.front();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Der Entwurf")) && failure.endsWith(QStringLiteral("er ist leer.")))
+        << qPrintable(failure);
     // Qt's own texts come from Qt's translations.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }

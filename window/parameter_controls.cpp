@@ -307,6 +307,11 @@ void ParameterControls::showDesign(const engine::Design& design)
     }
     m_factor1Value->setText(factorText(design.factor1()));
     m_factor2Value->setText(factorText(design.factor2()));
+    // Screen readers read a factor's value with what it is.
+    const std::pair<QLabel*, QScrollBar*> factors[] = {{m_factor1Value, m_factor1ScrollBar},
+                                                       {m_factor2Value, m_factor2ScrollBar}};
+    for (auto [value, scrollBar] : factors)
+        value->setAccessibleName(tr("%1: %2").arg(scrollBar->accessibleName(), value->text()));
     m_sliderSetByProgram = true;
     m_pointStepSlider->setValue(design.pointStep);
     m_sliderSetByProgram = false;

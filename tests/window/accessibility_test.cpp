@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "tests/window/fake_platform.h"
@@ -95,6 +96,11 @@ TEST_F(AccessibilityTest, ReadOutsAreReadWithTheirCaptionsAndFollowTheirValues)
     EXPECT_EQ(accessible("pointCount").text(QAccessible::Value), points);
     EXPECT_EQ(name("amplitudeCount"), QStringLiteral("Made points: 2"));
     EXPECT_EQ(name("complexityCount"), QStringLiteral("Made points: 2"));
+    control<QScrollBar>("factor2ScrollBar").setValue(control<QScrollBar>("factor2ScrollBar").value() + 1);
+    EXPECT_EQ(name("factor1Value"), QStringLiteral("First division factor: 1"));
+    const QString factor2 = control<QLabel>("factor2Value").text();
+    EXPECT_EQ(name("factor2Value"), QStringLiteral("Second division factor: ") + factor2);
+    EXPECT_NE(control<QLabel>("factor2Value").text(), QStringLiteral("1"));
 
     auto& panel = control<orvanta::window::SurfaceWidget>("amplitudePanel");
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(200, 30));
@@ -109,8 +115,15 @@ TEST_F(AccessibilityTest, AboutIsAButtonReachedWithTabAndPressedWithSpaceOrRetur
 {
     control<QComboBox>("presetList").setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), &control<QWidget>("aboutLabel"));
+    auto& about = control<QWidget>("aboutLabel");
+    ASSERT_EQ(QApplication::focusWidget(), &about);
     EXPECT_TRUE(accessible("aboutLabel").state().focused);
+    // Its focus mark shows only while it has the focus.
+    const QImage focused = about.grab().toImage();
+    control<QWidget>("preview").setFocus(Qt::TabFocusReason);
+    const QImage unfocused = about.grab().toImage();
+    EXPECT_NE(focused, unfocused);
+    about.setFocus(Qt::TabFocusReason);
     int expected = 0;
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(&control<QWidget>("aboutLabel"), key);

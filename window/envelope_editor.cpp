@@ -47,7 +47,7 @@ public:
         update();
     }
 
-    void setCursor(QPoint at)
+    void setPosition(QPoint at)
     {
         if (at == m_at)
             return;
@@ -81,7 +81,6 @@ private:
     QPoint m_at;
     bool m_marked = false;
 };
-
 
 EnvelopeEditor::EnvelopeEditor(envelope::Envelope envelope, QWidget* parent)
     : QWidget(parent)
@@ -126,7 +125,8 @@ EnvelopeEditor::EnvelopeEditor(envelope::Envelope envelope, QWidget* parent)
     m_cursorMark = new CursorMark(m_panel, m_panel->contentsRect());
     m_cursor = QPoint(limits::kFirstColumn, limits::kFlatRow);
     // The keyboard goes on from where the mouse pressed.
-    connect(m_panel, &SurfaceWidget::mouseDown, this, [this](float x, float y) { moveCursor(QPoint(int(x), int(y))); });
+    connect(m_panel, &SurfaceWidget::mouseDown, this,
+            [this](float x, float y) { moveCursor(QPoint(int(x), int(y))); });
     m_panel->installEventFilter(this);
 }
 
@@ -192,7 +192,7 @@ void EnvelopeEditor::moveCursor(QPoint to)
 {
     m_cursor = QPoint(std::clamp(to.x(), limits::kFirstColumn, limits::kLastColumn),
                       std::clamp(to.y(), limits::kTopRow, limits::kBottomRow));
-    m_cursorMark->setCursor(m_cursor);
+    m_cursorMark->setPosition(m_cursor);
 }
 
 void EnvelopeEditor::drawGrids(EnvelopeEditor& amplitude, EnvelopeEditor& complexity)

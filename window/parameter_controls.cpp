@@ -1,6 +1,7 @@
 #include "window/parameter_controls.h"
 
 #include <functional>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,12 +62,8 @@ W* place(W* widget, const char* name, int x, int y, int width, int height)
     return widget;
 }
 
-QString latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-// The lists' items in the user's language; the core names them in English.
+// The lists' items in the user's language; the core names them in English. The table is there
+// for lupdate, which gathers the texts to translate from it.
 constexpr const char* kListContext = "orvanta::window::ParameterControls";
 [[maybe_unused]] constexpr const char* kListItems[] = {
     QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Float"),
@@ -88,7 +85,7 @@ constexpr const char* kListContext = "orvanta::window::ParameterControls";
 
 QString listItem(std::string_view name)
 {
-    return QCoreApplication::translate(kListContext, latin1(name).toLatin1().constData());
+    return QCoreApplication::translate(kListContext, std::string(name).c_str());
 }
 
 QString frameCountText(float frameCount)

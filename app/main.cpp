@@ -14,6 +14,7 @@
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/termination.h"
+#include "window/translations.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
+    orvanta::window::installTranslations();
 
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;

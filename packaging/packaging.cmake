@@ -192,4 +192,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANTA_HOMEPAGE}")
 # dpkg-shlibdeps turns the libraries the program links (Qt 6 and the C++ runtime) into Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVANTA_FONT_PACKAGES}")
+# Qt's own texts (file dialogs, standard buttons, text fields' menus) in the user's language; the
+# program's own translations are built into it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

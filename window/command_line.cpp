@@ -14,6 +14,11 @@ namespace orvanta::window {
 
 namespace {
 
+// The messages in the user's language.
+struct CommandLineText {
+    Q_DECLARE_TR_FUNCTIONS(orvanta::window::CommandLine)
+};
+
 namespace limits = engine::limits;
 
 // The most threads --jobs takes: far more than any machine the program runs on has processors.
@@ -98,45 +103,45 @@ QString exportPathFor(const QString& folder, const QString& designPath)
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(CommandLineText::tr(
         "Designs animated curve figures for laser projectors. With --export, --output-dir or\n"
         "--preview-png it writes files from design files and ends, without a window."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and ends."));
+                                  CommandLineText::tr("Shows this help and ends."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the version and ends."));
+                                     CommandLineText::tr("Shows the version and ends."));
     const QCommandLineOption exportTo(
         QStringLiteral("export"),
-        QStringLiteral("Writes the design's sequence as the ILDA file OUT.ild, \"-\" for standard output."),
+        CommandLineText::tr("Writes the design's sequence as the ILDA file OUT.ild, \"-\" for standard output."),
         QStringLiteral("OUT.ild"));
     const QCommandLineOption outputDir(
-        QStringLiteral("output-dir"), QStringLiteral("Writes the sequence of each design NAME.orvanta as DIR/NAME.ild."),
+        QStringLiteral("output-dir"), CommandLineText::tr("Writes the sequence of each design NAME.orvanta as DIR/NAME.ild."),
         QStringLiteral("DIR"));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("The ILDA format: 0 (3D, indexed colour; the default) or 5 "
+                                    CommandLineText::tr("The ILDA format: 0 (3D, indexed colour; the default) or 5 "
                                                    "(2D, true colour)."),
                                     QStringLiteral("0|5"));
     const QCommandLineOption frames(QStringLiteral("frames"),
-                                    QStringLiteral("The frame count in place of the design's: 10 to 90 in tens, "
+                                    CommandLineText::tr("The frame count in place of the design's: 10 to 90 in tens, "
                                                    "100 to 32000 in hundreds."),
                                     QStringLiteral("N"));
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
-                                  QStringLiteral("Computes the frames on N threads (default: every processor)."),
+                                  CommandLineText::tr("Computes the frames on N threads (default: every processor)."),
                                   QStringLiteral("N"));
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Shows no progress on the terminal."));
+                                   CommandLineText::tr("Shows no progress on the terminal."));
     const QCommandLineOption previewPng(
         QStringLiteral("preview-png"),
-        QStringLiteral("Writes the preview of the design as the PNG picture OUT.png, \"-\" for standard output."),
+        CommandLineText::tr("Writes the preview of the design as the PNG picture OUT.png, \"-\" for standard output."),
         QStringLiteral("OUT.png"));
     const QCommandLineOption frame(QStringLiteral("frame"),
-                                   QStringLiteral("With --preview-png: frame K of the sequence (default: the frame "
+                                   CommandLineText::tr("With --preview-png: frame K of the sequence (default: the frame "
                                                   "the window shows when it opens the design)."),
                                    QStringLiteral("K"));
     for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng, &frame})
         parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
-                                 QStringLiteral("A design to open in the window, or the designs to write."),
+                                 CommandLineText::tr("A design to open in the window, or the designs to write."),
                                  QStringLiteral("[FILE.orvanta...]"));
     if (!parser.parse(withoutToolkitOptions(arguments)))
         return refused(parser.errorText());
@@ -159,21 +164,21 @@ CommandLine readCommandLine(const QStringList& arguments)
     const QStringList files = parser.positionalArguments();
     const int tasks = int(parser.isSet(exportTo)) + int(parser.isSet(outputDir)) + int(parser.isSet(previewPng));
     if (tasks > 1)
-        return refused(QStringLiteral("--export, --output-dir and --preview-png do not go together"));
+        return refused(CommandLineText::tr("--export, --output-dir and --preview-png do not go together"));
     if (tasks == 0) {
         for (const auto* o : {&format, &frames, &jobs, &quiet, &frame})
             if (parser.isSet(*o))
-                return refused(QStringLiteral("%1 goes only with --export, --output-dir or --preview-png")
+                return refused(CommandLineText::tr("%1 goes only with --export, --output-dir or --preview-png")
                                    .arg(option(o->names().constLast().toLatin1().constData())));
         if (files.size() > 1)
-            return refused(QStringLiteral("only one design can be opened at a time"));
+            return refused(CommandLineText::tr("only one design can be opened at a time"));
         if (files.isEmpty())
             return line;
         const QFileInfo file(files.constFirst());
         if (!file.exists())
-            return refused(QStringLiteral("%1: no such file").arg(files.constFirst()));
+            return refused(CommandLineText::tr("%1: no such file").arg(files.constFirst()));
         if (!file.isFile())
-            return refused(QStringLiteral("%1: not a file").arg(files.constFirst()));
+            return refused(CommandLineText::tr("%1: not a file").arg(files.constFirst()));
         line.designPath = files.constFirst();
         return line;
     }
@@ -182,19 +187,19 @@ CommandLine readCommandLine(const QStringList& arguments)
     line.task = picture ? Task::PreviewPicture : Task::Export;
     line.quiet = parser.isSet(quiet);
     if (files.isEmpty())
-        return refused(QStringLiteral("no design given"));
+        return refused(CommandLineText::tr("no design given"));
     if (!parser.isSet(outputDir) && files.size() > 1)
-        return refused(QStringLiteral("%1 writes one design; several go with --output-dir")
+        return refused(CommandLineText::tr("%1 writes one design; several go with --output-dir")
                            .arg(picture ? option("preview-png") : option("export")));
     line.designs = files;
     if (picture) {
         if (parser.isSet(format) || parser.isSet(jobs))
-            return refused(QStringLiteral("%1 goes only with --export or --output-dir")
+            return refused(CommandLineText::tr("%1 goes only with --export or --output-dir")
                                .arg(parser.isSet(format) ? option("format") : option("jobs")));
         line.outputPath = parser.value(previewPng);
     } else {
         if (parser.isSet(frame))
-            return refused(QStringLiteral("--frame goes only with --preview-png"));
+            return refused(CommandLineText::tr("--frame goes only with --preview-png"));
         if (parser.isSet(exportTo)) {
             line.outputPath = parser.value(exportTo);
         } else {
@@ -204,13 +209,13 @@ CommandLine readCommandLine(const QStringList& arguments)
             for (const QString& design : files) {
                 const QString path = QDir::cleanPath(exportPathFor(line.outputDir, design));
                 if (outputs.contains(path))
-                    return refused(QStringLiteral("two designs would be written to %1").arg(path));
+                    return refused(CommandLineText::tr("two designs would be written to %1").arg(path));
                 outputs.insert(path);
             }
         }
     }
     if (line.outputPath.isEmpty() && line.outputDir.isEmpty())
-        return refused(QStringLiteral("the file to write has no name"));
+        return refused(CommandLineText::tr("the file to write has no name"));
 
     if (parser.isSet(format)) {
         const QString value = parser.value(format);
@@ -219,7 +224,7 @@ CommandLine readCommandLine(const QStringList& arguments)
         else if (value == u'5')
             line.format = sequence::IldaFormat::TrueColor;
         else
-            return refused(QStringLiteral("--format %1: the format is 0 or 5").arg(value));
+            return refused(CommandLineText::tr("--format %1: the format is 0 or 5").arg(value));
     }
     if (parser.isSet(frames)) {
         const QString value = parser.value(frames);
@@ -227,20 +232,20 @@ CommandLine readCommandLine(const QStringList& arguments)
         // Only counts the frame-count buttons reach: every file written here is one the window
         // writes for the same design, and the design file takes no other count.
         if (!line.frames || !engine::isReachableFrameCount(float(*line.frames)))
-            return refused(QStringLiteral("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
+            return refused(CommandLineText::tr("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
                                .arg(value).arg(limits::kMinFrames).arg(limits::kMaxFrames));
     }
     if (parser.isSet(frame)) {
         const QString value = parser.value(frame);
         line.frame = wholeNumber(value, 1, limits::kMaxFrames);
         if (!line.frame)
-            return refused(QStringLiteral("--frame %1: the frame is a whole number from 1 on").arg(value));
+            return refused(CommandLineText::tr("--frame %1: the frame is a whole number from 1 on").arg(value));
     }
     if (parser.isSet(jobs)) {
         const QString value = parser.value(jobs);
         const auto n = wholeNumber(value, 1, kMaxJobs);
         if (!n)
-            return refused(QStringLiteral("--jobs %1: the number of threads is 1 to %2").arg(value).arg(kMaxJobs));
+            return refused(CommandLineText::tr("--jobs %1: the number of threads is 1 to %2").arg(value).arg(kMaxJobs));
         line.jobs = unsigned(*n);
     }
     return line;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +17,12 @@
 namespace orvanta::window {
 
 namespace {
+
+// The messages in the user's language.
+struct DesignFileText {
+    Q_DECLARE_TR_FUNCTIONS(orvanta::window::DesignFile)
+};
+
 
 constexpr char kFormat[] = "orvanta-design";
 constexpr int kVersion = 1;
@@ -37,22 +44,22 @@ QString envelopeProblem(const std::vector<engine::Breakpoint>& points, const cha
 {
     const QString envelope = QString::fromLatin1(name);
     if (points.size() < 2)
-        return QStringLiteral("the %1 envelope has fewer than two breakpoints").arg(envelope);
+        return DesignFileText::tr("the %1 envelope has fewer than two breakpoints").arg(envelope);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto [column, row] = points[i];
         const int number = int(i) + 1;
         if (column < kFirstColumn || column > kLastColumn)
-            return QStringLiteral("%1 breakpoint %2 lies at column %3, outside %4..%5")
+            return DesignFileText::tr("%1 breakpoint %2 lies at column %3, outside %4..%5")
                 .arg(envelope).arg(number).arg(column).arg(kFirstColumn).arg(kLastColumn);
         if (row < kTopRow || row > kBottomRow)
-            return QStringLiteral("%1 breakpoint %2 lies at row %3, outside %4..%5")
+            return DesignFileText::tr("%1 breakpoint %2 lies at row %3, outside %4..%5")
                 .arg(envelope).arg(number).arg(row).arg(kTopRow).arg(kBottomRow);
         if (i > 0 && column <= points[i - 1].column)
-            return QStringLiteral("the columns of the %1 breakpoints do not increase at breakpoint %2")
+            return DesignFileText::tr("the columns of the %1 breakpoints do not increase at breakpoint %2")
                 .arg(envelope).arg(number);
     }
     if (points.front().column != kFirstColumn || points.back().column != kLastColumn)
-        return QStringLiteral("the %1 envelope does not run from column %2 to column %3")
+        return DesignFileText::tr("the %1 envelope does not run from column %2 to column %3")
             .arg(envelope).arg(kFirstColumn).arg(kLastColumn);
     return {};
 }
@@ -72,9 +79,9 @@ public:
             return std::nullopt;
         const auto n = wholeNumber(*value);
         if (!n)
-            return fail(QStringLiteral("%1 is not a whole number").arg(quoted(key)));
+            return fail(DesignFileText::tr("%1 is not a whole number").arg(quoted(key)));
         if (*n < min || *n > max)
-            return fail(QStringLiteral("%1 is %2, outside %3..%4")
+            return fail(DesignFileText::tr("%1 is %2, outside %3..%4")
                             .arg(quoted(key)).arg(*n).arg(min).arg(max));
         return int(*n);
     }
@@ -86,13 +93,13 @@ public:
         if (!value)
             return std::nullopt;
         if (!value->isDouble())
-            return fail(QStringLiteral("%1 is not a number").arg(quoted(key)));
+            return fail(DesignFileText::tr("%1 is not a number").arg(quoted(key)));
         const double scaled = value->toDouble() * kScrollPerFactor;
         const double steps = std::nearbyint(scaled);
         if (!(std::abs(scaled - steps) <= 1e-6))
-            return fail(QStringLiteral("%1 is not a multiple of 0.02").arg(quoted(key)));
+            return fail(DesignFileText::tr("%1 is not a multiple of 0.02").arg(quoted(key)));
         if (steps < limits::kFactorScrollMin || steps > limits::kFactorScrollMax)
-            return fail(QStringLiteral("%1 is %2, outside %3..%4")
+            return fail(DesignFileText::tr("%1 is %2, outside %3..%4")
                             .arg(quoted(key)).arg(value->toDouble())
                             .arg(limits::kFactorScrollMin / limits::kFactorScale)
                             .arg(limits::kFactorScrollMax / limits::kFactorScale));
@@ -113,7 +120,7 @@ public:
         QStringList allowed;
         for (auto name : names)
             allowed << QLatin1Char('"') + QLatin1StringView(name.data(), qsizetype(name.size())) + QLatin1Char('"');
-        return fail(QStringLiteral("%1 is not one of %2").arg(quoted(key), allowed.join(u", ")));
+        return fail(DesignFileText::tr("%1 is not one of %2").arg(quoted(key), allowed.join(u", ")));
     }
 
     std::optional<bool> boolean(const char* key)
@@ -122,7 +129,7 @@ public:
         if (!value)
             return std::nullopt;
         if (!value->isBool())
-            return fail(QStringLiteral("%1 is neither true nor false").arg(quoted(key)));
+            return fail(DesignFileText::tr("%1 is neither true nor false").arg(quoted(key)));
         return value->toBool();
     }
 
@@ -134,23 +141,27 @@ public:
             return std::nullopt;
         const QString name = quoted(key);
         if (!value->isArray())
-            return fail(QStringLiteral("%1 is not a list of breakpoints").arg(name));
+            return fail(DesignFileText::tr("%1 is not a list of breakpoints").arg(name));
         const QJsonArray list = value->toArray();
         std::vector<engine::Breakpoint> points;
         points.reserve(std::size_t(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QJsonArray pair = list.at(i).toArray();
             if (pair.size() != 2 || !wholeNumber(pair.at(0)) || !wholeNumber(pair.at(1)))
-                return fail(QStringLiteral("breakpoint %1 of %2 is not a pair of whole numbers [column, row]")
+                return fail(DesignFileText::tr("breakpoint %1 of %2 is not a pair of whole numbers [column, row]")
                                 .arg(i + 1).arg(name));
             const double column = pair.at(0).toDouble();
             const double row = pair.at(1).toDouble();
             // Far outside the panels: told here, as it does not fit the breakpoint's type.
             if (std::abs(column) > 32767)
-                return fail(QStringLiteral("%1 breakpoint %2 lies at column %3, outside %4..%5")
-                                .arg(QLatin1StringView(key)).arg(i + 1).arg(qint64(column)).arg(kFirstColumn).arg(kLastColumn));
+                return fail(DesignFileText::tr("%1 breakpoint %2 lies at column %3, outside %4..%5")
+                                .arg(QLatin1StringView(key))
+                                .arg(i + 1)
+                                .arg(qint64(column))
+                                .arg(kFirstColumn)
+                                .arg(kLastColumn));
             if (std::abs(row) > 32767)
-                return fail(QStringLiteral("%1 breakpoint %2 lies at row %3, outside %4..%5")
+                return fail(DesignFileText::tr("%1 breakpoint %2 lies at row %3, outside %4..%5")
                                 .arg(QLatin1StringView(key)).arg(i + 1).arg(qint64(row)).arg(kTopRow).arg(kBottomRow));
             points.push_back({std::int16_t(column), std::int16_t(row)});
         }
@@ -162,7 +173,7 @@ private:
     {
         const QJsonValue value = m_object.value(QLatin1StringView(key));
         if (value.isUndefined())
-            return fail(QStringLiteral("it has no %1").arg(quoted(key)));
+            return fail(DesignFileText::tr("it has no %1").arg(quoted(key)));
         return value;
     }
 
@@ -202,7 +213,7 @@ QString designProblem(const engine::Design& design)
     if (QString p = envelopeProblem(design.complexity, "complexity"); !p.isEmpty())
         return p;
     if (!engine::isReachableFrameCount(design.frameCount))
-        return QStringLiteral("the frame count %1 cannot be set with \"+\" and \"--\" "
+        return DesignFileText::tr("the frame count %1 cannot be set with \"+\" and \"--\" "
                               "(%2 to 90 in tens, 100 to %3 in hundreds)")
             .arg(double(design.frameCount)).arg(limits::kMinFrames).arg(limits::kMaxFrames);
     return {};
@@ -210,7 +221,7 @@ QString designProblem(const engine::Design& design)
 
 DesignRead refused(const QString& path, const QString& problem)
 {
-    return {std::nullopt, QStringLiteral("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
+    return {std::nullopt, DesignFileText::tr("Cannot open the design \"%1\": %2.").arg(displayName(path), problem)};
 }
 
 } // namespace
@@ -243,17 +254,17 @@ QByteArray designToJson(const engine::Design& design, int column)
 DesignRead designFromJson(const QByteArray& text)
 {
     if (text.trimmed().isEmpty())
-        return {std::nullopt, QStringLiteral("it is empty")};
+        return {std::nullopt, DesignFileText::tr("it is empty")};
     if (!text.trimmed().startsWith('{'))
-        return {std::nullopt, QStringLiteral("it is not an Orvanta design")};
+        return {std::nullopt, DesignFileText::tr("it is not an Orvanta design")};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("it is damaged or cut short (%1 at character %2)")
+        return {std::nullopt, DesignFileText::tr("it is damaged or cut short (%1 at character %2)")
                                   .arg(error.errorString()).arg(error.offset)};
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("format")).toString() != QLatin1StringView(kFormat))
-        return {std::nullopt, QStringLiteral("it is not an Orvanta design")};
+        return {std::nullopt, DesignFileText::tr("it is not an Orvanta design")};
 
     Fields fields(object);
     [[maybe_unused]] const auto version = fields.integer("version", 1, 1000000);
@@ -300,7 +311,7 @@ std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
         return std::nullopt;
     }
     if (text.size() > kMaxDesignFileSize) {
-        problem = QStringLiteral("it is larger than any design");
+        problem = DesignFileText::tr("it is larger than any design");
         return std::nullopt;
     }
     return text;
@@ -335,7 +346,7 @@ QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const
     const QString reason = writeOutputFile(files, path, designToJson(design, column));
     if (reason.isEmpty())
         return {};
-    return QStringLiteral("Could not save the design \"%1\": %2.").arg(displayName(path), reason);
+    return DesignFileText::tr("Could not save the design \"%1\": %2.").arg(displayName(path), reason);
 }
 
 } // namespace orvanta::window

@@ -1,5 +1,6 @@
 #include "window/info_box.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "export/frame_rate.h"
@@ -10,14 +11,14 @@ namespace orvanta::window {
 QString pointsToolTip(int pointCount, const QLocale& locale)
 {
     const QString count = locale.toString(pointCount);
-    const QString points = pointCount == 1 ? QStringLiteral("%1 point").arg(count)
-                                           : QStringLiteral("%1 points").arg(count);
+    const QString points = pointCount == 1 ? InfoBox::tr("%1 point").arg(count)
+                                           : InfoBox::tr("%1 points").arg(count);
     if (pointCount <= 0)
         return points;
     const auto& rates = sequence::kCommonScanRates;
     auto fps = [&](std::size_t k) { return locale.toString(sequence::framesPerSecond(pointCount, rates[k])); };
     auto kpps = [&](std::size_t k) { return locale.toString(rates[k] / 1000); };
-    return QStringLiteral("%1: %2, %3 and %4 frames per second at %5, %6 and %7 kpps")
+    return InfoBox::tr("%1: %2, %3 and %4 frames per second at %5, %6 and %7 kpps")
         .arg(points, fps(0), fps(1), fps(2), kpps(0), kpps(1), kpps(2));
 }
 
@@ -29,21 +30,23 @@ QLocale readoutLocale()
 }
 
 InfoBox::InfoBox(QWidget* parent)
-    : QGroupBox(QStringLiteral("Info"), parent)
+    : QGroupBox(tr("Info"), parent)
 {
     setObjectName(QStringLiteral("infoBox"));
     auto place = [](QWidget* w, const char* name, int x, int y, int width) {
         w->setObjectName(QLatin1StringView(name));
         w->setGeometry(x, y, width, 17);
     };
-    m_frameCaption = new QLabel(QStringLiteral("Frame"), this);
+    m_frameCaption = new QLabel(tr("Frame"), this);
     place(m_frameCaption, "frameCaption", 8, 16, 65);
     m_frameNumber = new ReadoutLabel(QString(), this);
     place(m_frameNumber, "frameNumber", 88, 16, 33);
-    m_pointsCaption = new QLabel(QStringLiteral("Points"), this);
+    m_pointsCaption = new QLabel(tr("Points"), this);
     place(m_pointsCaption, "pointsCaption", 8, 32, 73);
     m_pointCount = new ReadoutLabel(QString(), this);
     place(m_pointCount, "pointCount", 88, 32, 33);
+    m_frameNumber->setCaption(m_frameCaption->text());
+    m_pointCount->setCaption(m_pointsCaption->text());
 }
 
 void InfoBox::showFrameNumber(int frame)

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 
 #include "envelope/frame_arguments.h"
+#include "window/accessibility.h"
 #include "window/app_icon.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     , m_settingsPath(std::move(settingsPath))
 {
     setObjectName(QStringLiteral("mainWindow"));
+    installAccessibleInterfaces();
     setWindowTitle(QStringLiteral("Orvanta"));
     setWindowIcon(appIcon());
     QFont sans;
@@ -84,6 +86,7 @@ void MainWindow::createParts()
                                   SurfaceWidget::Border::Sunken, this);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->move(0, 0);
+    m_preview->setAccessibleName(tr("Preview"));
     m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, this);
     m_amplitudeEditor->move(272, 0);
     // The complexity captions lie on the amplitude panel's bottom border, above it.
@@ -137,9 +140,9 @@ void MainWindow::connectParts()
 
 void MainWindow::setUpShortcuts()
 {
-    auto* undoAction = new QAction(QStringLiteral("Undo"), this);
+    auto* undoAction = new QAction(tr("Undo"), this);
     undoAction->setShortcuts(QKeySequence::Undo);
-    auto* redoAction = new QAction(QStringLiteral("Redo"), this);
+    auto* redoAction = new QAction(tr("Redo"), this);
     // Ctrl+Shift+Z and Ctrl+Y redo wherever the desktop's own redo key is something else.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
@@ -159,7 +162,7 @@ void MainWindow::setTabOrder()
     static constexpr const char* kOrder[] = {
         "preview",         "amplitudePanel", "complexityPanel",   "pointStepSlider",   "previewButton",
         "frameCountField", "moreFramesButton", "fewerFramesButton", "saveButton",       "showPointsBox",
-        "algorithmList",   "colorList",      "factor1ScrollBar",  "factor2ScrollBar", "presetList"};
+        "algorithmList",   "colorList",      "factor1ScrollBar",  "factor2ScrollBar", "presetList", "aboutLabel"};
     QWidget* previous = nullptr;
     for (const char* name : kOrder) {
         auto* widget = findChild<QWidget*>(QLatin1StringView(name));

@@ -42,10 +42,10 @@ void MainWindow::setUpFileActions()
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
         saveAsKeys.prepend(ctrlShiftS);
-    QAction* open = addFileAction("openDesign", QStringLiteral("Open design..."),
+    QAction* open = addFileAction("openDesign", tr("Open design..."),
                                   QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
-    QAction* saveDesign = addFileAction("saveDesign", QStringLiteral("Save design as..."), saveAsKeys, Dialog::SaveDesign);
-    QAction* savePreview = addFileAction("savePreview", QStringLiteral("Save preview as PNG..."), {}, Dialog::SavePreview);
+    QAction* saveDesign = addFileAction("saveDesign", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
+    QAction* savePreview = addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("previewMenu"));
@@ -155,10 +155,10 @@ bool MainWindow::savePreviewFile(const QString& path)
     const QString shownPath = QDir::toNativeSeparators(path);
     QString problem;
     if (!m_preview->image().save(&buffer, "PNG"))
-        problem = QStringLiteral("Could not save the picture \"%1\": it could not be made into a PNG image.")
+        problem = tr("Could not save the picture \"%1\": it could not be made into a PNG image.")
                       .arg(shownPath);
     else if (const QString reason = writeOutputFile(m_files, path, png); !reason.isEmpty())
-        problem = QStringLiteral("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
+        problem = tr("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
     if (!problem.isEmpty())
         m_desktop.showFileFailure(problem.toStdString());
     return problem.isEmpty();

@@ -3,6 +3,7 @@
 // of the controls while they run; About.
 
 #include <QGuiApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "export/frame_rule.h"
@@ -18,8 +19,9 @@ using LockOut = ParameterControls::LockOut;
 
 QString aboutText()
 {
-    return QStringList{QStringLiteral("Orvanta"), QStringLiteral("Author: ") + QStringLiteral(ORVANTA_AUTHOR),
-                       QStringLiteral("email: ") + QStringLiteral(ORVANTA_CONTACT)}
+    return QStringList{QStringLiteral("Orvanta"),
+                       MainWindow::tr("Author: ") + QStringLiteral(ORVANTA_AUTHOR),
+                       MainWindow::tr("email: ") + QStringLiteral(ORVANTA_CONTACT)}
         .join(QStringLiteral("\r\n"));
 }
 
@@ -147,7 +149,7 @@ void MainWindow::startSave()
     std::string error;
     std::unique_ptr<sequence::OutputFile> output = m_files.open(target->path, error);
     if (!output) {
-        finishSave(QString::fromStdString(error.empty() ? std::string("the file could not be opened") : error));
+        finishSave(error.empty() ? tr("the file could not be opened") : QString::fromStdString(error));
         return;
     }
     setLockOut(LockOut::Save);
@@ -166,7 +168,7 @@ void MainWindow::finishSave(const QString& error)
     setLockOut(LockOut::None);
     QString message;
     if (!error.isEmpty()) {
-        message = QStringLiteral("Could not save \"%1\": %2").arg(m_savePath, error);
+        message = tr("Could not save \"%1\": %2").arg(m_savePath, error);
         m_desktop.showSaveFailure(message.toStdString());
     }
     emit saveFinished(message);

@@ -1,9 +1,11 @@
 #include "window/parameter_controls.h"
 
 #include <functional>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,8 @@
 
 #include "engine/numeric.h"
 #include "envelope/presets.h"
+#include "window/button_label.h"
+#include "window/choice_list.h"
 #include "window/info_box.h"
 #include "window/input_guards.h"
 
@@ -26,21 +30,6 @@ namespace limits = engine::limits;
 
 // The part's top left corner in the window; the controls are placed in window coordinates.
 constexpr QPoint kOrigin(8, 248);
-
-// A label that reports a click.
-class ClickableLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-};
 
 // Counts the gestures on one control: a press of a mouse button or of a key starts a new one;
 // the moves of a drag, the repeats of a held arrow button and a held key's repeats belong to it.
@@ -74,9 +63,30 @@ W* place(W* widget, const char* name, int x, int y, int width, int height)
     return widget;
 }
 
-QString latin1(std::string_view text)
+// The lists' items in the user's language; the core names them in English. The table is there
+// for lupdate, which gathers the texts to translate from it.
+constexpr const char* kListContext = "orvanta::window::ParameterControls";
+[[maybe_unused]] constexpr const char* kListItems[] = {
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Float"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Integer"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Red"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Green"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Blue"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "White"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Yellow"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Magenta"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Mixed    Colors"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Default"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Star"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Vertical Wave"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Horizontal wave"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Square"),
+    QT_TRANSLATE_NOOP("orvanta::window::ParameterControls", "Quellin"),
+};
+
+QString listItem(std::string_view name)
 {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return QCoreApplication::translate(kListContext, std::string(name).c_str());
 }
 
 QString frameCountText(float frameCount)
@@ -137,7 +147,7 @@ QScrollBar* factorScrollBar(QWidget* parent, const char* name, int x, int y)
 // Made editable at once, so that the list's text field follows it in the focus chain.
 QComboBox* list(QWidget* parent, const char* name, int x, int y)
 {
-    auto* c = place(new QComboBox(parent), name, x, y, 105, 21);
+    auto* c = place(new ChoiceList(parent), name, x, y, 105, 21);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
@@ -149,7 +159,7 @@ QComboBox* list(QWidget* parent, const char* name, int x, int y)
 // The controls are made in the order of their layers: where two overlap, the later lies above.
 void ParameterControls::createControls()
 {
-    m_pointStepCaption = label(this, "pointStepCaption", QStringLiteral("Point step"), 345, 249, 57);
+    m_pointStepCaption = label(this, "pointStepCaption", tr("Point step"), 345, 249, 57);
     m_pointStepSlider = place(new QSlider(Qt::Horizontal, this), "pointStepSlider", 416, 248, 121, 17);
     m_pointStepSlider->setRange(limits::kMinPointStep, limits::kMaxPointStep);
     m_pointStepSlider->setValue(limits::kStartPointStep);
@@ -158,7 +168,7 @@ void ParameterControls::createControls()
     m_pointStepSlider->setTickInterval(1);
     m_pointStepSlider->setTickPosition(QSlider::TicksBelow);
 
-    auto* about = place(new ClickableLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
+    auto* about = place(new ButtonLabel(QStringLiteral("?"), this), "aboutLabel", 744, 248, 17, 17);
     about->setAlignment(Qt::AlignCenter);
     about->setFrameStyle(QFrame::Box | QFrame::Plain);
     QFont serif;
@@ -168,16 +178,39 @@ void ParameterControls::createControls()
     serif.setPointSizeF(9.75);
     serif.setBold(true);
     about->setFont(serif);
-    about->setToolTip(QStringLiteral("About"));
+    about->setToolTip(tr("About"));
     about->setCursor(Qt::PointingHandCursor);
     about->onClick = [this] { emit aboutClicked(); };
     m_aboutLabel = about;
 
-    m_previewButton = button(this, "previewButton", QStringLiteral("Preview"), 8, 272, 73, 25);
-    m_showPointsBox = place(new QCheckBox(QStringLiteral("Show points"), this), "showPointsBox", 96, 272, 105, 17);
+    m_previewButton = button(this, "previewButton", tr("Preview"), 8, 272, 73, 25);
+    m_showPointsBox = place(new QCheckBox(tr("Show points"), this), "showPointsBox", 96, 272, 105, 17);
     m_showPointsBox->setChecked(true);
-    m_factorsCaption = label(this, "factorsCaption", QStringLiteral("Division factors:"), 312, 272, 97);
+    m_factorsCaption = label(this, "factorsCaption", tr("Division factors:"), 312, 272, 97);
     createLowerControls();
+    nameControls();
+}
+
+// What screen readers call the controls whose text does not say what they are.
+void ParameterControls::nameControls()
+{
+    const std::pair<QWidget*, QString> names[] = {
+        {m_pointStepSlider, tr("Point step")},
+        {m_aboutLabel, tr("About")},
+        {m_factor1ScrollBar, tr("First division factor")},
+        {m_factor2ScrollBar, tr("Second division factor")},
+        {m_algorithmList, tr("Algorithm")},
+        {m_colorList, tr("Colour")},
+        {m_presetList, tr("Presets")},
+        {m_frameCountField, tr("Frame count")},
+        {m_moreFramesButton, tr("More frames")},
+        {m_fewerFramesButton, tr("Fewer frames")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    // A list's text field is read as the list it belongs to.
+    for (QComboBox* list : {m_algorithmList, m_colorList, m_presetList})
+        list->lineEdit()->setAccessibleName(list->accessibleName());
 }
 
 void ParameterControls::createLowerControls()
@@ -185,7 +218,7 @@ void ParameterControls::createLowerControls()
     const QString startFactor = factorText(engine::Design{}.factor1());
     m_factor1ScrollBar = factorScrollBar(this, "factor1ScrollBar", 288, 288);
     m_factor1Value = label(this, "factor1Value", startFactor, 432, 288, 33);
-    m_algorithmCaption = label(this, "algorithmCaption", QStringLiteral("Algorithm"), 480, 288, 48);
+    m_algorithmCaption = label(this, "algorithmCaption", tr("Algorithm"), 480, 288, 48);
     m_algorithmList = list(this, "algorithmList", 528, 288);
     m_moreFramesButton = button(this, "moreFramesButton", QStringLiteral("+"), 250, 291, 25, 17);
     m_frameCountField = place(new QLineEdit(frameCountText(m_frameCount), this), "frameCountField", 208, 296, 41, 25);
@@ -193,12 +226,12 @@ void ParameterControls::createLowerControls()
     QFont larger = m_frameCountField->font(); // the window's
     larger.setPointSizeF(9.75);
     m_frameCountField->setFont(larger);
-    m_frameCountCaption = label(this, "frameCountCaption", QStringLiteral("Frames"), 157, 299, 45);
+    m_frameCountCaption = label(this, "frameCountCaption", tr("Frames"), 157, 299, 45);
     m_factor2ScrollBar = factorScrollBar(this, "factor2ScrollBar", 288, 304);
     m_factor2Value = label(this, "factor2Value", startFactor, 432, 304, 33);
     m_fewerFramesButton = button(this, "fewerFramesButton", QStringLiteral("--"), 250, 309, 25, 17);
-    m_saveButton = button(this, "saveButton", QStringLiteral("Save"), 664, 312, 81, 25);
-    m_colorCaption = label(this, "colorCaption", QStringLiteral("Color"), 480, 320, 33);
+    m_saveButton = button(this, "saveButton", tr("Save"), 664, 312, 81, 25);
+    m_colorCaption = label(this, "colorCaption", tr("Color"), 480, 320, 33);
     m_colorList = list(this, "colorList", 528, 320);
     m_presetList = list(this, "presetList", 312, 328);
 }
@@ -239,13 +272,13 @@ void ParameterControls::connectControls()
 void ParameterControls::fillLists()
 {
     for (std::string_view name : limits::kAlgorithmNames)
-        m_algorithmList->addItem(latin1(name));
+        m_algorithmList->addItem(listItem(name));
     for (std::string_view name : limits::kColorNames)
-        m_colorList->addItem(latin1(name));
+        m_colorList->addItem(listItem(name));
     for (const envelope::Preset& preset : envelope::presets())
-        m_presetList->addItem(latin1(preset.name));
-    const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, latin1(limits::kAlgorithmNames[0])},
-                                                         {m_colorList, latin1(limits::kColorNames[0])},
+        m_presetList->addItem(listItem(preset.name));
+    const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, listItem(limits::kAlgorithmNames[0])},
+                                                         {m_colorList, listItem(limits::kColorNames[0])},
                                                          {m_presetList, noPreset().text}};
     for (const auto& [list, text] : startTexts) {
         list->setCurrentIndex(-1);
@@ -264,7 +297,7 @@ void ParameterControls::fillLists()
 
 ListChoice ParameterControls::noPreset()
 {
-    return {-1, QStringLiteral("Select preset")};
+    return {-1, tr("Select preset")};
 }
 
 void ParameterControls::showDesign(const engine::Design& design)
@@ -277,6 +310,11 @@ void ParameterControls::showDesign(const engine::Design& design)
     }
     m_factor1Value->setText(factorText(design.factor1()));
     m_factor2Value->setText(factorText(design.factor2()));
+    // Screen readers read a factor's value with what it is.
+    const std::pair<QLabel*, QScrollBar*> factors[] = {{m_factor1Value, m_factor1ScrollBar},
+                                                       {m_factor2Value, m_factor2ScrollBar}};
+    for (auto [value, scrollBar] : factors)
+        value->setAccessibleName(tr("%1: %2").arg(scrollBar->accessibleName(), value->text()));
     m_sliderSetByProgram = true;
     m_pointStepSlider->setValue(design.pointStep);
     m_sliderSetByProgram = false;
@@ -327,7 +365,7 @@ void ParameterControls::setLockOut(LockOut lockOut)
 
 void ParameterControls::showPlaying(bool playing)
 {
-    m_previewButton->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Preview"));
+    m_previewButton->setText(playing ? tr("Stop") : tr("Preview"));
 }
 
 int ParameterControls::gestureNumber(Gesture gesture) const

@@ -66,6 +66,7 @@ signals:
 private:
     void createControls();
     void createLowerControls();
+    void nameControls();
     void installGuards();
     void connectControls();
     void fillLists();

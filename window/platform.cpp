@@ -23,11 +23,22 @@ namespace orvanta::window {
 
 namespace {
 
-// The file types the save dialog offers, format 0 first.
-const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
-    {sequence::IldaFormat::Indexed, ".ild (*.ild)"},
-    {sequence::IldaFormat::TrueColor, "ILDA true colour, format 5 (*.ild)"},
+// The messages in the user's language.
+struct PlatformText {
+    Q_DECLARE_TR_FUNCTIONS(orvanta::window::DesktopPlatform)
 };
+
+// The file types the save dialog offers, format 0 first, in the user's language.
+const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
+    {sequence::IldaFormat::Indexed, QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", ".ild (*.ild)")},
+    {sequence::IldaFormat::TrueColor,
+     QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "ILDA true colour, format 5 (*.ild)")},
+};
+
+QString fileType(const char* filter)
+{
+    return PlatformText::tr(filter);
+}
 
 QString systemReason(int error)
 {
@@ -93,7 +104,8 @@ QString temporaryFileReason(const QString& path, int saveFileError)
     // claims that a folder which is there is missing.
     if ((error == EOPNOTSUPP || error == EISDIR) && saveFileError != ENOENT)
         return {};
-    return QStringLiteral("a temporary file could not be created in \"%1\" (%2)").arg(folder, systemReason(error));
+    return PlatformText::tr("a temporary file could not be created in \"%1\" (%2)")
+        .arg(folder, systemReason(error));
 }
 
 } // namespace
@@ -105,18 +117,18 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
     for (const auto& type : kFileTypes)
-        filters << QString::fromLatin1(type.second);
+        filters << fileType(type.second);
     dialog.setNameFilters(filters);
     for (const auto& [type, filter] : kFileTypes)
         if (type == format)
-            dialog.selectNameFilter(QString::fromLatin1(filter));
+            dialog.selectNameFilter(fileType(filter));
     // A name without a suffix gets ".ild".
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
     for (const auto& [type, filter] : kFileTypes)
-        if (dialog.selectedNameFilter() == QLatin1StringView(filter))
+        if (dialog.selectedNameFilter() == fileType(filter))
             target.format = type;
     return target;
 }
@@ -160,8 +172,8 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString designSuffix = QLatin1StringView(kDesignSuffix);
-    dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)")
-                                 : QStringLiteral("Orvanta designs (*.%1)").arg(designSuffix));
+    dialog.setNameFilter(picture ? PlatformText::tr("PNG images (*.png)")
+                                 : PlatformText::tr("Orvanta designs (*.%1)").arg(designSuffix));
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -246,11 +258,13 @@ bool SaveFileOutput::commit()
     const QString reason = syncFolder(folder);
     if (reason.isEmpty())
         return true;
-    m_writeError = (m_replacesOlder ? QStringLiteral("the new file is written, but its folder could not be flushed "
-                                                     "to disk (%1), so after a power failure the older \"%2\" may "
-                                                     "come back in its place")
-                                    : QStringLiteral("the new file is written, but its folder could not be flushed "
-                                                     "to disk (%1), so a power failure may still lose \"%2\""))
+    m_writeError = (m_replacesOlder
+                        ? PlatformText::tr("the new file is written, but its folder could not be "
+                                                                "flushed to disk (%1), so after a power failure the "
+                                                                "older \"%2\" may come back in its place")
+                        : PlatformText::tr("the new file is written, but its folder could not be "
+                                                                "flushed to disk (%1), so a power failure may still "
+                                                                "lose \"%2\""))
                        .arg(reason, saved.fileName());
     return false;
 }

@@ -7,6 +7,7 @@
 // Adwaita styles are installed, window-theme-adwaita-dark.png.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include "window/app_icon.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/translations.h"
 
 namespace {
 
@@ -171,14 +173,16 @@ std::vector<TextRoom> textRooms(const MainWindow& window, const QString& widestF
     label("factor1Value", {widestFactor});
     label("factor2Value", {widestFactor});
     label("aboutLabel");
-    button("previewButton", {QStringLiteral("Stop")});
+    // Texts the controls show at other times, in the window's language.
+    const char* controls = "orvanta::window::ParameterControls";
+    button("previewButton", {QCoreApplication::translate(controls, "Stop")});
     button("saveButton");
     button("moreFramesButton");
     button("fewerFramesButton");
     button("showPointsBox");
     combo("algorithmList");
     combo("colorList");
-    combo("presetList", {QStringLiteral("Select preset")});
+    combo("presetList", {QCoreApplication::translate(controls, "Select preset")});
     const auto& frames = part<QLineEdit>(window, "frameCountField");
     lineEditTexts(out, frames.objectName(), frames, {frames.text(), mostFrames});
 
@@ -256,6 +260,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
+    orvanta::window::installTranslations(); // the language the environment names
     if (argc < 2) {
         std::fprintf(stderr, "usage: take_screenshots <output folder>\n");
         return 2;

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""Reads the window's accessible tree as a screen reader does, over AT-SPI.
+
+atspi_tree.py <orvanta program>: run inside a D-Bus session of its own (dbus-run-session); starts
+a private Xvfb server and the AT-SPI bus, then the program, and checks that every control is
+found with its role and name and that the read-outs are read with their values.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+EXPECTED = [
+    # (role, name)
+    ("canvas", "Preview"),
+    ("canvas", "Amplitude envelope"),
+    ("canvas", "Complexity envelope"),
+    ("slider", "Point step"),
+    ("scroll bar", "First division factor"),
+    ("scroll bar", "Second division factor"),
+    ("text", "Frame count"),
+    ("push button", "More frames"),
+    ("push button", "Fewer frames"),
+    ("combo box", "Algorithm"),
+    ("combo box", "Colour"),
+    ("combo box", "Presets"),
+    ("push button", "About"),
+    ("push button", "Preview"),
+    ("push button", "Save"),
+    ("check box", "Show points"),
+    ("label", "Frame: 1"),
+    ("label", "Made points: 2"),
+]
+
+
+def start_display(work):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as display:
+        number = display.readline().strip()
+    if not number:
+        sys.exit("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def walk(node, found, depth=0):
+    if node is None or depth > 40:
+        return
+    try:
+        found.append((node.getRoleName(), node.name))
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), found, depth + 1)
+    except Exception:  # a node that went away while it was read
+        pass
+
+
+def main():
+    program = sys.argv[1]
+    with tempfile.TemporaryDirectory() as work:
+        xvfb, display = start_display(work)
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1", HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"),
+                   XDG_RUNTIME_DIR=work, LC_ALL="C.UTF-8", LANGUAGE="")
+        os.environ.update(env)
+        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        app = None
+        try:
+            time.sleep(1)
+            app = subprocess.Popen([program], cwd=work, env=env)
+            found = []
+            deadline = time.time() + 30
+            missing = EXPECTED
+            while time.time() < deadline:
+                found = []
+                desktop = pyatspi.Registry.getDesktop(0)
+                for i in range(desktop.childCount):
+                    application = desktop.getChildAtIndex(i)
+                    if application is not None and application.name.lower() == "orvanta":
+                        walk(application, found)
+                missing = [e for e in EXPECTED if e not in found]
+                points = [name for role, name in found if role == "label" and name.startswith("Points: ")]
+                if not missing and points and points[0] != "Points: ":
+                    break
+                time.sleep(0.5)
+            for role, name in found:
+                print(f"{role}\t{name}")
+            if missing:
+                sys.exit(f"not found over AT-SPI: {missing}")
+            if not points or points[0] == "Points: ":
+                sys.exit("the Points read-out is not read with its value")
+            unnamed = [role for role, name in found
+                       if not name and role in ("slider", "scroll bar", "combo box", "push button", "canvas")]
+            if unnamed:
+                sys.exit(f"controls without a name: {unnamed}")
+        finally:
+            for process in (app, bus, xvfb):
+                if process is not None:
+                    process.terminate()
+                    try:
+                        process.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,137 @@
+// The window in the user's language: German texts from the program's translation and from Qt's,
+// English exactly as the program writes it, and design files the same in every language.
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "engine/limits.h"
+#include "envelope/presets.h"
+#include "tests/window/fake_platform.h"
+#include "window/info_box.h"
+#include "window/translations.h"
+
+namespace {
+
+using orvanta::testing::part;
+using orvanta::window::MainWindow;
+namespace limits = orvanta::engine::limits;
+
+class TranslationsTest : public orvanta::testing::WindowTest {
+protected:
+    // Back to the tests' own language, whatever a test installed.
+    void TearDown() override { orvanta::window::installTranslations(QLocale::c()); }
+
+    static QStringList items(MainWindow& w, const char* list)
+    {
+        QStringList texts;
+        auto& box = part<QComboBox>(w, list);
+        for (int i = 0; i < box.count(); ++i)
+            texts << box.itemText(i);
+        return texts;
+    }
+    static QStringList menuTexts(MainWindow& w)
+    {
+        QStringList texts;
+        for (const QAction* a : w.findChild<QMenu*>(QStringLiteral("previewMenu"))->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        return texts;
+    }
+    QByteArray savedDesign(MainWindow& w, const char* name)
+    {
+        if (!w.saveDesignFile(outputPath(name)))
+            return {};
+        QFile f(outputPath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(TranslationsTest, EnglishTextsStayAsTheProgramWritesThem)
+{
+    orvanta::window::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto& w = window();
+    QStringList colors, algorithms, presets;
+    for (auto name : limits::kColorNames)
+        colors << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    for (auto name : limits::kAlgorithmNames)
+        algorithms << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    for (const auto& preset : orvanta::envelope::presets())
+        presets << QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
+    EXPECT_EQ(items(w, "colorList"), colors);
+    EXPECT_EQ(items(w, "colorList").last(), QStringLiteral("Mixed    Colors"));
+    EXPECT_EQ(items(w, "algorithmList"), algorithms);
+    EXPECT_EQ(items(w, "presetList"), presets);
+    EXPECT_EQ(part<QComboBox>(w, "presetList").currentText(), QStringLiteral("Select preset"));
+    EXPECT_EQ(part<QLabel>(w, "complexityCaption").text(), QStringLiteral("Complexity"));
+    EXPECT_EQ(part<QLabel>(w, "factorsCaption").text(), QStringLiteral("Division factors:"));
+    EXPECT_EQ(part<QPushButton>(w, "saveButton").text(), QStringLiteral("Save"));
+    EXPECT_EQ(menuTexts(w), (QStringList{QStringLiteral("Open design..."), QStringLiteral("Save design as..."),
+                                         QStringLiteral("Save preview as PNG...")}));
+}
+
+TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
+{
+    orvanta::window::installTranslations(QLocale(QLocale::German, QLocale::Germany));
+    auto& w = window();
+    struct Caption {
+        const char* control;
+        const char* text;
+    };
+    const Caption captions[] = {
+        {"amplitudeCaption", "Amplitude"},      {"complexityCaption", "Komplexität"},
+        {"amplitudeCountCaption", "Stützpunkte"}, {"frameCaption", "Bild"},
+        {"pointsCaption", "Punkte"},            {"pointStepCaption", "Schritt"},
+        {"factorsCaption", "Teilungsfaktoren:"}, {"algorithmCaption", "Methode"},
+        {"colorCaption", "Farbe"},              {"frameCountCaption", "Bilder"},
+    };
+    for (const Caption& c : captions)
+        EXPECT_EQ(part<QLabel>(w, c.control).text(), QString::fromUtf8(c.text)) << c.control;
+    EXPECT_EQ(part<QGroupBox>(w, "infoBox").title(), QStringLiteral("Info"));
+    EXPECT_EQ(part<QPushButton>(w, "previewButton").text(), QStringLiteral("Vorschau"));
+    EXPECT_EQ(part<QPushButton>(w, "saveButton").text(), QStringLiteral("Speichern"));
+    EXPECT_EQ(part<QWidget>(w, "showPointsBox").property("text").toString(), QStringLiteral("Punkte zeigen"));
+    EXPECT_EQ(part<QLabel>(w, "aboutLabel").toolTip(), QString::fromUtf8("Über"));
+    EXPECT_EQ(items(w, "colorList"), QString::fromUtf8("Rot Grün Blau Weiß Gelb Magenta Mischfarben").split(u' '));
+    EXPECT_EQ(items(w, "algorithmList"), (QStringList{QStringLiteral("Gleitkomma"), QStringLiteral("Ganzzahl")}));
+    EXPECT_EQ(items(w, "presetList"),
+              (QStringList{QStringLiteral("Standard"), QStringLiteral("Stern"), QStringLiteral("Welle senkrecht"),
+                           QStringLiteral("Welle waagrecht"), QStringLiteral("Quadrat"), QStringLiteral("Quellin")}));
+    EXPECT_EQ(part<QComboBox>(w, "presetList").currentText(), QString::fromUtf8("Vorlage wählen"));
+    EXPECT_EQ(menuTexts(w), (QStringList{QString::fromUtf8("Entwurf öffnen..."),
+                                         QStringLiteral("Entwurf speichern unter..."),
+                                         QStringLiteral("Vorschau als PNG speichern...")}));
+    EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
+              QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
+    EXPECT_TRUE(orvanta::window::aboutText().contains(QStringLiteral("Autor: ")));
+    // A design that cannot be opened is told in German too.
+    QFile empty(outputPath("empty.orvanta"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_FALSE(w.openDesignFile(outputPath("empty.orvanta")));
+    ASSERT_EQ(m_desktop.fileFailures.size(), 1);
+    const QString& failure = m_desktop.fileFailures.front();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Der Entwurf")) && failure.endsWith(QStringLiteral("er ist leer.")))
+        << qPrintable(failure);
+    // Qt's own texts come from Qt's translations.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
+TEST_F(TranslationsTest, DesignFilesAreTheSameInEveryLanguage)
+{
+    window();
+    const QByteArray english = savedDesign(window(), "english.orvanta");
+    ASSERT_FALSE(english.isEmpty());
+    m_window.reset();
+    orvanta::window::installTranslations(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(items(window(), "colorList").last(), QStringLiteral("Mischfarben"));
+    EXPECT_EQ(savedDesign(window(), "german.orvanta"), english);
+    EXPECT_TRUE(english.contains("\"color\": \"red\"")) << english.constData();
+}
+
+} // namespace

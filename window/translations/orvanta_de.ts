@@ -1,0 +1,418 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>orvanta::window::CommandLine</name>
+    <message>
+        <source>Designs animated curve figures for laser projectors.</source>
+        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren.</translation>
+    </message>
+    <message>
+        <source>Shows this help and ends.</source>
+        <translation>Zeigt diese Hilfe und endet.</translation>
+    </message>
+    <message>
+        <source>Shows the version and ends.</source>
+        <translation>Zeigt die Version und endet.</translation>
+    </message>
+    <message>
+        <source>A design to open.</source>
+        <translation>Ein Entwurf zum Öffnen.</translation>
+    </message>
+    <message>
+        <source>orvanta %1
+</source>
+        <translation>orvanta %1
+</translation>
+    </message>
+    <message>
+        <source>only one design can be opened at a time</source>
+        <translation>es lässt sich nur ein Entwurf auf einmal öffnen</translation>
+    </message>
+    <message>
+        <source>%1: no such file</source>
+        <translation>%1: keine solche Datei</translation>
+    </message>
+    <message>
+        <source>%1: not a file</source>
+        <translation>%1: keine Datei</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::DesignFile</name>
+    <message>
+        <source>the %1 envelope has fewer than two breakpoints</source>
+        <translation>die Hüllkurve %1 hat weniger als zwei Stützpunkte</translation>
+    </message>
+    <message>
+        <source>%1 breakpoint %2 lies at column %3, outside %4..%5</source>
+        <translation>Stützpunkt %2 von %1 liegt in Spalte %3, außerhalb von %4..%5</translation>
+    </message>
+    <message>
+        <source>%1 breakpoint %2 lies at row %3, outside %4..%5</source>
+        <translation>Stützpunkt %2 von %1 liegt in Zeile %3, außerhalb von %4..%5</translation>
+    </message>
+    <message>
+        <source>the columns of the %1 breakpoints do not increase at breakpoint %2</source>
+        <translation>die Spalten der Stützpunkte von %1 steigen bei Stützpunkt %2 nicht an</translation>
+    </message>
+    <message>
+        <source>the %1 envelope does not run from column %2 to column %3</source>
+        <translation>die Hüllkurve %1 reicht nicht von Spalte %2 bis Spalte %3</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number</source>
+        <translation>%1 ist keine ganze Zahl</translation>
+    </message>
+    <message>
+        <source>%1 is %2, outside %3..%4</source>
+        <translation>%1 ist %2, außerhalb von %3..%4</translation>
+    </message>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>%1 is not a multiple of 0.02</source>
+        <translation>%1 ist kein Vielfaches von 0.02</translation>
+    </message>
+    <message>
+        <source>%1 is not one of %2</source>
+        <translation>%1 ist keiner der Werte %2</translation>
+    </message>
+    <message>
+        <source>%1 is neither true nor false</source>
+        <translation>%1 ist weder true noch false</translation>
+    </message>
+    <message>
+        <source>%1 is not a list of breakpoints</source>
+        <translation>%1 ist keine Liste von Stützpunkten</translation>
+    </message>
+    <message>
+        <source>breakpoint %1 of %2 is not a pair of whole numbers [column, row]</source>
+        <translation>Stützpunkt %1 von %2 ist kein Paar ganzer Zahlen [Spalte, Zeile]</translation>
+    </message>
+    <message>
+        <source>it has no %1</source>
+        <translation>es fehlt %1</translation>
+    </message>
+    <message>
+        <source>the frame count %1 cannot be set with &quot;+&quot; and &quot;--&quot; (%2 to 90 in tens, 100 to %3 in hundreds)</source>
+        <translation>die Bildanzahl %1 lässt sich mit „+“ und „--“ nicht einstellen (%2 bis 90 in Zehnern, 100 bis %3 in Hundertern)</translation>
+    </message>
+    <message>
+        <source>Cannot open the design &quot;%1&quot;: %2.</source>
+        <translation>Der Entwurf „%1“ lässt sich nicht öffnen: %2.</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>er ist leer</translation>
+    </message>
+    <message>
+        <source>it is not an Orvanta design</source>
+        <translation>er ist kein Orvanta-Entwurf</translation>
+    </message>
+    <message>
+        <source>it is damaged or cut short (%1 at character %2)</source>
+        <translation>er ist beschädigt oder abgeschnitten (%1 bei Zeichen %2)</translation>
+    </message>
+    <message>
+        <source>it is larger than any design</source>
+        <translation>er ist größer als jeder Entwurf</translation>
+    </message>
+    <message>
+        <source>Could not save the design &quot;%1&quot;: %2.</source>
+        <translation>Der Entwurf „%1“ konnte nicht gespeichert werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::DesktopPlatform</name>
+    <message>
+        <source>.ild (*.ild)</source>
+        <translation>.ild (*.ild)</translation>
+    </message>
+    <message>
+        <source>ILDA true colour, format 5 (*.ild)</source>
+        <translation>ILDA Echtfarben, Format 5 (*.ild)</translation>
+    </message>
+    <message>
+        <source>a temporary file could not be created in &quot;%1&quot; (%2)</source>
+        <translation>in „%1“ ließ sich keine temporäre Datei anlegen (%2)</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG-Bilder (*.png)</translation>
+    </message>
+    <message>
+        <source>Orvanta designs (*.%1)</source>
+        <translation>Orvanta-Entwürfe (*.%1)</translation>
+    </message>
+    <message>
+        <source>the new file is written, but its folder could not be flushed to disk (%1), so after a power failure the older &quot;%2&quot; may come back in its place</source>
+        <translation>die neue Datei ist geschrieben, aber ihr Ordner ließ sich nicht auf die Platte schreiben (%1), daher kann nach einem Stromausfall die ältere „%2“ an ihre Stelle zurückkehren</translation>
+    </message>
+    <message>
+        <source>the new file is written, but its folder could not be flushed to disk (%1), so a power failure may still lose &quot;%2&quot;</source>
+        <translation>die neue Datei ist geschrieben, aber ihr Ordner ließ sich nicht auf die Platte schreiben (%1), daher kann ein Stromausfall „%2“ noch verlieren</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::EnvelopeEditor</name>
+    <message>
+        <source>Amplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>Complexity</source>
+        <translation>Komplexität</translation>
+    </message>
+    <message>
+        <source>Made points</source>
+        <translation>Stützpunkte</translation>
+    </message>
+    <message>
+        <source>Amplitude envelope</source>
+        <translation>Amplitudenhüllkurve</translation>
+    </message>
+    <message>
+        <source>Complexity envelope</source>
+        <translation>Komplexitätshüllkurve</translation>
+    </message>
+    <message>
+        <source>The arrow keys move the cursor, with Shift ten at a time, Home and End to the first and last column; Space or Return puts a breakpoint there.</source>
+        <translation>Die Pfeiltasten bewegen den Cursor, mit Umschalt zehn auf einmal, Pos1 und Ende zur ersten und letzten Spalte; Leertaste oder Eingabe setzt dort einen Stützpunkt.</translation>
+    </message>
+    <message>
+        <source>Amplitude pointer</source>
+        <translation>Zeiger auf der Amplitude</translation>
+    </message>
+    <message>
+        <source>Complexity pointer</source>
+        <translation>Zeiger auf der Komplexität</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::InfoBox</name>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Punkte</translation>
+    </message>
+    <message>
+        <source>%1 point</source>
+        <translation>%1 Punkt</translation>
+    </message>
+    <message>
+        <source>%1 points</source>
+        <translation>%1 Punkte</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 and %4 frames per second at %5, %6 and %7 kpps</source>
+        <translation>%1: %2, %3 und %4 Bilder pro Sekunde bei %5, %6 und %7 kpps</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::MainWindow</name>
+    <message>
+        <source>Open design...</source>
+        <translation>Entwurf öffnen...</translation>
+    </message>
+    <message>
+        <source>Save design as...</source>
+        <translation>Entwurf speichern unter...</translation>
+    </message>
+    <message>
+        <source>Save preview as PNG...</source>
+        <translation>Vorschau als PNG speichern...</translation>
+    </message>
+    <message>
+        <source>Could not save the picture &quot;%1&quot;: it could not be made into a PNG image.</source>
+        <translation>Das Bild „%1“ konnte nicht gespeichert werden: Es ließ sich nicht in ein PNG-Bild umwandeln.</translation>
+    </message>
+    <message>
+        <source>Could not save the picture &quot;%1&quot;: %2.</source>
+        <translation>Das Bild „%1“ konnte nicht gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>the file could not be opened</source>
+        <translation>die Datei ließ sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Could not save &quot;%1&quot;: %2</source>
+        <translation>„%1“ konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Author: </source>
+        <translation>Autor: </translation>
+    </message>
+    <message>
+        <source>email: </source>
+        <translation>E-Mail: </translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::ParameterControls</name>
+    <message>
+        <source>Float</source>
+        <translation>Gleitkomma</translation>
+    </message>
+    <message>
+        <source>Integer</source>
+        <translation>Ganzzahl</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>Gelb</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>Mixed    Colors</source>
+        <translation>Mischfarben</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Star</source>
+        <translation>Stern</translation>
+    </message>
+    <message>
+        <source>Vertical Wave</source>
+        <translation>Welle senkrecht</translation>
+    </message>
+    <message>
+        <source>Horizontal wave</source>
+        <translation>Welle waagrecht</translation>
+    </message>
+    <message>
+        <source>Square</source>
+        <translation>Quadrat</translation>
+    </message>
+    <message>
+        <source>Quellin</source>
+        <translation>Quellin</translation>
+    </message>
+    <message>
+        <source>Point step</source>
+        <translation>Schritt</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Show points</source>
+        <translation>Punkte zeigen</translation>
+    </message>
+    <message>
+        <source>Division factors:</source>
+        <translation>Teilungsfaktoren:</translation>
+    </message>
+    <message>
+        <source>First division factor</source>
+        <translation>Erster Teilungsfaktor</translation>
+    </message>
+    <message>
+        <source>Second division factor</source>
+        <translation>Zweiter Teilungsfaktor</translation>
+    </message>
+    <message>
+        <source>Algorithm</source>
+        <translation>Methode</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Vorlagen</translation>
+    </message>
+    <message>
+        <source>Frame count</source>
+        <translation>Bildanzahl</translation>
+    </message>
+    <message>
+        <source>More frames</source>
+        <translation>Mehr Bilder</translation>
+    </message>
+    <message>
+        <source>Fewer frames</source>
+        <translation>Weniger Bilder</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Select preset</source>
+        <translation>Vorlage wählen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::ReadoutLabel</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+</TS>

@@ -51,6 +51,9 @@ public:
         const auto* label = static_cast<const ReadoutLabel*>(widget());
         switch (t) {
         case QAccessible::Name:
+            // An empty read-out (no frame of the sequence on show) is read as its caption alone.
+            if (label->text().isEmpty())
+                return label->caption();
             return QCoreApplication::translate("orvanta::window::ReadoutLabel", "%1: %2")
                 .arg(label->caption(), label->text());
         case QAccessible::Value: return label->text();

@@ -29,7 +29,7 @@ bool isOffered(int pointsPerSecond)
 } // namespace
 
 PlaybackMenu::PlaybackMenu(QWidget* parent)
-    : QMenu(QStringLiteral("Playback"), parent)
+    : QMenu(tr("Playback"), parent)
 {
     setObjectName(QStringLiteral("playbackMenu"));
     m_rates = new QActionGroup(this);
@@ -44,9 +44,9 @@ PlaybackMenu::PlaybackMenu(QWidget* parent)
     addRate(QStringLiteral("12 kpps"), 12000, "playAt12kpps");
     addRate(QStringLiteral("20 kpps"), 20000, "playAt20kpps");
     addRate(QStringLiteral("30 kpps"), 30000, "playAt30kpps");
-    addRate(QStringLiteral("As fast as possible"), 0, "playAsFastAsPossible");
+    addRate(tr("As fast as possible"), 0, "playAsFastAsPossible");
     addSeparator();
-    m_loop = addAction(QStringLiteral("Loop"));
+    m_loop = addAction(tr("Loop"));
     m_loop->setObjectName(QStringLiteral("playInLoop"));
     m_loop->setCheckable(true);
     showPace({});

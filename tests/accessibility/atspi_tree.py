@@ -32,7 +32,7 @@ EXPECTED = [
     ("push button", "Preview"),
     ("push button", "Save"),
     ("check box", "Show points"),
-    ("label", "Frame: 1"),
+    ("label", "Points: 633"),
     ("label", "Made points: 2"),
 ]
 

@@ -89,6 +89,9 @@ TEST_F(AccessibilityTest, ListsAreNamedByWhatTheyAreWhateverTheyShow)
 
 TEST_F(AccessibilityTest, ReadOutsAreReadWithTheirCaptionsAndFollowTheirValues)
 {
+    // At rest the preview shows an edit's frame, no frame of the sequence: the read-out is empty.
+    EXPECT_EQ(name("frameNumber"), QStringLiteral("Frame"));
+    QTest::keyClick(&control<QWidget>("preview"), Qt::Key_Right);
     EXPECT_EQ(name("frameNumber"), QStringLiteral("Frame: 1"));
     const QString points = control<QLabel>("pointCount").text();
     ASSERT_FALSE(points.isEmpty());

@@ -72,7 +72,7 @@ TEST_F(TranslationsTest, EnglishTextsStayAsTheProgramWritesThem)
     EXPECT_EQ(part<QLabel>(w, "factorsCaption").text(), QStringLiteral("Division factors:"));
     EXPECT_EQ(part<QPushButton>(w, "saveButton").text(), QStringLiteral("Save"));
     EXPECT_EQ(menuTexts(w), (QStringList{QStringLiteral("Open design..."), QStringLiteral("Save design as..."),
-                                         QStringLiteral("Save preview as PNG...")}));
+                                         QStringLiteral("Save preview as PNG..."), QStringLiteral("Playback")}));
 }
 
 TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
@@ -105,7 +105,8 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
     EXPECT_EQ(part<QComboBox>(w, "presetList").currentText(), QString::fromUtf8("Vorlage wählen"));
     EXPECT_EQ(menuTexts(w), (QStringList{QString::fromUtf8("Entwurf öffnen..."),
                                          QStringLiteral("Entwurf speichern unter..."),
-                                         QStringLiteral("Vorschau als PNG speichern...")}));
+                                         QStringLiteral("Vorschau als PNG speichern..."),
+                                         QStringLiteral("Wiedergabe")}));
     EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
               QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
     EXPECT_TRUE(orvanta::window::aboutText().contains(QStringLiteral("Autor: ")));

@@ -2,7 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -45,11 +48,12 @@ CommandLine readCommandLine(const QStringList& arguments)
         return refused(QStringLiteral("only one design can be opened at a time"));
     if (files.isEmpty())
         return {};
-    const QFileInfo file(files.constFirst());
-    if (!file.exists())
-        return refused(QStringLiteral("%1: no such file").arg(files.constFirst()));
-    if (!file.isFile())
-        return refused(QStringLiteral("%1: not a file").arg(files.constFirst()));
+    // The name goes to the system as the bytes it came as (see pathFromSystem).
+    struct stat file {};
+    if (::stat(systemPath(files.constFirst()).constData(), &file) != 0)
+        return refused(QStringLiteral("%1: no such file").arg(shownPath(files.constFirst())));
+    if (!S_ISREG(file.st_mode))
+        return refused(QStringLiteral("%1: not a file").arg(shownPath(files.constFirst())));
     return {files.constFirst(), std::nullopt, {}};
 }
 

@@ -19,7 +19,7 @@ struct CommandLine {
 };
 
 // Reads the program's arguments (the program's name first, the toolkit's own options already
-// taken out): at most one existing design file, or --help, or --version. Anything else ends
+// taken out; file names as pathFromSystem reads them): at most one existing design file, or --help, or --version. Anything else ends
 // with the reason and the usage line.
 CommandLine readCommandLine(const QStringList& arguments);
 

@@ -1,10 +1,15 @@
 #include "window/design_file.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
-#include <QDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +17,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -190,7 +196,7 @@ private:
 
 QString displayName(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return shownPath(path);
 }
 
 // What is wrong with a design whose fields are each within their ranges: the envelopes and the
@@ -239,8 +245,10 @@ QByteArray designToJson(const engine::Design& design)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-DesignRead designFromJson(const QByteArray& text)
+DesignRead designFromJson(const QByteArray& utf8)
 {
+    // A byte order mark, as some editors put at the start of UTF-8 text, is no part of the design.
+    const QByteArray text = utf8.startsWith("\xef\xbb\xbf") ? utf8.mid(3) : utf8;
     if (text.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("it is empty")};
     if (!text.trimmed().startsWith('{'))
@@ -284,9 +292,21 @@ DesignRead designFromJson(const QByteArray& text)
 
 DesignRead readDesignFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking, and read only when it is a regular file: a FIFO would wait for a
+    // writer, a device or a socket has no end, and either would hold the window.
+    const int fd = ::open(systemPath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refused(path, QStringLiteral("it is not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return refused(path, file.errorString());
+    }
     // Read one byte past the limit, so that a larger file is told apart without reading it all.
     const QByteArray text = file.read(kMaxDesignFileSize + 1);
     if (file.error() != QFileDevice::NoError)

@@ -201,13 +201,28 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    shutDown();
+    event->accept();
+}
+
+void MainWindow::shutDown()
+{
     cancelSave();
     if (isPlaying())
         stopPlayback();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(QFile::encodeName(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);
-    event->accept();
+}
+
+void MainWindow::terminate()
+{
+    // The dialogs return as cancelled once their event loops turn; what opened them then finds
+    // nothing to do. A close asked for while one was open is taken over by this end.
+    cancelModalDialogs();
+    m_closeRequested = false;
+    shutDown();
+    hide();
 }
 
 } // namespace orvanta::window

@@ -586,6 +586,123 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
     }
 }
 
+// A save of any kind (the ILDA file, a design, the preview picture) replaces only a regular file.
+// A device, FIFO, socket or folder named by the path, directly or at the end of its links, refuses
+// the save with a message and stays as it was; nothing else is left in the folder. A link to a
+// regular file is written through and stays a link.
+TEST_F(SaveFaultTest, SpecialFilesAreNeverReplaced)
+{
+    enum class Kind { Fifo, Socket, Folder, Device };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool link;
+    };
+    const Case cases[] = {
+        {"a FIFO", Kind::Fifo, false},          {"a link to a FIFO", Kind::Fifo, true},
+        {"a socket", Kind::Socket, false},      {"a link to a folder", Kind::Folder, true},
+        {"a device", Kind::Device, false},      {"a link to a device", Kind::Device, true},
+    };
+    enum class Save { Ilda, Design, Picture };
+    setFrameCount(10);
+    const QString target = outPath("special");
+    const QByteArray targetName = QFile::encodeName(target);
+    for (const auto& c : cases) {
+        for (const Save kind : {Save::Ilda, Save::Design, Save::Picture}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == Save::Ilda ? ", ILDA" : kind == Save::Design ? ", design" : ", PNG"));
+            const QString path = c.link ? outPath("show") : target;
+            int socketFd = -1;
+            bool made = false;
+            switch (c.kind) {
+            case Kind::Fifo:
+                made = ::mkfifo(targetName.constData(), 0644) == 0;
+                break;
+            case Kind::Folder:
+                made = QDir().mkdir(target);
+                break;
+            case Kind::Socket: {
+                socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(std::size_t(targetName.size()), sizeof address.sun_path);
+                std::memcpy(address.sun_path, targetName.constData(), std::size_t(targetName.size()));
+                made = ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                break;
+            }
+            case Kind::Device:
+                // A null device of its own, which takes any write. Only root may make one.
+                made = ::mknod(targetName.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                break;
+            }
+            if (!made) {
+                std::printf("[   NOTE   ] %s skipped: %s\n", c.name, std::strerror(errno));
+                if (socketFd >= 0)
+                    ::close(socketFd);
+                break;
+            }
+            if (c.link) {
+                ASSERT_EQ(::symlink(targetName.constData(), QFile::encodeName(path).constData()), 0);
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(targetName.constData(), &before), 0);
+
+            m_desktop.fileFailures.clear();
+            QStringList told;
+            switch (kind) {
+            case Save::Ilda:
+                save(path);
+                told = m_desktop.failures;
+                break;
+            case Save::Design:
+                EXPECT_FALSE(window().saveDesignFile(path));
+                told = m_desktop.fileFailures;
+                break;
+            case Save::Picture:
+                EXPECT_FALSE(window().savePreviewFile(path));
+                told = m_desktop.fileFailures;
+                break;
+            }
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("it is not a regular file"))) << told[0].toStdString();
+
+            struct stat after {};
+            ASSERT_EQ(::lstat(targetName.constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the special file was replaced";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            if (c.link) {
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+            }
+            QStringList expected{QStringLiteral("special")};
+            if (c.link)
+                expected << QStringLiteral("show");
+            QStringList names = QDir(m_out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            names.sort();
+            expected.sort();
+            EXPECT_EQ(names, expected) << "something was left in the folder";
+            expectUnlocked(window());
+
+            if (socketFd >= 0)
+                ::close(socketFd);
+            QFile::remove(path);
+            if (c.kind == Kind::Folder)
+                QDir().rmdir(target);
+            else
+                QFile::remove(target);
+        }
+    }
+    expectWorking(window());
+
+    // Through a link to a regular file: written, and the link stays.
+    const QString older = outPath("older.ild");
+    writeFile(older, text("the show before"));
+    const QString link = outPath("link.ild");
+    ASSERT_EQ(::symlink("older.ild", QFile::encodeName(link).constData()), 0);
+    expectComplete(save(link), older);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 // A save ends with its folder flushed to disk, so that the renamed file, not the older one, is
 // what a power cut leaves. A flush that fails is a failed save: the user is told that the older
 // file may come back.

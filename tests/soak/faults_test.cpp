@@ -375,7 +375,8 @@ TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
 
 // Whoever can write to the working directory (/tmp, say) may put a link or a special file at the
 // settings file's name. None of them is followed, read or written: the restore is passed over as
-// for an unreadable file, the close writes nothing, and a link's target stays as it was.
+// for an unreadable file, the close writes nothing, and a link's target stays as it was. A second
+// name of another file (a hard link) is read, as a read-only file is, but never written.
 TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
 {
     QTemporaryDir dir;
@@ -385,8 +386,13 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     const QString sameStep = dir.filePath(QStringLiteral("settings-elsewhere"));
     writeFile(sameStep, {3, 0, 1, 0});
     const QString missing = dir.filePath(QStringLiteral("made-through-the-link"));
+    // Reads as no settings at all (point step 15, no dots), but a write would put a 0 in its
+    // fourth byte.
+    const QString secondName = dir.filePath(QStringLiteral("someone-elses.dat"));
+    const Bytes secondNameBytes = {15, 0, 0, 0x7f, 'k', 'e', 'p', 't'};
+    writeFile(secondName, secondNameBytes);
 
-    enum class Kind { Link, Fifo, Socket, Device };
+    enum class Kind { Link, HardLink, Fifo, Socket, Device };
     struct Case {
         const char* name;
         Kind kind;
@@ -396,6 +402,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
         {"a link to someone's file", Kind::Link, victim},
         {"a link to a settings file elsewhere", Kind::Link, sameStep},
         {"a dangling link", Kind::Link, missing},
+        {"a second name of someone's file", Kind::HardLink, secondName},
         {"a FIFO", Kind::Fifo, {}},
         {"a socket", Kind::Socket, {}},
         {"a device", Kind::Device, {}},
@@ -408,6 +415,9 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
         switch (c.kind) {
         case Kind::Link:
             ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), name.constData()), 0);
+            break;
+        case Kind::HardLink:
+            ASSERT_EQ(::link(QFile::encodeName(c.target).constData(), name.constData()), 0);
             break;
         case Kind::Fifo:
             ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
@@ -450,6 +460,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     EXPECT_EQ(readFile(victim), important);
     EXPECT_EQ(readFile(sameStep), (Bytes{3, 0, 1, 0}));
     EXPECT_FALSE(QFileInfo::exists(missing)) << "the dangling link's target was made";
+    EXPECT_EQ(readFile(secondName), secondNameBytes) << "written through its second name";
 }
 
 // ---- saves

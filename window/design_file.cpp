@@ -294,10 +294,16 @@ DesignRead readDesignFile(const QString& path)
 {
     // Opened without blocking, and read only when it is a regular file: a FIFO would wait for a
     // writer, a device or a socket has no end, and either would hold the window.
-    const int fd = ::open(systemPath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray name = systemPath(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; it is told as what it is.
+        if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return refused(path, QStringLiteral("it is not a regular file"));
+        return refused(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return refused(path, QStringLiteral("it is not a regular file"));

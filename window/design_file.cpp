@@ -328,7 +328,7 @@ DesignRead readDesignFile(const QString& path)
 QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes)
 {
     std::string error;
-    const std::unique_ptr<sequence::OutputFile> file = files.open(path.toStdString(), error);
+    const std::unique_ptr<sequence::OutputFile> file = files.open(systemPath(path).toStdString(), error);
     if (!file)
         return QString::fromStdString(error);
     if (file->write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))

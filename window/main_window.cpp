@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QUndoStack>
 
 #include "envelope/frame_arguments.h"
@@ -16,6 +15,7 @@
 #include "window/parameter_controls.h"
 #include "window/save_task.h"
 #include "window/surface_widget.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -162,7 +162,7 @@ void MainWindow::startUp()
     engine::Design design;
     // The two saved settings; whatever cannot be read keeps its start value, and unreadable
     // settings show no dots.
-    const auto stored = engine::readSettingsFile(QFile::encodeName(m_settingsPath).toStdString());
+    const auto stored = engine::readSettingsFile(systemPath(m_settingsPath).toStdString());
     design.showPoints = stored && stored->flag != 0;
     if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
         design.pointStep = std::uint8_t(stored->step);
@@ -211,7 +211,7 @@ void MainWindow::shutDown()
     if (isPlaying())
         stopPlayback();
     // A settings file that cannot be written does not keep the window open.
-    engine::writeSettingsFile(QFile::encodeName(m_settingsPath).toStdString(), design().pointStep,
+    engine::writeSettingsFile(systemPath(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);
 }
 

@@ -9,6 +9,7 @@
 #include "window/info_box.h"
 #include "window/main_window.h"
 #include "window/save_task.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -83,7 +84,7 @@ void MainWindow::startSave()
     if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat); }) || !target)
         return;
     m_saveFormat = target->format;
-    m_savePath = QString::fromStdString(target->path);
+    m_savePath = pathFromSystem(QByteArray::fromStdString(target->path));
     std::string error;
     std::unique_ptr<sequence::OutputFile> output = m_files.open(target->path, error);
     if (!output) {

@@ -173,7 +173,7 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
+    SaveTarget target{systemPath(dialog.selectedFiles().constFirst()).toStdString(), sequence::IldaFormat::Indexed};
     for (const auto& [type, filter] : kFileTypes)
         if (dialog.selectedNameFilter() == QLatin1StringView(filter))
             target.format = type;
@@ -226,7 +226,7 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return systemPath(dialog.selectedFiles().constFirst()).toStdString();
 }
 
 void DesktopPlatform::showFileFailure(const std::string& message)
@@ -242,7 +242,7 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 
 std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& path, std::string& error)
 {
-    auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
+    auto out = std::make_unique<SaveFileOutput>(pathFromSystem(QByteArray::fromStdString(path)));
     if (!out->open()) {
         error = out->errorString();
         return nullptr;

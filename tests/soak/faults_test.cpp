@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -55,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "engine/design.h"
@@ -64,8 +67,10 @@
 #include "tests/window/fake_platform.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
+#include "window/system_path.h"
 #include "window/termination.h"
 
 using orvanta::engine::Design;
@@ -461,6 +466,101 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     EXPECT_EQ(readFile(sameStep), (Bytes{3, 0, 1, 0}));
     EXPECT_FALSE(QFileInfo::exists(missing)) << "the dangling link's target was made";
     EXPECT_EQ(readFile(secondName), secondNameBytes) << "written through its second name";
+}
+
+// ---- design files
+
+// A design by any way in (the open shortcut, as the preview's menu gives it, or a drop) that is no
+// regular file is refused at once with one message naming it, and the design on show stays; a
+// real design opens, whatever bytes its name is made of. A FIFO would hold the window waiting
+// for a writer, so a writer comes after a few seconds: a read that waited then fails the test.
+TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.orvanta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString fifoLink = dir.filePath(QStringLiteral("link-to-pipe.orvanta"));
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString zero = dir.filePath(QStringLiteral("zero.orvanta"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    // A design of its own under a name that is not UTF-8.
+    Design other;
+    other.pointStep = 7;
+    other.frameCount = 300;
+    const QByteArray oddName = folder + "/odd\xffname.orvanta";
+    {
+        const QByteArray json = orvanta::window::designToJson(other);
+        const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, json.constData(), std::size_t(json.size())), json.size());
+        ::close(fd);
+    }
+    std::atomic<bool> done = false;
+    std::thread rescue([&] {
+        for (int waited = 0; !done; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waited >= 3000)
+                if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+        }
+    });
+
+    FakeDesktop desktop;
+    SaveFileOutputs files;
+    MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changeDesign(window, [](Design& d) { d.pointStep = 9; });
+    const Design onShow = window.design();
+    auto* open = window.findChild<QAction*>(QStringLiteral("openDesign"));
+    ASSERT_NE(open, nullptr);
+
+    auto byShortcut = [&](const QString& path) {
+        desktop.filePath = path;
+        open->trigger();
+    };
+    auto byDrop = [&](const QString& path) {
+        QMimeData data;
+        // The URL spells the name's bytes, as a file manager sends it.
+        data.setUrls({QUrl::fromEncoded("file://" + orvanta::window::systemPath(path).toPercentEncoding("/"))});
+        QWidget* target = &part<QWidget>(window, "frameCountField");
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QTest::qWait(0); // the design opens once the drop is over
+    };
+    const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+        {"by the open shortcut", byShortcut}, {"by a drop", byDrop}};
+    for (const auto& [way, openBy] : ways) {
+        for (const QString& path : {fifo, fifoLink, zero, dir.path() + QStringLiteral("/folder.orvanta")}) {
+            SCOPED_TRACE(std::string(way) + ": " + path.toStdString());
+            if (path.endsWith(u"folder.orvanta") && !QFileInfo::exists(path)) {
+                ASSERT_TRUE(QDir().mkdir(path));
+            }
+            desktop.fileFailures.clear();
+            openBy(path);
+            ASSERT_EQ(desktop.fileFailures.size(), 1);
+            EXPECT_EQ(desktop.fileFailures[0],
+                      QStringLiteral("Cannot open the design \"%1\": it is not a regular file.").arg(path));
+            EXPECT_EQ(window.design(), onShow);
+            expectWorking(window);
+            changeDesign(window, [&](Design& d) { d = onShow; });
+        }
+        desktop.fileFailures.clear();
+        openBy(orvanta::window::pathFromSystem(oddName));
+        EXPECT_TRUE(desktop.fileFailures.isEmpty()) << desktop.fileFailures.value(0).toStdString();
+        EXPECT_EQ(window.design().pointStep, 7);
+        EXPECT_EQ(window.design().frameCount, 300);
+        changeDesign(window, [&](Design& d) { d = onShow; });
+    }
+    done = true;
+    rescue.join();
+    EXPECT_TRUE(window.close());
+    ::unlink(oddName.constData()); // a name Qt could not remove
 }
 
 // ---- saves

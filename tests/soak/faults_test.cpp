@@ -33,6 +33,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -1053,6 +1054,70 @@ TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
     EXPECT_EQ(readFile(settingsPath()), (Bytes{21, 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 
+// SIGTERM, SIGINT or SIGHUP while a save or a playback runs end the window at once: the save is
+// abandoned (the older file stays, no partial or temporary file, no message), the playback
+// stops, the settings file is written and the window goes.
+TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
+{
+    const QString path = outPath("show.ild");
+    const Bytes older = text("the show before the signal");
+    writeFile(path, older);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const bool saving : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (saving ? " mid-save" : " mid-playback"));
+            m_window = std::make_unique<MainWindow>(m_desktop, m_files, settingsPath());
+            window().show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+            setFrameCount(32000);
+            changeDesign(window(), [&](Design& d) { d.pointStep = std::uint8_t(signal); });
+            orvanta::window::TerminationRequests termination([this] { window().terminate(); });
+            const auto before = snapshot(m_out.path());
+            m_desktop.failures.clear();
+            QSignalSpy saved(&window(), &MainWindow::saveFinished);
+            QSignalSpy played(&window(), &MainWindow::playbackFinished);
+
+            // The writing thread holds the file open until the signal has come, or for a while.
+            std::atomic<bool> writing = false;
+            std::atomic<bool> signalled = false;
+            if (saving) {
+                m_files.beforeFirstWrite = [&](std::size_t) {
+                    writing = true;
+                    for (int waited = 0; !signalled && waited < 2000; waited += 5)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                };
+                m_desktop.savePath = path;
+                QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 30000)) << "the save never wrote";
+                ASSERT_TRUE(window().isSaving());
+            } else {
+                const int base = window().framesShown();
+                QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 3; }, 30000));
+                ASSERT_TRUE(window().isPlaying());
+            }
+            // The end waits for the save's threads, so the writing thread is let go from another.
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                signalled = true;
+            });
+            ::raise(signal);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 5000)) << "the window stayed";
+            letGo.join();
+            m_files.beforeFirstWrite = nullptr;
+            const int shown = window().framesShown();
+            QTest::qWait(100); // an end of the save or another frame, were one still on its way
+            EXPECT_FALSE(window().isBusy());
+            EXPECT_EQ(window().framesShown(), shown) << "the playback went on";
+            EXPECT_EQ(saved.count(), 0) << "an abandoned save reported an end";
+            EXPECT_EQ(played.count(), saving ? 0 : 1);
+            EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
+            EXPECT_EQ(snapshot(m_out.path()), before);
+            EXPECT_EQ(readFile(settingsPath()), (Bytes{std::uint8_t(signal), 0, 0, 0}));
+        }
+    }
+    EXPECT_EQ(readFile(path), older);
+}
+
 // ---- the desktop's own dialogs
 
 // Watches the application's modal dialogs from a timer while a test waits in one of them.
@@ -1168,6 +1233,124 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
 
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
 // its file name, and gives the whole message as the details.
+// A termination request while a message is open (a refused design, a failed save, About)
+// closes the message at once and ends the window with its settings kept; it never waits for OK.
+TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
+{
+    QTemporaryDir settings;
+    QTemporaryDir out;
+    // The real messages; the file dialogs answer at once with a path that fails.
+    struct Failing : DesktopPlatform {
+        QString path;
+        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format) override
+        {
+            return orvanta::window::SaveTarget{path.toStdString(), format};
+        }
+        std::optional<std::string> askFilePath(FileDialog) override { return path.toStdString(); }
+    };
+    const QString missing = out.filePath(QStringLiteral("gone/show"));
+    enum class Message { RefusedDesign, FailedDesignSave, FailedSave, About };
+    const std::pair<const char*, Message> cases[] = {
+        {"a refused design", Message::RefusedDesign},
+        {"a design that could not be saved", Message::FailedDesignSave},
+        {"a save that failed", Message::FailedSave},
+        {"About", Message::About},
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const auto& [name, message] : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + strsignal(signal));
+            Failing desktop;
+            desktop.path = missing;
+            SaveFileOutputs files;
+            MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            changeDesign(window, [](Design& d) { d.pointStep = 11; });
+            orvanta::window::TerminationRequests termination([&window] { window.terminate(); });
+
+            int ticks = 0;
+            bool stayedOpen = false;
+            ModalWatch watch([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box == nullptr)
+                    return;
+                if (ticks++ == 0) {
+                    ::raise(signal);
+                } else if (ticks > 25) {
+                    stayedOpen = true; // half a second after the request: the user gives up
+                    box->reject();
+                }
+            });
+            switch (message) {
+            case Message::RefusedDesign:
+                window.findChild<QAction*>(QStringLiteral("openDesign"))->trigger();
+                break;
+            case Message::FailedDesignSave:
+                window.findChild<QAction*>(QStringLiteral("saveDesign"))->trigger();
+                break;
+            case Message::FailedSave:
+                QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0 && !window.isSaving(); }, 10000));
+                break;
+            case Message::About:
+                QTest::mouseClick(&part<QWidget>(window, "aboutLabel"), Qt::LeftButton);
+                break;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() || stayedOpen; }, 5000));
+            EXPECT_GE(ticks, 1) << "no message showed";
+            EXPECT_FALSE(stayedOpen) << "the message stayed open after the termination request";
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_FALSE(window.isBusy());
+            EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{11, 0, 0, 0}));
+            EXPECT_TRUE(QDir(out.path()).isEmpty());
+        }
+    }
+}
+
+// A second signal, while the program is still ending after the first, ends it at once, as that
+// signal does by default. A child process stands for a program whose end takes for ever.
+TEST(TerminationTest, SecondSignalEndsTheProcessAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int requests = 0;
+            orvanta::window::TerminationRequests termination([&requests] { ++requests; });
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause(); // the end never comes by itself
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(::kill(child, signal), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the first signal did not leave the ending to the program";
+        ASSERT_EQ(::kill(child, signal), 0);
+        pid_t ended = 0;
+        for (int waited = 0; ended == 0 && waited < 3000; waited += 10) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the second signal did not end the process";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+}
+
 TEST(SaveDialogFaultTest, FailureBoxShortensLongPathsInTheMiddle)
 {
     QString longPath = QStringLiteral("/home/someone");

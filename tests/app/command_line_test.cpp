@@ -123,8 +123,9 @@ bool waitUntilCatching(pid_t pid, int ms)
     for (int waited = 0; waited < ms; waited += 10) {
         if (catchesTermination(pid))
             return true;
-        if (::waitpid(pid, nullptr, WNOHANG) != 0)
-            return false; // it ended
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return false; // it ended; it is reaped by waitForEnd
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

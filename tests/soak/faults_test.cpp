@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -1348,6 +1349,77 @@ TEST(TerminationTest, SecondSignalEndsTheProcessAtOnce)
             continue;
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+}
+
+// The file dialogs list a folder without reading any file in it: a file that never gives its
+// contents (/proc/kmsg for root, a FIFO) would hold the dialog's listing, and the window with it,
+// for good. A read shows in a file's last access; a FIFO opened for reading, in that a writer end
+// opened without blocking succeeds.
+TEST(SaveDialogFaultTest, FileDialogsReadNoFileToListAFolder)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.orvanta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const char* name : {"link.orvanta", "link.ild", "link.png", "link"})
+        ASSERT_TRUE(QFile::link(fifo, dir.filePath(QLatin1StringView(name))));
+    // Files the dialogs show, with a last access long before their last change: a read of any
+    // of them moves that access to now.
+    const char* const shownNames[] = {"shown.orvanta", "shown.png", "shown"};
+    for (const char* name : shownNames) {
+        QFile shown(dir.filePath(QLatin1StringView(name)));
+        ASSERT_TRUE(shown.open(QIODevice::WriteOnly));
+        shown.write("{ not empty }");
+        shown.close();
+        const timespec times[2] = {{946684800, 0}, {0, UTIME_NOW}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shown.fileName()).constData(), times, 0), 0);
+    }
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0;
+    std::thread watch([&] {
+        while (!done) {
+            if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                ++reads; // and the reader gets an end of file
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    DesktopPlatform desktop;
+    using Dialog = orvanta::window::Desktop::FileDialog;
+    for (const Dialog kind : {Dialog::OpenDesign, Dialog::SaveDesign, Dialog::SavePreview}) {
+        SCOPED_TRACE(int(kind));
+        int ticks = 0;
+        bool listed = false;
+        ModalWatch closer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr)
+                return;
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            if (ticks++ == 0) {
+                dialog->setDirectory(dir.path());
+                return;
+            }
+            // Listed with their types, which the dialog shows in its detail view.
+            const QModelIndex folder = model->index(dir.path());
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                listed = listed || !model->type(model->index(row, 0, folder)).isEmpty();
+            }
+            if ((listed && ticks > 25) || ticks > 500)
+                dialog->reject(); // or the test gives up
+        });
+        EXPECT_FALSE(desktop.askFilePath(kind).has_value());
+        EXPECT_TRUE(listed) << "the folder was never listed";
+    }
+    done = true;
+    watch.join();
+    EXPECT_EQ(reads.load(), 0) << "the dialog read a file to list the folder";
+    for (const char* name : shownNames) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QLatin1StringView(name))).constData(), &info), 0);
+        EXPECT_EQ(info.st_atim.tv_sec, 946684800) << name << " was read to list the folder";
     }
 }
 

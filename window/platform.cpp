@@ -109,9 +109,10 @@ bool replacesOnlyAFile(const QString& path)
 
 const char kNotARegularFile[] = "it is not a regular file";
 
-// Icons and types for the file dialogs that go by the name alone. Qt's own look into a file whose
-// name says nothing, on the thread listing the folder: a file that never gives its contents (a
-// link to a FIFO, /proc/kmsg) would then hold the dialog, and the window with it, for good.
+// Icons and types for the file dialogs that go by the name alone. Qt's own read the start of any
+// file whose name says nothing, on the window's thread as the folder is listed: a file that never
+// gives its contents (/proc/kmsg, a file on a share that stopped answering) would then hold the
+// dialog, and the window with it, for good.
 class NameIconProvider : public QFileIconProvider {
 public:
     NameIconProvider() { setOptions(DontUseCustomDirectoryIcons); }

@@ -13,6 +13,7 @@
 #include "window/headless_jobs.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/system_path.h"
 #include "window/termination.h"
 #include "window/translations.h"
 
@@ -35,7 +36,11 @@ int main(int argc, char* argv[])
     {
         QCoreApplication core(argc, argv);
         setNames();
-        commandLine = orvanta::window::readCommandLine(QCoreApplication::arguments());
+        // File names as the bytes they came as, whatever the locale makes of them.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << orvanta::window::pathFromSystem(QByteArray(argv[i]));
+        commandLine = orvanta::window::readCommandLine(arguments);
         if (commandLine->exitStatus) {
             std::FILE* out = *commandLine->exitStatus == 0 ? stdout : stderr;
             std::fputs(commandLine->output.toLocal8Bit().constData(), out);
@@ -67,12 +72,21 @@ int main(int argc, char* argv[])
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;
     orvanta::window::MainWindow window(desktop, files);
+    // A termination request (the session ending, Ctrl+C, the terminal gone) ends the program at
+    // once, whatever is open: the window closes without questions and keeps its settings.
+    bool terminated = false;
+    orvanta::window::TerminationRequests termination([&window, &terminated] {
+        terminated = true;
+        window.terminate();
+        QApplication::exit(0);
+    });
     window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.
     if (!commandLine->designPath.isEmpty())
         window.openDesignFile(commandLine->designPath);
-    // A termination request closes the window as its close button does: settings are kept.
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
+    // Ended while the message about that design was open: the event loop is not entered at all.
+    if (terminated)
+        return 0;
     return app.exec();
 }

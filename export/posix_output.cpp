@@ -45,6 +45,16 @@ int closeFile(int fd)
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
+// Whether the file may go at `path`: nothing is there, or a regular file, also at the end of the
+// symbolic links the path names. A device, FIFO, socket or folder is never replaced.
+bool replacesOnlyAFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+const char kNotARegularFile[] = "it is not a regular file";
+
 } // namespace
 
 std::unique_ptr<PosixOutputFile> PosixOutputFile::open(const std::string& path, std::string& error)
@@ -53,6 +63,10 @@ std::unique_ptr<PosixOutputFile> PosixOutputFile::open(const std::string& path, 
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {
         error = "the path names no file";
+        return nullptr;
+    }
+    if (!replacesOnlyAFile(path)) {
+        error = kNotARegularFile;
         return nullptr;
     }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -143,6 +157,9 @@ bool PosixOutputFile::commit()
     m_fd = -1;
     if (const int error = closeFile(fd))
         return fail(errnoText(error));
+    // Something else put at the path while the file was written is left as it is.
+    if (!replacesOnlyAFile(m_path))
+        return fail(kNotARegularFile);
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
         return fail(errnoText(errno));
     m_committed = true;

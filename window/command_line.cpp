@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include "engine/design.h"
 #include "engine/limits.h"
 #include "window/design_file.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -174,11 +177,12 @@ CommandLine readCommandLine(const QStringList& arguments)
             return refused(CommandLineText::tr("only one design can be opened at a time"));
         if (files.isEmpty())
             return line;
-        const QFileInfo file(files.constFirst());
-        if (!file.exists())
-            return refused(CommandLineText::tr("%1: no such file").arg(files.constFirst()));
-        if (!file.isFile())
-            return refused(CommandLineText::tr("%1: not a file").arg(files.constFirst()));
+        // The name goes to the system as the bytes it came as (see pathFromSystem).
+        struct stat file {};
+        if (::stat(systemPath(files.constFirst()).constData(), &file) != 0)
+            return refused(CommandLineText::tr("%1: no such file").arg(shownPath(files.constFirst())));
+        if (!S_ISREG(file.st_mode))
+            return refused(CommandLineText::tr("%1: not a file").arg(shownPath(files.constFirst())));
         line.designPath = files.constFirst();
         return line;
     }

@@ -40,9 +40,10 @@ struct CommandLine {
 // The file an export writes for the design at path into the folder: NAME.ild for NAME.orvanta.
 QString exportPathFor(const QString& folder, const QString& designPath);
 
-// Reads the program's arguments (the program's name first), passing over the toolkit's own
-// options (-platform, -style, ...), which the window's QApplication takes. Anything else the
-// program does not take ends with the reason and the usage text.
+// Reads the program's arguments (the program's name first; file names as pathFromSystem reads
+// them), passing over the toolkit's own options (-platform, -style, ...), which the window's
+// QApplication takes. Anything else the program does not take ends with the reason and the
+// usage text.
 CommandLine readCommandLine(const QStringList& arguments);
 
 } // namespace orvanta::window

@@ -1,11 +1,18 @@
 #include "window/design_file.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +20,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -201,7 +209,7 @@ private:
 
 QString displayName(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return shownPath(path);
 }
 
 // What is wrong with a design whose fields are each within their ranges: the envelopes and the
@@ -251,8 +259,10 @@ QByteArray designToJson(const engine::Design& design, int column)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-DesignRead designFromJson(const QByteArray& text)
+DesignRead designFromJson(const QByteArray& utf8)
 {
+    // A byte order mark, as some editors put at the start of UTF-8 text, is no part of the design.
+    const QByteArray text = utf8.startsWith("\xef\xbb\xbf") ? utf8.mid(3) : utf8;
     if (text.trimmed().isEmpty())
         return {std::nullopt, DesignFileText::tr("it is empty")};
     if (!text.trimmed().startsWith('{'))
@@ -299,8 +309,28 @@ DesignRead designFromJson(const QByteArray& text)
 
 std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking, and read only when it is a regular file: a FIFO would wait for a
+    // writer, a device or a socket has no end, and either would hold the window.
+    const QByteArray name = systemPath(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; it is told as what it is.
+        if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            problem = DesignFileText::tr("it is not a regular file");
+        else
+            problem = QString::fromLocal8Bit(std::strerror(error));
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        problem = DesignFileText::tr("it is not a regular file");
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         problem = file.errorString();
         return std::nullopt;
     }
@@ -332,7 +362,7 @@ DesignRead readDesignFile(const QString& path)
 QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes)
 {
     std::string error;
-    const std::unique_ptr<sequence::OutputFile> file = files.open(path.toStdString(), error);
+    const std::unique_ptr<sequence::OutputFile> file = files.open(systemPath(path).toStdString(), error);
     if (!file)
         return QString::fromStdString(error);
     if (file->write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))

@@ -7,6 +7,8 @@
 
 namespace orvanta::window {
 
+// Paths here and in the output files are the bytes the system names the file by (systemPath).
+
 // What the save dialog answers: the chosen path and the file type chosen with it.
 struct SaveTarget {
     std::string path;

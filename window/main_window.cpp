@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QUndoStack>
 
 #include "envelope/frame_arguments.h"
@@ -18,6 +17,7 @@
 #include "window/playback_menu.h"
 #include "window/save_task.h"
 #include "window/surface_widget.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -179,7 +179,7 @@ void MainWindow::startUp()
     engine::Design design;
     // The two saved settings; whatever cannot be read keeps its start value, and unreadable
     // settings show no dots.
-    const auto stored = engine::readSettingsFile(QFile::encodeName(m_settingsPath).toStdString());
+    const auto stored = engine::readSettingsFile(systemPath(m_settingsPath).toStdString());
     design.showPoints = stored && stored->flag != 0;
     if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
         design.pointStep = std::uint8_t(stored->step);
@@ -218,13 +218,28 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    shutDown();
+    event->accept();
+}
+
+void MainWindow::shutDown()
+{
     cancelSave();
     if (isPlaying())
         stopPlayback();
     // A settings file that cannot be written does not keep the window open.
-    engine::writeSettingsFile(QFile::encodeName(m_settingsPath).toStdString(), design().pointStep,
+    engine::writeSettingsFile(systemPath(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);
-    event->accept();
+}
+
+void MainWindow::terminate()
+{
+    // The dialogs return as cancelled once their event loops turn; what opened them then finds
+    // nothing to do. A close asked for while one was open is taken over by this end.
+    cancelModalDialogs();
+    m_closeRequested = false;
+    shutDown();
+    hide();
 }
 
 } // namespace orvanta::window

@@ -83,6 +83,11 @@ public:
     bool saveDesignFile(const QString& path);
     bool savePreviewFile(const QString& path);
 
+    // Ends the window at once, asking nothing, for a termination request: the open dialogs and
+    // messages are cancelled, a save is abandoned (no file is written, nothing is told), a
+    // playback stops, the settings file is written and the window hides. The program ends next.
+    void terminate();
+
     // Undo and redo of the design (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y); refused while busy.
     void undo();
     void redo();
@@ -130,6 +135,8 @@ private:
     void setUpShortcuts();
     void setTabOrder();
     void startUp();
+    // What every end of the window does: cancels a save, stops a playback, writes the settings.
+    void shutDown();
     // Runs a modal dialog; true when a close came while it was open (the window has closed then).
     bool closedDuringDialog(const std::function<void()>& dialog);
 

@@ -16,6 +16,7 @@
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/surface_widget.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -26,7 +27,9 @@ QString draggedDesign(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
         return {};
-    const QString path = data->urls().constFirst().toLocalFile();
+    // The name as the bytes the URL spells, which need not be UTF-8.
+    const QUrl url = data->urls().constFirst();
+    const QString path = pathFromSystem(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     if (QFileInfo(path).suffix().compare(QLatin1StringView(kDesignSuffix), Qt::CaseInsensitive) != 0)
         return {};
     return path;
@@ -88,7 +91,7 @@ bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
     std::optional<std::string> chosen;
     if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog); }) || !chosen)
         return false;
-    const QString path = QString::fromStdString(*chosen);
+    const QString path = pathFromSystem(QByteArray::fromStdString(*chosen));
     switch (dialog) {
     case Desktop::FileDialog::OpenDesign:
         return openDesignFile(path);

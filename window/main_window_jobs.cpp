@@ -12,6 +12,7 @@
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/save_task.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -145,7 +146,7 @@ void MainWindow::startSave()
     if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat); }) || !target)
         return;
     m_saveFormat = target->format;
-    m_savePath = QString::fromStdString(target->path);
+    m_savePath = pathFromSystem(QByteArray::fromStdString(target->path));
     std::string error;
     std::unique_ptr<sequence::OutputFile> output = m_files.open(target->path, error);
     if (!output) {

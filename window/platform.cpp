@@ -11,13 +11,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QScreen>
 
 #include "window/design_file.h"
+#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -108,11 +111,68 @@ QString temporaryFileReason(const QString& path, int saveFileError)
         .arg(folder, systemReason(error));
 }
 
+// Whether a save may put its file at `path`: nothing is there, or a regular file, also at the end
+// of the symbolic links the path names. A device, FIFO, socket or folder is never replaced.
+bool replacesOnlyAFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(systemPath(path).constData(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+const char kNotARegularFile[] = "it is not a regular file";
+
+// Icons and types for the file dialogs that go by the name alone. Qt's own read the start of any
+// file whose name says nothing, on the window's thread as the folder is listed: a file that never
+// gives its contents (/proc/kmsg, a file on a share that stopped answering) would then hold the
+// dialog, and the window with it, for good.
+class NameIconProvider : public QFileIconProvider {
+public:
+    NameIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        if (!info.isFile())
+            return icon(File);
+        return QIcon::fromTheme(byName(info).iconName(), icon(File));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        // A folder, a drive or a special file is told by its kind, never by its contents.
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = byName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType byName(const QFileInfo& info) const
+    {
+        return m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase m_mimeTypes;
+};
+
+// Readies a file dialog of the program to list names without reading files; the icons outlive it.
+void setUpFileDialog(QFileDialog& dialog, NameIconProvider& icons)
+{
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+}
+
 } // namespace
 
 std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
 {
+    NameIconProvider icons;
     QFileDialog dialog(QApplication::activeWindow());
+    setUpFileDialog(dialog, icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
@@ -126,7 +186,7 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
     dialog.setDefaultSuffix(QStringLiteral("ild"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
+    SaveTarget target{systemPath(dialog.selectedFiles().constFirst()).toStdString(), sequence::IldaFormat::Indexed};
     for (const auto& [type, filter] : kFileTypes)
         if (dialog.selectedNameFilter() == fileType(filter))
             target.format = type;
@@ -168,7 +228,9 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
 {
     const bool open = kind == FileDialog::OpenDesign;
     const bool picture = kind == FileDialog::SavePreview;
+    NameIconProvider icons;
     QFileDialog dialog(QApplication::activeWindow());
+    setUpFileDialog(dialog, icons);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString designSuffix = QLatin1StringView(kDesignSuffix);
@@ -177,7 +239,7 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return systemPath(dialog.selectedFiles().constFirst()).toStdString();
 }
 
 void DesktopPlatform::showFileFailure(const std::string& message)
@@ -193,7 +255,7 @@ SaveFileOutput::SaveFileOutput(const QString& path)
 
 std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& path, std::string& error)
 {
-    auto out = std::make_unique<SaveFileOutput>(QString::fromStdString(path));
+    auto out = std::make_unique<SaveFileOutput>(pathFromSystem(QByteArray::fromStdString(path)));
     if (!out->open()) {
         error = out->errorString();
         return nullptr;
@@ -203,6 +265,10 @@ std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& p
 
 bool SaveFileOutput::open()
 {
+    if (!replacesOnlyAFile(m_file.fileName())) {
+        m_writeError = QLatin1StringView(kNotARegularFile);
+        return false;
+    }
     m_replacesOlder = QFileInfo::exists(m_file.fileName());
     errno = 0;
     if (m_file.open(QIODevice::WriteOnly))
@@ -246,6 +312,12 @@ bool SaveFileOutput::commit()
     if (!m_file.flush()) {
         const int reason = errno;
         m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
+        m_file.cancelWriting();
+        return false;
+    }
+    // Something else put at the path while the file was written is left as it is.
+    if (!replacesOnlyAFile(m_file.fileName())) {
+        m_writeError = QLatin1StringView(kNotARegularFile);
         m_file.cancelWriting();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "window/termination.h"
 
+#include <atomic>
 #include <csignal>
 
 #include <QSocketNotifier>
@@ -10,11 +11,25 @@ namespace orvanta::window {
 
 namespace {
 
-int g_wakeFds[2] = {-1, -1};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void onTerminationSignal(int)
+int g_wakeFds[2] = {-1, -1};
+std::atomic<bool> g_requested = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onTerminationSignal(int signal)
 {
-    // Only async-signal-safe work here: wake the event loop.
+    // Only async-signal-safe work here.
+    if (g_requested.exchange(true)) {
+        // The second: the default action, which ends the process once this handler returns.
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+        ::raise(signal);
+        return;
+    }
+    // The first: wake the event loop.
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(g_wakeFds[0], &byte, 1);
 }
@@ -27,6 +42,7 @@ TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObjec
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_wakeFds) != 0)
         return;
+    g_requested = false;
     m_notifier = new QSocketNotifier(g_wakeFds[1], QSocketNotifier::Read, this);
     QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
@@ -38,14 +54,14 @@ TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObjec
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 TerminationRequests::~TerminationRequests()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : kSignals)
+        std::signal(signal, SIG_DFL);
     delete m_notifier;
     m_notifier = nullptr;
     for (int& fd : g_wakeFds) {
@@ -53,6 +69,7 @@ TerminationRequests::~TerminationRequests()
             ::close(fd);
         fd = -1;
     }
+    g_requested = false;
 }
 
 } // namespace orvanta::window

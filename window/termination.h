@@ -8,8 +8,10 @@ class QSocketNotifier;
 
 namespace orvanta::window {
 
-// Turns SIGTERM and SIGINT (a session ending, a Ctrl+C in the terminal) into a call on the
-// event loop, so the program can close its window the way a user does and keep its settings.
+// Turns SIGTERM, SIGINT and SIGHUP (a session ending, a Ctrl+C, the terminal closed) into a call
+// on the event loop, so the program can end the way it chooses and keep its settings. A second
+// signal, once one has come, ends the process at once as that signal does by default: whoever
+// sends it will not wait.
 class TerminationRequests : public QObject {
 public:
     explicit TerminationRequests(std::function<void()> onRequest, QObject* parent = nullptr);

@@ -1,9 +1,19 @@
 // The command line: a design named on it opens in the window; what the program refuses ends it
 // with the usage line before any window.
 
+#include <chrono>
 #include <csignal>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,6 +87,62 @@ bool catchesTermination(qint64 pid)
         if (line.startsWith("SigCgt:"))
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
+}
+
+// The program started in `folder` with the arguments as they are given, byte for byte, on the
+// offscreen platform; its process id, or -1.
+pid_t start(const std::vector<QByteArray>& arguments, const QString& folder)
+{
+    std::vector<QByteArray> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM=") && !QByteArray(*e).startsWith("XDG_RUNTIME_DIR="))
+            environment.emplace_back(*e);
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    environment.push_back("XDG_RUNTIME_DIR=" + QFile::encodeName(folder));
+    std::vector<char*> argv{const_cast<char*>(ORVANTA_PROGRAM)};
+    for (const QByteArray& a : arguments)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(folder).constData());
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ORVANTA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits up to `ms` for the process to catch SIGTERM, that is for its window to be on the way.
+bool waitUntilCatching(pid_t pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (catchesTermination(pid))
+            return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return false; // it ended; it is reaped by waitForEnd
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The process's wait status once it has ended within `ms`; killed and nothing otherwise.
+std::optional<int> waitForEnd(pid_t pid, int ms)
+{
+    int status = 0;
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
 }
 
 } // namespace
@@ -153,6 +219,70 @@ TEST(CommandLineTest, ProgramStartedOnADesignKeepsItsSettingsWhenTerminated)
     QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray("\x09\x00\x01\x00", 4));
+}
+
+// The program ends at once on SIGTERM, SIGINT or SIGHUP also while a message waits for OK (here
+// the one about a design it could not open): the message goes, the exit status is 0, the settings
+// file is written, and the design file is as it was.
+TEST(CommandLineTest, SignalsOverAMessageEndTheProgramWithItsSettings)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir dir;
+        const QByteArray broken = "{\"format\": \"orvanta-design\", \"version\": 1,";
+        {
+            QFile design(dir.filePath(QStringLiteral("broken.orvanta")));
+            ASSERT_TRUE(design.open(QIODevice::WriteOnly));
+            design.write(broken);
+        }
+        const pid_t pid = start({"broken.orvanta"}, dir.path());
+        ASSERT_GT(pid, 0);
+        if (!waitUntilCatching(pid, 30000)) {
+            waitForEnd(pid, 0);
+            FAIL() << "the program took no termination request while its message was open";
+        }
+        ::kill(pid, signal);
+        const std::optional<int> status = waitForEnd(pid, 10000);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        EXPECT_EQ(settings.readAll(), QByteArray("\x0f\x00\x00\x00", 4));
+        QFile design(dir.filePath(QStringLiteral("broken.orvanta")));
+        ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+        EXPECT_EQ(design.readAll(), broken);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+}
+
+// A name is the bytes the system holds, UTF-8 or not: a design under a name that is not UTF-8
+// opens (its point step is what the settings file keeps when the session ends the program).
+TEST(CommandLineTest, DesignUnderANameThatIsNotUtf8Opens)
+{
+    QTemporaryDir dir;
+    const QByteArray name = "odd\xffname.orvanta";
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    QByteArray design(kDesign);
+    design.replace("\"pointStep\": 9", "\"pointStep\": 7");
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, design.constData(), std::size_t(design.size())), design.size());
+    ::close(fd);
+
+    const pid_t pid = start({name}, dir.path());
+    ASSERT_GT(pid, 0);
+    const bool up = waitUntilCatching(pid, 30000);
+    if (up)
+        ::kill(pid, SIGTERM);
+    const std::optional<int> status = waitForEnd(pid, 10000);
+    ::unlink(path.constData()); // a name Qt could not remove
+    ASSERT_TRUE(up) << "the program ended at once: " << (status ? WEXITSTATUS(*status) : -1);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), QByteArray("\x07\x00\x01\x00", 4));
 }
 
 TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)

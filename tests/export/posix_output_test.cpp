@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -101,17 +110,97 @@ TEST_F(PosixOutput, DroppedWithoutACommitLeavesNoTraceAndTheOlderFile)
 
 TEST_F(PosixOutput, AFailedCommitKeepsWhatThePathHeldAndRemovesTheTemporary)
 {
-    // A folder in the way: the rename cannot replace it.
-    fs::create_directory(path);
-    std::ofstream(path / "inside") << "kept";
+    // A folder put in the way while the file is written: the rename must not replace it.
     auto out = open();
     ASSERT_TRUE(out);
+    fs::create_directory(path);
+    std::ofstream(path / "inside") << "kept";
     ASSERT_TRUE(write(*out, "bytes"));
     EXPECT_FALSE(out->commit());
     EXPECT_FALSE(out->errorString().empty());
     out.reset();
     EXPECT_EQ(names(), std::vector<std::string>{"figure.ild"});
     EXPECT_EQ(read(path / "inside"), "kept");
+}
+
+// Only a regular file is replaced: a FIFO, a socket, a folder or a device at the path, or at the
+// end of the links it names, refuses the save and stays as it was, found at the opening or when
+// it comes while the file is written. A link to a regular file is still written through.
+TEST_F(PosixOutput, OnlyARegularFileIsReplaced)
+{
+    const fs::path target = folder / "target";
+    struct Case {
+        const char* name;
+        bool link; // the path is a link to the target
+        std::function<bool(const fs::path&)> make; // puts the special file there; false to skip
+    };
+    const Case kinds[] = {
+        {"a FIFO", false, [](const fs::path& at) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+        {"a link to a FIFO", true, [](const fs::path& at) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+        {"a folder", false, [](const fs::path& at) { return fs::create_directory(at); }},
+        {"a link to a folder", true, [](const fs::path& at) { return fs::create_directory(at); }},
+        {"a socket", false, [](const fs::path& at) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+             const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         }},
+        // A null device of its own: it takes any write. Only root may make one.
+        {"a link to a device", true, [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+    };
+    for (const bool midSave : {false, true}) {
+        for (const auto& c : kinds) {
+            SCOPED_TRACE(std::string(c.name) + (midSave ? ", put there mid-save" : ""));
+            fs::remove_all(path);
+            fs::remove_all(target);
+            if (c.link)
+                fs::create_symlink(target, path);
+            std::unique_ptr<PosixOutputFile> out;
+            std::string error;
+            if (midSave) {
+                out = PosixOutputFile::open(path.string(), error);
+                ASSERT_TRUE(out) << error;
+            }
+            const fs::path special = c.link ? target : path;
+            if (!c.make(special)) {
+                std::printf("[   NOTE   ] %s skipped: %s\n", c.name, std::strerror(errno));
+                continue;
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(special.c_str(), &before), 0);
+            if (midSave) {
+                ASSERT_TRUE(write(*out, "bytes"));
+                EXPECT_FALSE(out->commit());
+                EXPECT_EQ(out->errorString(), "it is not a regular file");
+                out.reset();
+            } else {
+                EXPECT_FALSE(PosixOutputFile::open(path.string(), error));
+                EXPECT_EQ(error, "it is not a regular file");
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat(special.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the special file was replaced";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (c.link) {
+                EXPECT_TRUE(fs::is_symlink(path));
+            }
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_TRUE(entry.path() == path || entry.path() == target) << "left behind: " << entry.path();
+        }
+    }
+    // A link to a regular file: the save goes through, as it always has.
+    fs::remove_all(path);
+    fs::remove_all(target);
+    std::ofstream(target) << "older";
+    fs::create_symlink(target, path);
+    auto out = open();
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(write(*out, "newer"));
+    EXPECT_TRUE(out->commit()) << out->errorString();
+    EXPECT_EQ(read(path), "newer");
 }
 
 TEST_F(PosixOutput, OpeningFailsWithAReasonWhereNoFileCanBeCreated)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -42,11 +44,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -55,6 +59,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "engine/design.h"
@@ -64,8 +69,10 @@
 #include "tests/window/fake_platform.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
+#include "window/system_path.h"
 #include "window/termination.h"
 
 using orvanta::engine::Design;
@@ -375,7 +382,8 @@ TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
 
 // Whoever can write to the working directory (/tmp, say) may put a link or a special file at the
 // settings file's name. None of them is followed, read or written: the restore is passed over as
-// for an unreadable file, the close writes nothing, and a link's target stays as it was.
+// for an unreadable file, the close writes nothing, and a link's target stays as it was. A second
+// name of another file (a hard link) is read, as a read-only file is, but never written.
 TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
 {
     QTemporaryDir dir;
@@ -385,8 +393,13 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     const QString sameStep = dir.filePath(QStringLiteral("settings-elsewhere"));
     writeFile(sameStep, {3, 0, 1, 0});
     const QString missing = dir.filePath(QStringLiteral("made-through-the-link"));
+    // Reads as no settings at all (point step 15, no dots), but a write would put a 0 in its
+    // fourth byte.
+    const QString secondName = dir.filePath(QStringLiteral("someone-elses.dat"));
+    const Bytes secondNameBytes = {15, 0, 0, 0x7f, 'k', 'e', 'p', 't'};
+    writeFile(secondName, secondNameBytes);
 
-    enum class Kind { Link, Fifo, Socket, Device };
+    enum class Kind { Link, HardLink, Fifo, Socket, Device };
     struct Case {
         const char* name;
         Kind kind;
@@ -396,6 +409,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
         {"a link to someone's file", Kind::Link, victim},
         {"a link to a settings file elsewhere", Kind::Link, sameStep},
         {"a dangling link", Kind::Link, missing},
+        {"a second name of someone's file", Kind::HardLink, secondName},
         {"a FIFO", Kind::Fifo, {}},
         {"a socket", Kind::Socket, {}},
         {"a device", Kind::Device, {}},
@@ -408,6 +422,9 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
         switch (c.kind) {
         case Kind::Link:
             ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), name.constData()), 0);
+            break;
+        case Kind::HardLink:
+            ASSERT_EQ(::link(QFile::encodeName(c.target).constData(), name.constData()), 0);
             break;
         case Kind::Fifo:
             ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
@@ -450,6 +467,102 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     EXPECT_EQ(readFile(victim), important);
     EXPECT_EQ(readFile(sameStep), (Bytes{3, 0, 1, 0}));
     EXPECT_FALSE(QFileInfo::exists(missing)) << "the dangling link's target was made";
+    EXPECT_EQ(readFile(secondName), secondNameBytes) << "written through its second name";
+}
+
+// ---- design files
+
+// A design by any way in (the open shortcut, as the preview's menu gives it, or a drop) that is no
+// regular file is refused at once with one message naming it, and the design on show stays; a
+// real design opens, whatever bytes its name is made of. A FIFO would hold the window waiting
+// for a writer, so a writer comes after a few seconds: a read that waited then fails the test.
+TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.orvanta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString fifoLink = dir.filePath(QStringLiteral("link-to-pipe.orvanta"));
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString zero = dir.filePath(QStringLiteral("zero.orvanta"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    // A design of its own under a name that is not UTF-8.
+    Design other;
+    other.pointStep = 7;
+    other.frameCount = 300;
+    const QByteArray oddName = folder + "/odd\xffname.orvanta";
+    {
+        const QByteArray json = orvanta::window::designToJson(other);
+        const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, json.constData(), std::size_t(json.size())), json.size());
+        ::close(fd);
+    }
+    std::atomic<bool> done = false;
+    std::thread rescue([&] {
+        for (int waited = 0; !done; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waited >= 3000)
+                if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+        }
+    });
+
+    FakeDesktop desktop;
+    SaveFileOutputs files;
+    MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    changeDesign(window, [](Design& d) { d.pointStep = 9; });
+    const Design onShow = window.design();
+    auto* open = window.findChild<QAction*>(QStringLiteral("openDesign"));
+    ASSERT_NE(open, nullptr);
+
+    auto byShortcut = [&](const QString& path) {
+        desktop.filePath = path;
+        open->trigger();
+    };
+    auto byDrop = [&](const QString& path) {
+        QMimeData data;
+        // The URL spells the name's bytes, as a file manager sends it.
+        data.setUrls({QUrl::fromEncoded("file://" + orvanta::window::systemPath(path).toPercentEncoding("/"))});
+        QWidget* target = &part<QWidget>(window, "frameCountField");
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QTest::qWait(0); // the design opens once the drop is over
+    };
+    const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+        {"by the open shortcut", byShortcut}, {"by a drop", byDrop}};
+    for (const auto& [way, openBy] : ways) {
+        for (const QString& path : {fifo, fifoLink, zero, dir.path() + QStringLiteral("/folder.orvanta")}) {
+            SCOPED_TRACE(std::string(way) + ": " + path.toStdString());
+            if (path.endsWith(u"folder.orvanta") && !QFileInfo::exists(path)) {
+                ASSERT_TRUE(QDir().mkdir(path));
+            }
+            desktop.fileFailures.clear();
+            openBy(path);
+            ASSERT_EQ(desktop.fileFailures.size(), 1);
+            EXPECT_EQ(desktop.fileFailures[0],
+                      QStringLiteral("Cannot open the design \"%1\": it is not a regular file.").arg(path));
+            EXPECT_EQ(window.design(), onShow);
+            expectWorking(window);
+            changeDesign(window, [&](Design& d) { d = onShow; });
+        }
+        desktop.fileFailures.clear();
+        openBy(orvanta::window::pathFromSystem(oddName));
+        EXPECT_TRUE(desktop.fileFailures.isEmpty()) << desktop.fileFailures.value(0).toStdString();
+        EXPECT_EQ(window.design().pointStep, 7);
+        EXPECT_EQ(window.design().frameCount, 300);
+        changeDesign(window, [&](Design& d) { d = onShow; });
+    }
+    done = true;
+    rescue.join();
+    EXPECT_TRUE(window.close());
+    ::unlink(oddName.constData()); // a name Qt could not remove
 }
 
 // ---- saves
@@ -584,6 +697,123 @@ TEST_F(SaveFaultTest, FailedSaveKeepsTheFolderAsItWas)
         EXPECT_EQ(readFile(outPath("older.ild")), older);
         expectWorking(window());
     }
+}
+
+// A save of any kind (the ILDA file, a design, the preview picture) replaces only a regular file.
+// A device, FIFO, socket or folder named by the path, directly or at the end of its links, refuses
+// the save with a message and stays as it was; nothing else is left in the folder. A link to a
+// regular file is written through and stays a link.
+TEST_F(SaveFaultTest, SpecialFilesAreNeverReplaced)
+{
+    enum class Kind { Fifo, Socket, Folder, Device };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool link;
+    };
+    const Case cases[] = {
+        {"a FIFO", Kind::Fifo, false},          {"a link to a FIFO", Kind::Fifo, true},
+        {"a socket", Kind::Socket, false},      {"a link to a folder", Kind::Folder, true},
+        {"a device", Kind::Device, false},      {"a link to a device", Kind::Device, true},
+    };
+    enum class Save { Ilda, Design, Picture };
+    setFrameCount(10);
+    const QString target = outPath("special");
+    const QByteArray targetName = QFile::encodeName(target);
+    for (const auto& c : cases) {
+        for (const Save kind : {Save::Ilda, Save::Design, Save::Picture}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == Save::Ilda ? ", ILDA" : kind == Save::Design ? ", design" : ", PNG"));
+            const QString path = c.link ? outPath("show") : target;
+            int socketFd = -1;
+            bool made = false;
+            switch (c.kind) {
+            case Kind::Fifo:
+                made = ::mkfifo(targetName.constData(), 0644) == 0;
+                break;
+            case Kind::Folder:
+                made = QDir().mkdir(target);
+                break;
+            case Kind::Socket: {
+                socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(std::size_t(targetName.size()), sizeof address.sun_path);
+                std::memcpy(address.sun_path, targetName.constData(), std::size_t(targetName.size()));
+                made = ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                break;
+            }
+            case Kind::Device:
+                // A null device of its own, which takes any write. Only root may make one.
+                made = ::mknod(targetName.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                break;
+            }
+            if (!made) {
+                std::printf("[   NOTE   ] %s skipped: %s\n", c.name, std::strerror(errno));
+                if (socketFd >= 0)
+                    ::close(socketFd);
+                break;
+            }
+            if (c.link) {
+                ASSERT_EQ(::symlink(targetName.constData(), QFile::encodeName(path).constData()), 0);
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(targetName.constData(), &before), 0);
+
+            m_desktop.fileFailures.clear();
+            QStringList told;
+            switch (kind) {
+            case Save::Ilda:
+                save(path);
+                told = m_desktop.failures;
+                break;
+            case Save::Design:
+                EXPECT_FALSE(window().saveDesignFile(path));
+                told = m_desktop.fileFailures;
+                break;
+            case Save::Picture:
+                EXPECT_FALSE(window().savePreviewFile(path));
+                told = m_desktop.fileFailures;
+                break;
+            }
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("it is not a regular file"))) << told[0].toStdString();
+
+            struct stat after {};
+            ASSERT_EQ(::lstat(targetName.constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the special file was replaced";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            if (c.link) {
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+            }
+            QStringList expected{QStringLiteral("special")};
+            if (c.link)
+                expected << QStringLiteral("show");
+            QStringList names = QDir(m_out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            names.sort();
+            expected.sort();
+            EXPECT_EQ(names, expected) << "something was left in the folder";
+            expectUnlocked(window());
+
+            if (socketFd >= 0)
+                ::close(socketFd);
+            QFile::remove(path);
+            if (c.kind == Kind::Folder)
+                QDir().rmdir(target);
+            else
+                QFile::remove(target);
+        }
+    }
+    expectWorking(window());
+
+    // Through a link to a regular file: written, and the link stays.
+    const QString older = outPath("older.ild");
+    writeFile(older, text("the show before"));
+    const QString link = outPath("link.ild");
+    ASSERT_EQ(::symlink("older.ild", QFile::encodeName(link).constData()), 0);
+    expectComplete(save(link), older);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // A save ends with its folder flushed to disk, so that the renamed file, not the older one, is
@@ -825,6 +1055,70 @@ TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
     EXPECT_EQ(readFile(settingsPath()), (Bytes{21, 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 
+// SIGTERM, SIGINT or SIGHUP while a save or a playback runs end the window at once: the save is
+// abandoned (the older file stays, no partial or temporary file, no message), the playback
+// stops, the settings file is written and the window goes.
+TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
+{
+    const QString path = outPath("show.ild");
+    const Bytes older = text("the show before the signal");
+    writeFile(path, older);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const bool saving : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (saving ? " mid-save" : " mid-playback"));
+            m_window = std::make_unique<MainWindow>(m_desktop, m_files, settingsPath());
+            window().show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+            setFrameCount(32000);
+            changeDesign(window(), [&](Design& d) { d.pointStep = std::uint8_t(signal); });
+            orvanta::window::TerminationRequests termination([this] { window().terminate(); });
+            const auto before = snapshot(m_out.path());
+            m_desktop.failures.clear();
+            QSignalSpy saved(&window(), &MainWindow::saveFinished);
+            QSignalSpy played(&window(), &MainWindow::playbackFinished);
+
+            // The writing thread holds the file open until the signal has come, or for a while.
+            std::atomic<bool> writing = false;
+            std::atomic<bool> signalled = false;
+            if (saving) {
+                m_files.beforeFirstWrite = [&](std::size_t) {
+                    writing = true;
+                    for (int waited = 0; !signalled && waited < 2000; waited += 5)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                };
+                m_desktop.savePath = path;
+                QTest::mouseClick(&part<QWidget>(window(), "saveButton"), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 30000)) << "the save never wrote";
+                ASSERT_TRUE(window().isSaving());
+            } else {
+                const int base = window().framesShown();
+                QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 3; }, 30000));
+                ASSERT_TRUE(window().isPlaying());
+            }
+            // The end waits for the save's threads, so the writing thread is let go from another.
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                signalled = true;
+            });
+            ::raise(signal);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 5000)) << "the window stayed";
+            letGo.join();
+            m_files.beforeFirstWrite = nullptr;
+            const int shown = window().framesShown();
+            QTest::qWait(100); // an end of the save or another frame, were one still on its way
+            EXPECT_FALSE(window().isBusy());
+            EXPECT_EQ(window().framesShown(), shown) << "the playback went on";
+            EXPECT_EQ(saved.count(), 0) << "an abandoned save reported an end";
+            EXPECT_EQ(played.count(), saving ? 0 : 1);
+            EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
+            EXPECT_EQ(snapshot(m_out.path()), before);
+            EXPECT_EQ(readFile(settingsPath()), (Bytes{std::uint8_t(signal), 0, 0, 0}));
+        }
+    }
+    EXPECT_EQ(readFile(path), older);
+}
+
 // ---- the desktop's own dialogs
 
 // Watches the application's modal dialogs from a timer while a test waits in one of them.
@@ -940,6 +1234,195 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
 
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
 // its file name, and gives the whole message as the details.
+// A termination request while a message is open (a refused design, a failed save, About)
+// closes the message at once and ends the window with its settings kept; it never waits for OK.
+TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
+{
+    QTemporaryDir settings;
+    QTemporaryDir out;
+    // The real messages; the file dialogs answer at once with a path that fails.
+    struct Failing : DesktopPlatform {
+        QString path;
+        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format) override
+        {
+            return orvanta::window::SaveTarget{path.toStdString(), format};
+        }
+        std::optional<std::string> askFilePath(FileDialog) override { return path.toStdString(); }
+    };
+    const QString missing = out.filePath(QStringLiteral("gone/show"));
+    enum class Message { RefusedDesign, FailedDesignSave, FailedSave, About };
+    const std::pair<const char*, Message> cases[] = {
+        {"a refused design", Message::RefusedDesign},
+        {"a design that could not be saved", Message::FailedDesignSave},
+        {"a save that failed", Message::FailedSave},
+        {"About", Message::About},
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const auto& [name, message] : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + strsignal(signal));
+            Failing desktop;
+            desktop.path = missing;
+            SaveFileOutputs files;
+            MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            changeDesign(window, [](Design& d) { d.pointStep = 11; });
+            orvanta::window::TerminationRequests termination([&window] { window.terminate(); });
+
+            int ticks = 0;
+            bool stayedOpen = false;
+            ModalWatch watch([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box == nullptr)
+                    return;
+                if (ticks++ == 0) {
+                    ::raise(signal);
+                } else if (ticks > 25) {
+                    stayedOpen = true; // half a second after the request: the user gives up
+                    box->reject();
+                }
+            });
+            switch (message) {
+            case Message::RefusedDesign:
+                window.findChild<QAction*>(QStringLiteral("openDesign"))->trigger();
+                break;
+            case Message::FailedDesignSave:
+                window.findChild<QAction*>(QStringLiteral("saveDesign"))->trigger();
+                break;
+            case Message::FailedSave:
+                QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0 && !window.isSaving(); }, 10000));
+                break;
+            case Message::About:
+                QTest::mouseClick(&part<QWidget>(window, "aboutLabel"), Qt::LeftButton);
+                break;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() || stayedOpen; }, 5000));
+            EXPECT_GE(ticks, 1) << "no message showed";
+            EXPECT_FALSE(stayedOpen) << "the message stayed open after the termination request";
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_FALSE(window.isBusy());
+            EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{11, 0, 0, 0}));
+            EXPECT_TRUE(QDir(out.path()).isEmpty());
+        }
+    }
+}
+
+// A second signal, while the program is still ending after the first, ends it at once, as that
+// signal does by default. A child process stands for a program whose end takes for ever.
+TEST(TerminationTest, SecondSignalEndsTheProcessAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int requests = 0;
+            orvanta::window::TerminationRequests termination([&requests] { ++requests; });
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause(); // the end never comes by itself
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(::kill(child, signal), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the first signal did not leave the ending to the program";
+        ASSERT_EQ(::kill(child, signal), 0);
+        pid_t ended = 0;
+        for (int waited = 0; ended == 0 && waited < 3000; waited += 10) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the second signal did not end the process";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+}
+
+// The file dialogs list a folder without reading any file in it: a file that never gives its
+// contents (/proc/kmsg for root, a FIFO) would hold the dialog's listing, and the window with it,
+// for good. A read shows in a file's last access; a FIFO opened for reading, in that a writer end
+// opened without blocking succeeds.
+TEST(SaveDialogFaultTest, FileDialogsReadNoFileToListAFolder)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.orvanta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const char* name : {"link.orvanta", "link.ild", "link.png", "link"})
+        ASSERT_TRUE(QFile::link(fifo, dir.filePath(QLatin1StringView(name))));
+    // Files the dialogs show, with a last access long before their last change: a read of any
+    // of them moves that access to now.
+    const char* const shownNames[] = {"shown.orvanta", "shown.png", "shown"};
+    for (const char* name : shownNames) {
+        QFile shown(dir.filePath(QLatin1StringView(name)));
+        ASSERT_TRUE(shown.open(QIODevice::WriteOnly));
+        shown.write("{ not empty }");
+        shown.close();
+        const timespec times[2] = {{946684800, 0}, {0, UTIME_NOW}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shown.fileName()).constData(), times, 0), 0);
+    }
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0;
+    std::thread watch([&] {
+        while (!done) {
+            if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                ++reads; // and the reader gets an end of file
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    DesktopPlatform desktop;
+    using Dialog = orvanta::window::Desktop::FileDialog;
+    for (const Dialog kind : {Dialog::OpenDesign, Dialog::SaveDesign, Dialog::SavePreview}) {
+        SCOPED_TRACE(int(kind));
+        int ticks = 0;
+        bool listed = false;
+        ModalWatch closer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr)
+                return;
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            if (ticks++ == 0) {
+                dialog->setDirectory(dir.path());
+                return;
+            }
+            // Listed with their types, which the dialog shows in its detail view.
+            const QModelIndex folder = model->index(dir.path());
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                listed = listed || !model->type(model->index(row, 0, folder)).isEmpty();
+            }
+            if ((listed && ticks > 25) || ticks > 500)
+                dialog->reject(); // or the test gives up
+        });
+        EXPECT_FALSE(desktop.askFilePath(kind).has_value());
+        EXPECT_TRUE(listed) << "the folder was never listed";
+    }
+    done = true;
+    watch.join();
+    EXPECT_EQ(reads.load(), 0) << "the dialog read a file to list the folder";
+    for (const char* name : shownNames) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QLatin1StringView(name))).constData(), &info), 0);
+        EXPECT_EQ(info.st_atim.tv_sec, 946684800) << name << " was read to list the folder";
+    }
+}
+
 TEST(SaveDialogFaultTest, FailureBoxShortensLongPathsInTheMiddle)
 {
     QString longPath = QStringLiteral("/home/someone");

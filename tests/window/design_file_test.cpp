@@ -1,6 +1,16 @@
 // Design files: the text written, what is read back, and every kind of file that is refused.
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +22,7 @@
 
 #include "window/design_file.h"
 #include "window/platform.h"
+#include "window/system_path.h"
 
 using orvanta::engine::Design;
 using namespace orvanta::window;
@@ -79,7 +90,94 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A socket bound at path; its descriptor, or -1.
+int boundSocket(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || std::size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Lets go of a reader stuck on a FIFO after a few seconds, so that a read that waits for a writer
+// ends the test as a failure instead of never.
+class FifoRescue {
+public:
+    explicit FifoRescue(QStringList fifos)
+        : m_thread([this, fifos] {
+            for (int waited = 0; !m_done; waited += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (waited < 3000)
+                    continue;
+                for (const QString& fifo : fifos)
+                    if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                        ::close(fd);
+            }
+        })
+    {
+    }
+    ~FifoRescue()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
 } // namespace
+
+// Some editors start UTF-8 text with a byte order mark; the design reads as without it.
+TEST(DesignFileTest, ByteOrderMarkIsNoPartOfTheDesign)
+{
+    const DesignRead read = designFromJson("\xef\xbb\xbf" + designToJson(sample()));
+    ASSERT_TRUE(read.design) << read.problem.toStdString();
+    EXPECT_EQ(*read.design, sample());
+    // Only at the start, and only once.
+    for (const QByteArray& bad : {QByteArray("\xef\xbb\xbf\xef\xbb\xbf") + designToJson(sample()),
+                                  QByteArray("\xef\xbb") + designToJson(sample())})
+        EXPECT_FALSE(designFromJson(bad).design);
+}
+
+// A file name is whatever bytes the system holds, UTF-8 or not: a name that exists opens, and
+// the message about one that is refused shows it readably.
+TEST(DesignFileTest, AnyNameThatExistsOpens)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const QByteArray& name : {QByteArray("bad\xffname.orvanta"), QByteArray("caf\xe9.orvanta"),
+                                   QByteArray("\xc3\xa9t\xc3\xa9.orvanta"), QByteArray("cut\xe2\x82.orvanta")}) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QByteArray bytes = folder + '/' + name;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray json = designToJson(sample());
+        ASSERT_EQ(::write(fd, json.constData(), std::size_t(json.size())), json.size());
+        ::close(fd);
+        const QString path = pathFromSystem(bytes);
+        EXPECT_EQ(systemPath(path), bytes);
+        const DesignRead read = readDesignFile(path);
+        ASSERT_TRUE(read.design) << read.problem.toStdString();
+        EXPECT_EQ(*read.design, sample());
+        ASSERT_EQ(::truncate(bytes.constData(), 0), 0);
+        const DesignRead empty = readDesignFile(path);
+        EXPECT_TRUE(empty.problem.contains(u"it is empty")) << empty.problem.toStdString();
+        EXPECT_FALSE(empty.problem.contains(QChar(0xdcff)));
+        ::unlink(bytes.constData()); // a name Qt could not remove
+    }
+    // A name that is UTF-8 reads as Qt reads it.
+    EXPECT_EQ(pathFromSystem("\xc3\xa9t\xc3\xa9"), QStringLiteral("\u00e9t\u00e9"));
+}
 
 TEST(DesignFileTest, TextIsReadableAndReadsBackExactly)
 {
@@ -227,11 +325,26 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
         QString path;
         const char* problem;
     };
+    // What never ends or never begins: none of it is read, and nothing waits for it.
+    const QString fifo = dir.filePath("fifo.orvanta");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString fifoLink = dir.filePath("link-to-fifo.orvanta");
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString socket = dir.filePath("socket.orvanta");
+    const int socketFd = boundSocket(socket);
+    ASSERT_GE(socketFd, 0);
+    const QString device = dir.filePath("device.orvanta");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const FifoRescue rescue({fifo});
     const Case cases[] = {
         {bad, "\"pointStep\" is 31"},
         {big, "larger than any design"},
         {dir.filePath("gone.orvanta"), "No such file"},
-        {dir.path(), ""}, // a folder
+        {dir.path(), "it is not a regular file"},
+        {fifo, "it is not a regular file"},
+        {fifoLink, "it is not a regular file"},
+        {socket, "it is not a regular file"},
+        {device, "it is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -242,6 +355,7 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
         EXPECT_TRUE(read.problem.contains(QLatin1StringView(c.problem))) << read.problem.toStdString();
         EXPECT_TRUE(read.problem.endsWith('.'));
     }
+    ::close(socketFd);
 
     const QString good = dir.filePath("good.orvanta");
     ASSERT_EQ(writeDesignFile(files, good, sample()), QString());

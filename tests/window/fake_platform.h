@@ -17,6 +17,7 @@
 #include "window/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/system_path.h"
 
 namespace orvanta::testing {
 
@@ -30,7 +31,7 @@ public:
             onSaveDialog();
         if (!savePath)
             return std::nullopt;
-        return window::SaveTarget{savePath->toStdString(), saveFormat ? *saveFormat : offered};
+        return window::SaveTarget{window::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
     }
     std::optional<std::string> askFilePath(FileDialog dialog) override
     {
@@ -40,7 +41,7 @@ public:
             onFileDialog();
         if (!filePath)
             return std::nullopt;
-        return filePath->toStdString();
+        return window::systemPath(*filePath).toStdString();
     }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }

@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
     // one that cannot be opened is told with a message over the start-up design.
     if (!commandLine.designPath.isEmpty())
         window.openDesignFile(commandLine.designPath);
-    // A termination request closes the window as its close button does: settings are kept.
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
+    // A termination request closes the window as its close button does, settings kept, but asks
+    // nothing about a modified design.
+    orvanta::window::TerminationRequests termination([&window] { window.closeWithoutQuestion(); });
     return app.exec();
 }

@@ -80,7 +80,7 @@ void MainWindow::startSave()
     if (isBusy())
         return;
     std::optional<SaveTarget> target;
-    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat); }) || !target)
+    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat, suggestedPath("ild")); }) || !target)
         return;
     m_saveFormat = target->format;
     m_savePath = QString::fromStdString(target->path);
@@ -135,6 +135,7 @@ void MainWindow::setLockOut(LockOut lockOut)
         m_waitCursor = saving;
     }
     m_controls->setLockOut(lockOut);
+    updateActions(lockOut);
     m_amplitudeEditor->setPanelEnabled(lockOut == LockOut::None);
     m_complexityEditor->setPanelEnabled(lockOut == LockOut::None);
 }

@@ -25,9 +25,23 @@ namespace {
 
 // The file types the save dialog offers, format 0 first.
 const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
-    {sequence::IldaFormat::Indexed, ".ild (*.ild)"},
-    {sequence::IldaFormat::TrueColor, "ILDA true colour, format 5 (*.ild)"},
+    {sequence::IldaFormat::Indexed, "ILDA file, indexed colour (format 0) (*.ild)"},
+    {sequence::IldaFormat::TrueColor, "ILDA file, true colour (format 5) (*.ild)"},
 };
+
+// Starts a file dialog at a suggested folder, or at a folder with a file name filled in.
+void startAt(QFileDialog& dialog, const std::string& suggested)
+{
+    if (suggested.empty())
+        return;
+    const QFileInfo start(QString::fromStdString(suggested));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+        return;
+    }
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
+}
 
 QString systemReason(int error)
 {
@@ -98,9 +112,9 @@ QString temporaryFileReason(const QString& path, int saveFileError)
 
 } // namespace
 
-std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
+std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format, const std::string& suggested)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Save ILDA file"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
@@ -112,6 +126,7 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
             dialog.selectNameFilter(QString::fromLatin1(filter));
     // A name without a suffix gets ".ild".
     dialog.setDefaultSuffix(QStringLiteral("ild"));
+    startAt(dialog, suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     SaveTarget target{dialog.selectedFiles().constFirst().toStdString(), sequence::IldaFormat::Indexed};
@@ -142,27 +157,46 @@ void DesktopPlatform::showSaveFailure(const std::string& message)
 
 void DesktopPlatform::showAbout(const std::string& text)
 {
-    // No caption of its own: the box carries the application's title, with the version the
-    // program was built as.
-    QString title = QGuiApplication::applicationDisplayName();
-    if (!QCoreApplication::applicationVersion().isEmpty())
-        title += QLatin1Char(' ') + QCoreApplication::applicationVersion();
-    QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Orvanta"), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
+Desktop::UnsavedChanges DesktopPlatform::askUnsavedChanges(const std::string& designName)
+{
+    // The standard buttons take the order and the wording of the desktop in use: Save, Discard
+    // and Cancel under KDE, Close without Saving, Cancel and Save under GNOME.
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("Save the changes to the design \u201c%1\u201d?")
+                        .arg(QString::fromStdString(designName)),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QStringLiteral("If you don't save, your changes will be lost."));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChanges::Save;
+    case QMessageBox::Discard:
+        return UnsavedChanges::Discard;
+    default:
+        return UnsavedChanges::Cancel;
+    }
+}
+
+std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind, const std::string& suggested)
 {
     const bool open = kind == FileDialog::OpenDesign;
     const bool picture = kind == FileDialog::SavePreview;
-    QFileDialog dialog(QApplication::activeWindow());
+    static constexpr const char* kTitles[] = {"Open design", "Save design", "Save preview as PNG"};
+    QFileDialog dialog(QApplication::activeWindow(), QLatin1StringView(kTitles[int(kind)]));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString designSuffix = QLatin1StringView(kDesignSuffix);
     dialog.setNameFilter(picture ? QStringLiteral("PNG images (*.png)")
                                  : QStringLiteral("Orvanta designs (*.%1)").arg(designSuffix));
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
+    startAt(dialog, suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst().toStdString();

@@ -71,7 +71,8 @@ struct Shown {
 Shown shown(MainWindow& f)
 {
     std::vector<bool> enabled;
-    for (QWidget* w : f.findChildren<QWidget*>())
+    // The controls of the window's area; the menu bar lays itself out only once shown.
+    for (QWidget* w : f.centralWidget()->findChildren<QWidget*>())
         if (!w->isHidden())
             enabled.push_back(w->isEnabled());
     auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };

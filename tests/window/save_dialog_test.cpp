@@ -37,8 +37,8 @@ using orvanta::window::MainWindow;
 
 namespace {
 
-const QString kIndexedType = QStringLiteral(".ild (*.ild)");
-const QString kTrueColourType = QStringLiteral("ILDA true colour, format 5 (*.ild)");
+const QString kIndexedType = QStringLiteral("ILDA file, indexed colour (format 0) (*.ild)");
+const QString kTrueColourType = QStringLiteral("ILDA file, true colour (format 5) (*.ild)");
 
 std::vector<std::uint8_t> readFile(const QString& path)
 {
@@ -128,6 +128,7 @@ TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
         whenTheDialogOpens([&](QFileDialog& dialog) {
             answered = true;
             EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog.windowTitle(), "Save ILDA file");
             EXPECT_EQ(dialog.nameFilters(), (QStringList{kIndexedType, kTrueColourType}));
             EXPECT_EQ(dialog.selectedNameFilter(), s.offered);
             EXPECT_EQ(dialog.defaultSuffix(), "ild");

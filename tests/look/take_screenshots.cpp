@@ -269,6 +269,9 @@ QPalette darkPalette()
 
 int main(int argc, char* argv[])
 {
+    // A first run's own configuration: no recent designs of the user's in the menu.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());

@@ -117,12 +117,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const QString path = draggedDesign(drop->mimeData());
     if (path.isEmpty())
         return QWidget::eventFilter(watched, event);
-    if (isBusy()) {
+    // The file is only read: whatever the source proposes, the drop is a copy, so that a source
+    // which honours a move does not delete the design; a source that allows no copy is refused.
+    if (isBusy() || !(drop->possibleActions() & Qt::CopyAction)) {
         drop->ignore();
         return true;
     }
-    // The file is only read: whatever the source proposes, the drop is a copy, so that a source
-    // which honours a move does not delete the design.
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     // Opened once the drop is over: a question or a refusal's message must not run inside the drag.

@@ -191,10 +191,9 @@ void MainWindow::fillRecentMenu()
     const QStringList paths = RecentDesigns::list();
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        // The first nine take their number as a mnemonic; an ampersand in a name stays one.
+        // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
         QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
-        if (i < 9)
-            text = QStringLiteral("&%1 %2").arg(i + 1).arg(text);
+        text = (i < 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
         QAction* action = m_recentMenu->addAction(text, this, [this, path] { openRecentDesign(path); });
         action->setToolTip(QDir::toNativeSeparators(path));
         action->setStatusTip(action->toolTip());

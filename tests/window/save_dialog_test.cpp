@@ -266,6 +266,21 @@ TEST_F(SaveDialogTest, TheQuestionOffersSaveDiscardAndCancel)
     EXPECT_FALSE(m_window->isVisible());
 }
 
+TEST_F(SaveDialogTest, AboutBoxIsTitledAboutOrvanta)
+{
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    m_window->findChild<QAction*>(QStringLiteral("about"))->trigger();
+    EXPECT_EQ(title, "About Orvanta");
+    EXPECT_EQ(text, orvanta::window::aboutText());
+}
+
 TEST(TrueColourSave, KeepsTheLockOutAndTheLiveControls)
 {
     QTemporaryDir dir;

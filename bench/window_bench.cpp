@@ -53,6 +53,7 @@ public:
     }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    void showOutputFailure(const std::string&) override {}
     void showSaveFailure(const std::string&) override {}
     void showFileFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}

@@ -35,6 +35,8 @@ public:
     virtual void showSaveFailure(const std::string& message) = 0;
     // A modal message that a design or a picture could not be opened or saved.
     virtual void showFileFailure(const std::string& message) = 0;
+    // Tells the user that the laser output failed and has stopped.
+    virtual void showOutputFailure(const std::string& message) = 0;
     // The About message, OK button only, no icon.
     virtual void showAbout(const std::string& text) = 0;
 };

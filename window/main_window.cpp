@@ -70,6 +70,7 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     startUp();
     setUpFileActions();
     setUpMenus();
+    setUpLaserOutput();
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
@@ -238,6 +239,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     cancelSave();
     if (isPlaying())
         stopPlayback();
+    stopLaserOutput();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(QFile::encodeName(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);

@@ -49,6 +49,9 @@ namespace orvanta::window {
 
 class EnvelopeEditor;
 class InfoBox;
+class LaserDialog;
+class LaserOutput;
+struct LaserAddress;
 class SaveTask;
 class SurfaceWidget;
 
@@ -93,6 +96,12 @@ public:
     const QString& designPath() const { return m_designPath; }
     // The Playback menu, for the choices of how a preview plays.
     QMenu* playbackMenu() const { return m_playbackMenu; }
+
+    // Starts the live output of the frame on show to a laser server; the output follows every
+    // frame the preview shows until it is stopped: by Stop output, Escape, a failure or a close.
+    void startLaserOutput(const LaserAddress& address, int pointsPerSecond);
+    void stopLaserOutput();
+    bool isLaserOutputOn() const;
 
     bool isPlaying() const { return m_playing; }
     bool isSaving() const { return m_save != nullptr; }
@@ -145,6 +154,10 @@ private:
     void setDesignFile(const QString& path);
     // Where a file dialog starts: the design's folder, and its name with the suffix given.
     std::string suggestedPath(const char* suffix) const;
+
+    // the live laser output (main_window_laser.cpp)
+    void setUpLaserOutput();
+    void showLaserDialog();
 
     // files (main_window_files.cpp)
     void setUpFileActions();
@@ -218,6 +231,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_playbackMenu = nullptr;
+    LaserOutput* m_laser = nullptr;
+    LaserDialog* m_laserDialog = nullptr;
 };
 
 } // namespace orvanta::window

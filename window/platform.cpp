@@ -208,6 +208,11 @@ void DesktopPlatform::showFileFailure(const std::string& message)
     showSaveFailure(message);
 }
 
+void DesktopPlatform::showOutputFailure(const std::string& message)
+{
+    showSaveFailure(message);
+}
+
 SaveFileOutput::SaveFileOutput(const QString& path)
     : m_file(path)
 {

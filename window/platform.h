@@ -23,6 +23,7 @@ public:
     std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override;
     UnsavedChanges askUnsavedChanges(const std::string& designName) override;
     void showFileFailure(const std::string& message) override;
+    void showOutputFailure(const std::string& message) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,

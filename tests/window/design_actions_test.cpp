@@ -203,7 +203,8 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     QStringList texts;
     for (auto* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG..."}));
+    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-",
+                                  "&Laser output..."}));
     EXPECT_EQ(menu->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
@@ -326,8 +327,8 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
 
         QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        for (auto* a : menu->actions())
-            a->trigger();
+        for (int entry : {0, 1, 3}) // the file entries; the laser output works meanwhile
+            menu->actions().at(entry)->trigger();
         EXPECT_EQ(m_desktop.fileDialogs.size(), 0u);
         EXPECT_FALSE(drop(&f, {path("star.orvanta")}));
         EXPECT_FALSE(f.openDesignFile(path("star.orvanta")));

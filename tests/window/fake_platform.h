@@ -53,6 +53,7 @@ public:
     }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }
+    void showOutputFailure(const std::string& text) override { outputFailures << QString::fromStdString(text); }
     void showAbout(const std::string& text) override
     {
         abouts << QString::fromStdString(text);
@@ -77,6 +78,7 @@ public:
     int dialogs = 0;
     QStringList failures;
     QStringList fileFailures;
+    QStringList outputFailures;
     QStringList abouts;
 };
 

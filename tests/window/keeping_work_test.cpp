@@ -89,7 +89,8 @@ TEST_F(KeepingWorkTest, MenuBarHoldsTheCommandsWithTheirKeys)
               QStringList({"&New design", "Open design...", "Open &recent", "-", "&Save design", "Save design as...",
                            "Save &ILDA file...", "Save preview as PNG...", "-", "&Quit"}));
     EXPECT_EQ(entries(menu("editMenu")), QStringList({"Undo", "Redo"}));
-    EXPECT_EQ(entries(menu("playbackMenu")), QStringList({"&Preview"}));
+    EXPECT_EQ(entries(menu("playbackMenu")),
+              QStringList({"&Preview", "-", "&Laser output...", "Stop laser output"}));
     EXPECT_EQ(entries(menu("helpMenu")), QStringList({"&About Orvanta"}));
     EXPECT_EQ(f.playbackMenu(), &menu("playbackMenu"));
     const std::pair<const char*, QKeySequence> keys[] = {

@@ -6,6 +6,7 @@
 
 #include "window/app_icon.h"
 #include "window/command_line.h"
+#include "window/laser_output.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/termination.h"
@@ -35,6 +36,9 @@ int main(int argc, char* argv[])
     // one that cannot be opened is told with a message over the start-up design.
     if (!commandLine.designPath.isEmpty())
         window.openDesignFile(commandLine.designPath);
+    // Output to a laser starts only when asked for, and then with the design on show.
+    if (commandLine.laser)
+        window.startLaserOutput(*commandLine.laser, orvanta::window::kLaserDefaultPointsPerSecond);
     // A termination request closes the window as its close button does, settings kept, but asks
     // nothing about a modified design.
     orvanta::window::TerminationRequests termination([&window] { window.closeWithoutQuestion(); });

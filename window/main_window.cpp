@@ -133,10 +133,10 @@ void MainWindow::connectParts()
 
 void MainWindow::setUpShortcuts()
 {
-    auto* undoAction = new QAction(QStringLiteral("Undo"), this);
+    auto* undoAction = new QAction(QStringLiteral("&Undo"), this);
     undoAction->setObjectName(QStringLiteral("undo"));
     undoAction->setShortcuts(QKeySequence::Undo);
-    auto* redoAction = new QAction(QStringLiteral("Redo"), this);
+    auto* redoAction = new QAction(QStringLiteral("&Redo"), this);
     redoAction->setObjectName(QStringLiteral("redo"));
     // Ctrl+Shift+Z and Ctrl+Y redo wherever the desktop's own redo key is something else.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);

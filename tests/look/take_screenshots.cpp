@@ -2,7 +2,7 @@
 // after each preset, then with the preview's context menu open, with each menu of the menu bar
 // open, and the question a close asks about the modified design: take_screenshots <output folder>.
 // Writes window-startup.png, window-preset-<n>.png, preview-menu.png, menu-<name>.png and
-// unsaved-question.png, taken from the screen as the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
+// unsaved-question.png, and laser-dialog.png, taken from the screen as the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
 // the room it needs in the window's fonts and the room its control gives it. Then the window
 // under other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the
 // Adwaita styles are installed, window-theme-adwaita-dark.png.
@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -340,6 +342,18 @@ int main(int argc, char* argv[])
         ok = shootArea(window, *barMenu, out.filePath(QStringLiteral("menu-%1.png").arg(barMenu->objectName()))) && ok;
         barMenu->close();
         settle();
+    }
+
+    // The Laser output dialog, opened from the Playback menu, once its scan is over.
+    window.findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+    QTest::qWait(1200);
+    if (auto* laser = window.findChild<QDialog*>(QStringLiteral("laserDialog")); laser && laser->isVisible()) {
+        ok = shootArea(window, *laser, out.filePath(QStringLiteral("laser-dialog.png"))) && ok;
+        laser->hide();
+        settle();
+    } else {
+        std::fprintf(stderr, "the laser output dialog did not open\n");
+        ok = false;
     }
 
     // The presets modified the design: the close asks about it, and the answer drops the changes.

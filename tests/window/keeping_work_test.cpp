@@ -88,7 +88,7 @@ TEST_F(KeepingWorkTest, MenuBarHoldsTheCommandsWithTheirKeys)
     EXPECT_EQ(entries(menu("fileMenu")),
               QStringList({"&New design", "Open design...", "Open &recent", "-", "&Save design", "Save design as...",
                            "Save &ILDA file...", "Save preview as PNG...", "-", "&Quit"}));
-    EXPECT_EQ(entries(menu("editMenu")), QStringList({"Undo", "Redo"}));
+    EXPECT_EQ(entries(menu("editMenu")), QStringList({"&Undo", "&Redo"}));
     EXPECT_EQ(entries(menu("playbackMenu")),
               QStringList({"&Preview", "-", "&Laser output...", "Stop laser output"}));
     EXPECT_EQ(entries(menu("helpMenu")), QStringList({"&About Orvanta"}));

@@ -18,6 +18,9 @@
 //                           it, marked while the design differs from it (the undo stack's clean
 //                           state), and a modified design is not set aside without a question.
 //   RecentDesigns           the last designs opened or saved, kept in the user's configuration.
+//   LaserOutput, LaserDialog  the live output of the frame on show to a laser over IDN (an
+//                           IdnOutput of export/ whose reports arrive as queued calls), and the
+//                           dialog that starts it; Escape anywhere stops it.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //

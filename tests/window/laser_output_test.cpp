@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -146,9 +147,13 @@ TEST_F(LaserWindowTest, TheFrameOnShowGoesOutUntilEscape)
 {
     auto& f = window();
     EXPECT_FALSE(control<QLabel>("laserReadout").isVisible()) << "no output before it is started";
+    const QSize size = f.size();
     startThroughTheDialog(QStringLiteral("127.0.0.1:%1").arg(m_server.port()));
     ASSERT_TRUE(f.isLaserOutputOn());
     EXPECT_EQ(readout(), "Laser output: on");
+    QTest::qWait(20);
+    EXPECT_TRUE(control<QLabel>("laserReadout").isVisible());
+    EXPECT_EQ(f.size(), size) << "the read-out fits the menu bar as it is";
     EXPECT_FALSE(control<QPushButton>("startOutputButton").isEnabled());
     ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
 

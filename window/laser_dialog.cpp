@@ -104,11 +104,11 @@ void LaserDialog::rescan()
     m_servers->item(0)->setFlags(Qt::NoItemFlags);
     // The scan blocks while it waits for answers: it runs on a thread of its own and hands the
     // servers found to the dialog's thread. The dialog waits for it before it goes.
-    m_scan = std::thread([this] {
+    m_scan = std::thread([this, targets = m_targets] {
         std::vector<sequence::IdnServer> servers;
         QString problem;
         try {
-            servers = sequence::scanIdnServers(kScanTime);
+            servers = targets ? sequence::scanIdnServers(kScanTime, *targets) : sequence::scanIdnServers(kScanTime);
         } catch (const std::exception& e) {
             problem = QString::fromStdString(e.what());
         }

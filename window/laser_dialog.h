@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <QDialog>
+
+#include "export/idn_output.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,6 +34,8 @@ public:
     void showRunning(bool running);
     // Starts a scan off the window's thread; the list fills once it is over.
     void rescan();
+    // Where the scans ask from now on; every local network unless set.
+    void setScanTargets(std::vector<sequence::IdnEndpoint> targets) { m_targets = std::move(targets); }
 
 signals:
     void startRequested(const LaserAddress& address, int pointsPerSecond);
@@ -50,6 +56,7 @@ private:
     QPushButton* m_stop = nullptr;
     QLabel* m_status = nullptr;
     std::thread m_scan;
+    std::optional<std::vector<sequence::IdnEndpoint>> m_targets;
     bool m_scanned = false;
 };
 

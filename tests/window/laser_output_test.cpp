@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -53,6 +56,25 @@ public:
     }
     ~LoopbackSocket() { ::close(m_fd); }
     std::uint16_t port() const { return m_port; }
+
+    // The next datagram and where it came from, or nothing within the timeout.
+    std::optional<std::vector<std::uint8_t>> receive(std::chrono::milliseconds timeout, sockaddr_in& from)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, int(timeout.count())) <= 0)
+            return std::nullopt;
+        std::vector<std::uint8_t> buffer(65536);
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0)
+            return std::nullopt;
+        buffer.resize(std::size_t(got));
+        return buffer;
+    }
+    void sendTo(const std::vector<std::uint8_t>& datagram, const sockaddr_in& to)
+    {
+        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
 
     // Hands every datagram that comes within the timeout to the receiver.
     void receiveInto(IdnReceiver& receiver, std::chrono::milliseconds timeout)
@@ -210,6 +232,47 @@ TEST_F(LaserWindowTest, AFailureIsToldOnceAndStopsTheOutput)
     startThroughTheDialog(QStringLiteral("host:port"));
     EXPECT_FALSE(window().isLaserOutputOn());
     EXPECT_FALSE(control<QLabel>("laserStatus").text().isEmpty());
+}
+
+// The dialog lists the servers that answer its scan; choosing one fills in its address.
+TEST_F(LaserWindowTest, TheScanListsTheServersThatAnswer)
+{
+    window().findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+    auto& dialog = control<orvanta::window::LaserDialog>("laserDialog");
+    auto& rescan = control<QPushButton>("rescanButton");
+    const auto scanOver = [&] {
+        for (int i = 0; i < 300 && !rescan.isEnabled(); ++i)
+            QTest::qWait(10);
+        return rescan.isEnabled();
+    };
+    ASSERT_TRUE(scanOver()); // the scan of the local networks as the dialog opens
+
+    LoopbackSocket fakeServer;
+    std::thread answer([&] {
+        sockaddr_in from{};
+        const auto request = fakeServer.receive(5000ms, from);
+        if (!request || request->size() < 4)
+            return;
+        // A scan response to the request's sequence: protocol 1.0, status 0, a unit ID, a name.
+        std::vector<std::uint8_t> reply{0x11, 0x00, (*request)[2], (*request)[3], 40, 0x10, 0x00, 0x00,
+                                        7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+        reply.resize(4 + 4 + 16, 0);
+        for (char ch : std::string("Stage left"))
+            reply.push_back(std::uint8_t(ch));
+        reply.resize(4 + 40, 0);
+        fakeServer.sendTo(reply, from);
+    });
+    dialog.setScanTargets({{"127.0.0.1", fakeServer.port()}});
+    QTest::mouseClick(&rescan, Qt::LeftButton);
+    EXPECT_FALSE(rescan.isEnabled()) << "one scan at a time";
+    ASSERT_TRUE(scanOver());
+    answer.join();
+    auto& list = control<QListWidget>("serverList");
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(fakeServer.port());
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("Stage left (%1)").arg(address));
+    list.setCurrentRow(0);
+    EXPECT_EQ(control<QLineEdit>("laserAddress").text(), address);
 }
 
 TEST_F(LaserWindowTest, ACloseStopsTheOutput)

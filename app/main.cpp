@@ -11,6 +11,7 @@
 #include "window/app_icon.h"
 #include "window/command_line.h"
 #include "window/headless_jobs.h"
+#include "window/laser_output.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/system_path.h"
@@ -88,5 +89,8 @@ int main(int argc, char* argv[])
     // Ended while the message about that design was open: the event loop is not entered at all.
     if (terminated)
         return 0;
+    // Output to a laser starts only when asked for, and then with the design on show.
+    if (commandLine->laser)
+        window.startLaserOutput(*commandLine->laser, orvanta::window::kLaserDefaultPointsPerSecond);
     return app.exec();
 }

@@ -46,8 +46,10 @@ engine::Design largest()
 // Answers no dialog and keeps the failures it is told, so that a refusal stops the benchmark.
 class BenchDesktop : public window::Desktop {
 public:
-    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat) override { return std::nullopt; }
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
+    UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    void showOutputFailure(const std::string&) override {}
     void showSaveFailure(const std::string& text) override { failure = text; }
     void showFileFailure(const std::string& text) override { failure = text; }
     void showAbout(const std::string&) override {}

@@ -20,11 +20,13 @@ using orvanta::engine::Design;
 
 class BenchDesktop : public orvanta::window::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat) override
+    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
     {
         return std::nullopt;
     }
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
+    UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    void showOutputFailure(const std::string&) override {}
     void showSaveFailure(const std::string&) override {}
     void showFileFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}

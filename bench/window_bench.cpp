@@ -47,11 +47,13 @@ public:
         : m_path(std::move(path))
     {
     }
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered) override
+    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered, const std::string&) override
     {
         return orvanta::window::SaveTarget{m_path, offered};
     }
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
+    UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    void showOutputFailure(const std::string&) override {}
     void showSaveFailure(const std::string&) override {}
     void showFileFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}

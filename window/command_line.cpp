@@ -30,7 +30,7 @@ constexpr int kMaxJobs = 1024;
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: orvanta [FILE.orvanta]\n"
+        "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
@@ -141,7 +141,12 @@ CommandLine readCommandLine(const QStringList& arguments)
                                    CommandLineText::tr("With --preview-png: frame K of the sequence (default: the frame "
                                                   "the window shows when it opens the design)."),
                                    QStringLiteral("K"));
-    for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng, &frame})
+    const QCommandLineOption laser(QStringLiteral("laser"),
+                                   CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
+                                                       "unless PORT is given)."),
+                                   QStringLiteral("HOST[:PORT]"));
+    for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng, &frame,
+                          &laser})
         parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
                                  CommandLineText::tr("A design to open in the window, or the designs to write."),
@@ -164,10 +169,18 @@ CommandLine readCommandLine(const QStringList& arguments)
     }
 
     CommandLine line;
+    if (parser.isSet(laser)) {
+        line.laser = parseLaserAddress(parser.value(laser));
+        if (!line.laser)
+            return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
+                               .arg(parser.value(laser)));
+    }
     const QStringList files = parser.positionalArguments();
     const int tasks = int(parser.isSet(exportTo)) + int(parser.isSet(outputDir)) + int(parser.isSet(previewPng));
     if (tasks > 1)
         return refused(CommandLineText::tr("--export, --output-dir and --preview-png do not go together"));
+    if (tasks > 0 && line.laser)
+        return refused(CommandLineText::tr("--laser goes only with the window"));
     if (tasks == 0) {
         for (const auto* o : {&format, &frames, &jobs, &quiet, &frame})
             if (parser.isSet(*o))

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "export/ilda_format.h"
+#include "window/laser_output.h"
 
 namespace orvanta::window {
 
@@ -22,6 +23,7 @@ enum class Task {
 // What the command line asks for: the window, a job without one, or to end at once with a text.
 struct CommandLine {
     QString designPath;            // the design file to open in the window; empty for none
+    std::optional<LaserAddress> laser; // the laser server the window starts its output to, if any
     std::optional<int> exitStatus; // set when the program ends before any work
     QString output;                // printed before such an end: to standard error for status 2,
                                    // else (help, version) to standard output
@@ -42,8 +44,9 @@ QString exportPathFor(const QString& folder, const QString& designPath);
 
 // Reads the program's arguments (the program's name first; file names as pathFromSystem reads
 // them), passing over the toolkit's own options (-platform, -style, ...), which the window's
-// QApplication takes. Anything else the program does not take ends with the reason and the
-// usage text.
+// QApplication takes: the window (on at most one existing design, with --laser a server to send
+// it to), a job without a window, or --help or --version. Anything else the program does not take
+// ends with the reason and the usage text.
 CommandLine readCommandLine(const QStringList& arguments);
 
 } // namespace orvanta::window

@@ -22,15 +22,23 @@ public:
     virtual ~Desktop() = default;
 
     // The save dialog, which offers format 0 and format 5 as two ".ild" types with `offered`
-    // chosen at the start; nothing when the user cancels.
-    virtual std::optional<SaveTarget> askSavePath(sequence::IldaFormat offered) = 0;
-    // The file dialogs of designs and of the preview picture; nothing when cancelled.
+    // chosen at the start; nothing when the user cancels. It starts at `suggested`: a folder, or
+    // a folder and a file name to fill in.
+    virtual std::optional<SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) = 0;
+    // The file dialogs of designs and of the preview picture, starting at `suggested` as the save
+    // dialog does; nothing when cancelled.
     enum class FileDialog { OpenDesign, SaveDesign, SavePreview };
-    virtual std::optional<std::string> askFilePath(FileDialog dialog) = 0;
+    virtual std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) = 0;
+    // What to do with a modified design before it is closed or replaced: save it, drop the
+    // changes or keep it open as it is.
+    enum class UnsavedChanges { Save, Discard, Cancel };
+    virtual UnsavedChanges askUnsavedChanges(const std::string& designName) = 0;
     // Tells the user that a save failed.
     virtual void showSaveFailure(const std::string& message) = 0;
     // A modal message that a design or a picture could not be opened or saved.
     virtual void showFileFailure(const std::string& message) = 0;
+    // Tells the user that the laser output failed and has stopped.
+    virtual void showOutputFailure(const std::string& message) = 0;
     // The About message, OK button only, no icon.
     virtual void showAbout(const std::string& text) = 0;
 };

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QUndoStack>
 
 #include "envelope/frame_arguments.h"
@@ -41,7 +44,7 @@ void cancelModalDialogs()
 } // namespace
 
 MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
     , m_desktop(desktop)
     , m_files(files)
@@ -49,7 +52,6 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
 {
     setObjectName(QStringLiteral("mainWindow"));
     installAccessibleInterfaces();
-    setWindowTitle(QStringLiteral("Orvanta"));
     setWindowIcon(appIcon());
     QFont sans;
     sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
@@ -57,7 +59,12 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     sans.setStyleHint(QFont::SansSerif);
     sans.setPointSizeF(8.25);
     setFont(sans);
-    setFixedSize(771, 360);
+    // The window's own area keeps its size under the menu bar; the window fits the two.
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("windowArea"));
+    area->setFixedSize(771, 360);
+    setCentralWidget(area);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(kUndoLimit);
     m_playTimer.setSingleShot(true);
@@ -68,6 +75,9 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     setTabOrder();
     startUp();
     setUpFileActions();
+    setUpMenus();
+    setUpLaserOutput();
+    layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
 MainWindow::~MainWindow()
@@ -82,19 +92,20 @@ MainWindow::~MainWindow()
 void MainWindow::createParts()
 {
     // The preview keeps its own black under any desktop theme: the figure colours are fixed.
+    QWidget* area = centralWidget();
     m_preview = new SurfaceWidget(QSize(limits::kPreviewSize, limits::kPreviewSize), Qt::black,
-                                  SurfaceWidget::Border::Sunken, this);
+                                  SurfaceWidget::Border::Sunken, area);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->move(0, 0);
     m_preview->setAccessibleName(tr("Preview"));
-    m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, this);
+    m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, area);
     m_amplitudeEditor->move(272, 0);
     // The complexity captions lie on the amplitude panel's bottom border, above it.
-    m_complexityEditor = new EnvelopeEditor(envelope::Envelope::Complexity, this);
+    m_complexityEditor = new EnvelopeEditor(envelope::Envelope::Complexity, area);
     m_complexityEditor->move(272, 120);
-    m_controls = new ParameterControls(this);
+    m_controls = new ParameterControls(area);
     // The Info box's title lies on the Preview button's bottom row, above it.
-    m_infoBox = new InfoBox(this);
+    m_infoBox = new InfoBox(area);
     m_infoBox->setGeometry(8, 296, 129, 57);
     // The controls' part reaches under the preview's lower corner, where it has no control: the
     // preview lies above it and takes the mouse there.
@@ -140,9 +151,11 @@ void MainWindow::connectParts()
 
 void MainWindow::setUpShortcuts()
 {
-    auto* undoAction = new QAction(tr("Undo"), this);
+    auto* undoAction = new QAction(tr("&Undo"), this);
+    undoAction->setObjectName(QStringLiteral("undo"));
     undoAction->setShortcuts(QKeySequence::Undo);
-    auto* redoAction = new QAction(tr("Redo"), this);
+    auto* redoAction = new QAction(tr("&Redo"), this);
+    redoAction->setObjectName(QStringLiteral("redo"));
     // Ctrl+Shift+Z and Ctrl+Y redo wherever the desktop's own redo key is something else.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
@@ -193,11 +206,24 @@ void MainWindow::startUp()
         envelope::frameArgumentsAt(*start.design, std::size_t(limits::kFirstColumn));
     start.frame = engine::frameOf(start.design->design, first.amplitude, first.complexity);
     start.lists = m_controls->lists();
+    m_startDesign = start.design->design;
     showState(start);
 }
 
 // A close asked for while the dialog is open cancels it, and the window closes once it has
 // returned: what the dialog answered is then dropped.
+void MainWindow::closeWithoutQuestion()
+{
+    m_closeWithoutQuestion = true;
+    if (m_inDialog) {
+        // Inside a close that asks, a second close() would be taken for the first one.
+        m_closeRequested = true;
+        cancelModalDialogs();
+        return;
+    }
+    close();
+}
+
 bool MainWindow::closedDuringDialog(const std::function<void()>& dialog)
 {
     m_inDialog = true;
@@ -213,8 +239,18 @@ bool MainWindow::closedDuringDialog(const std::function<void()>& dialog)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_inDialog) {
+        // A close can reach the window past a modal dialog only from the program itself: a
+        // termination request, which asks nothing.
         m_closeRequested = true;
+        m_closeWithoutQuestion = true;
         cancelModalDialogs();
+        event->ignore();
+        return;
+    }
+    // The session's end and a termination request close at once. A termination request that
+    // comes while the question is open cancels it, and the window then closes all the same.
+    const bool asks = !m_closeWithoutQuestion && !qApp->isSavingSession();
+    if (asks && !settleUnsavedChanges() && !m_closeWithoutQuestion) {
         event->ignore();
         return;
     }
@@ -227,6 +263,7 @@ void MainWindow::shutDown()
     cancelSave();
     if (isPlaying())
         stopPlayback();
+    stopLaserOutput();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(systemPath(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);
@@ -235,7 +272,9 @@ void MainWindow::shutDown()
 void MainWindow::terminate()
 {
     // The dialogs return as cancelled once their event loops turn; what opened them then finds
-    // nothing to do. A close asked for while one was open is taken over by this end.
+    // nothing to do, and a question about unsaved work lets the close go on. A close asked for
+    // while one was open is taken over by this end.
+    m_closeWithoutQuestion = true;
     cancelModalDialogs();
     m_closeRequested = false;
     shutDown();

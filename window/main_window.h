@@ -12,8 +12,15 @@
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.
 //   SaveTask                a SaveJob (export/) whose reports arrive as queued signals.
-//   design files            a Design value as JSON (design_file.h), opened from the preview's
-//                           menu, its shortcuts, a drop or the command line.
+//   design files            a Design value as JSON (design_file.h), opened from the File menu,
+//                           the preview's menu, their shortcuts, a drop or the command line. The
+//                           window keeps the file the design on show belongs to; its title names
+//                           it, marked while the design differs from it (the undo stack's clean
+//                           state), and a modified design is not set aside without a question.
+//   RecentDesigns           the last designs opened or saved, kept in the user's configuration.
+//   LaserOutput, LaserDialog  the live output of the frame on show to a laser over IDN (an
+//                           IdnOutput of export/ whose reports arrive as queued calls), and the
+//                           dialog that starts it; Escape anywhere stops it.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //   command line            what the program is started for (command_line.h): the window, or
@@ -31,9 +38,9 @@
 #include <memory>
 
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 
 #include "engine/design.h"
 #include "engine/settings_file.h"
@@ -45,6 +52,7 @@
 #include "window/state_change.h"
 
 class QAction;
+class QMenu;
 class QUndoStack;
 
 namespace orvanta::window {
@@ -52,14 +60,17 @@ namespace orvanta::window {
 class EnvelopeEditor;
 class InfoBox;
 class PlaybackMenu;
+class LaserDialog;
+class LaserOutput;
+struct LaserAddress;
 class SaveTask;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
 QString aboutText();
 
-// The main window.
-class MainWindow : public QWidget {
+// The main window: a menu bar above the window's own area, which holds the parts.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -70,16 +81,22 @@ public:
     // Hides the window first; cancels a running save (no file is written) and stops a playback.
     ~MainWindow() override;
 
+    // Closes the window as a termination request or the end of the session does: a modified
+    // design is not asked about, and an open dialog is cancelled first.
+    void closeWithoutQuestion();
+
     // The design on show.
     const engine::Design& design() const;
     // Shows a design as opening it does: one undo step; the preview shows the frame at the
     // envelope column (the first when none is given), from which the next redraw starts, and the
     // preset list shows no preset.
     void applyDesign(const engine::Design& design, int column = engine::limits::kFirstColumn);
-    // Opens a design file as one undo step; one that cannot be opened is refused with a message.
+    // Opens a design file as one undo step, which then is the file of the window; one that cannot
+    // be opened is refused with a message.
     bool openDesignFile(const QString& path);
-    // Saves the design, or the preview as a PNG picture, through the output files; a failure is
-    // told with a message. All three are refused while a preview plays or a file is saved.
+    // Saves the design, which then belongs to that file, or the preview as a PNG picture, through
+    // the output files; a failure is told with a message. All three are refused while a preview
+    // plays or a file is saved.
     bool saveDesignFile(const QString& path);
     bool savePreviewFile(const QString& path);
 
@@ -92,6 +109,16 @@ public:
     void undo();
     void redo();
     const QUndoStack& undoStack() const { return *m_undoStack; }
+    // The design file the design on show belongs to; empty before the first save.
+    const QString& designPath() const { return m_designPath; }
+    // The Playback menu, for the choices of how a preview plays.
+    QMenu* playbackMenu() const { return m_playbackMenu; }
+
+    // Starts the live output of the frame on show to a laser server; the output follows every
+    // frame the preview shows until it is stopped: by Stop output, Escape, a failure or a close.
+    void startLaserOutput(const LaserAddress& address, int pointsPerSecond);
+    void stopLaserOutput();
+    bool isLaserOutputOn() const;
 
     bool isPlaying() const { return m_playing; }
     bool isSaving() const { return m_save != nullptr; }
@@ -140,12 +167,40 @@ private:
     // Runs a modal dialog; true when a close came while it was open (the window has closed then).
     bool closedDuringDialog(const std::function<void()>& dialog);
 
+    // the menu bar, the title and what keeps unsaved work (main_window_menus.cpp)
+    void setUpMenus();
+    void updateTitle();
+    // Enables the file entries while nothing runs; Preview reads Stop while a preview plays.
+    void updateActions(ParameterControls::LockOut lockOut);
+    // The file's name as the title and the questions show it.
+    QString designName() const;
+    // Asks what to do with a modified design before it is set aside; true when the caller may go
+    // on: nothing was modified, the changes were saved, or they are to be dropped.
+    bool settleUnsavedChanges();
+    void newDesign();
+    // Ctrl+S: to the design's file, or to a name asked for; true once the file is written.
+    bool saveDesign();
+    bool saveDesignAs();
+    void openDesignWithQuestion();
+    void openRecentDesign(const QString& path);
+    void fillRecentMenu();
+    // The design's file after an open or a save: named in the title, unmodified, and recent.
+    void setDesignFile(const QString& path);
+    // Where a file dialog starts: the design's folder, and its name with the suffix given.
+    std::string suggestedPath(const char* suffix) const;
+
+    // the live laser output (main_window_laser.cpp)
+    void setUpLaserOutput();
+    void showLaserDialog();
+
     // files (main_window_files.cpp)
     void setUpFileActions();
     QAction* addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
                            Desktop::FileDialog dialog);
-    // A file dialog of the preview's menu or its shortcuts, then what it is for.
+    // A file dialog of the menus or their shortcuts, then what it is for.
     bool runFileDialog(Desktop::FileDialog dialog);
+    // Opens a design file as the user's choice: a modified design is asked about first.
+    void openDesignAsked(const QString& path);
 
     // edits (main_window_edits.cpp)
     // The state on show with the design edited (its envelopes unchanged) and the lists as they
@@ -217,7 +272,20 @@ private:
     int m_framesShown = 0;
     bool m_inDialog = false;       // a file dialog is open
     bool m_closeRequested = false; // a close came while it was
+    bool m_closeWithoutQuestion = false; // the close under way asks nothing
     bool m_waitCursor = false;
+
+    QString m_designPath;         // the design's file; empty before the first save
+    engine::Design m_startDesign; // the design the window started with, and a new design's
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_savePreviewAction = nullptr;
+    QAction* m_playAction = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_playbackMenu = nullptr;
+    LaserOutput* m_laser = nullptr;
+    LaserDialog* m_laserDialog = nullptr;
 };
 
 } // namespace orvanta::window

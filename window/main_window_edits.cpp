@@ -11,6 +11,7 @@
 #include "envelope/presets.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
+#include "window/laser_output.h"
 #include "window/main_window.h"
 #include "window/save_task.h"
 #include "window/surface_widget.h"
@@ -114,6 +115,8 @@ void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int numbe
     m_infoBox->showFrameNumber(number);
     m_infoBox->showPointCount(frame->pointCount());
     ++m_framesShown;
+    if (m_laser)
+        m_laser->setFrame(frame);
     m_preview->showFrame(std::move(frame));
 }
 

@@ -1,6 +1,6 @@
 // The window's files besides the ILDA save: design files and the preview picture, reached from
-// the preview's context menu, Ctrl+O and Ctrl+Shift+S, and design files dropped on the window.
-// All of it is refused while a preview plays or a file is saved.
+// the File menu, the preview's context menu and their shortcuts, and design files dropped on the
+// window. All of it is refused while a preview plays or a file is saved.
 
 #include <QAction>
 #include <QBuffer>
@@ -45,10 +45,12 @@ void MainWindow::setUpFileActions()
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
         saveAsKeys.prepend(ctrlShiftS);
-    QAction* open = addFileAction("openDesign", tr("Open design..."),
+    QAction* open = m_openAction = addFileAction("openDesign", tr("Open design..."),
                                   QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
-    QAction* saveDesign = addFileAction("saveDesign", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
-    QAction* savePreview = addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
+    QAction* saveDesign = m_saveAsAction =
+        addFileAction("saveDesignAs", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
+    QAction* savePreview = m_savePreviewAction =
+        addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("previewMenu"));
@@ -81,15 +83,24 @@ QAction* MainWindow::addFileAction(const char* name, const QString& text, const 
     action->setObjectName(QLatin1StringView(name));
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, dialog] { runFileDialog(dialog); });
+    connect(action, &QAction::triggered, this, [this, dialog] {
+        if (dialog == Desktop::FileDialog::OpenDesign)
+            openDesignWithQuestion();
+        else
+            runFileDialog(dialog);
+    });
     addAction(action);
     return action;
 }
 
 bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
 {
+    // Open starts in the design's folder; the saves also fill in its name.
+    const std::string suggested = dialog == Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
+                                  : dialog == Desktop::FileDialog::SaveDesign ? m_designPath.toStdString()
+                                                                              : suggestedPath("png");
     std::optional<std::string> chosen;
-    if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog); }) || !chosen)
+    if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog, suggested); }) || !chosen)
         return false;
     const QString path = pathFromSystem(QByteArray::fromStdString(*chosen));
     switch (dialog) {
@@ -114,15 +125,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const QString path = draggedDesign(drop->mimeData());
     if (path.isEmpty())
         return QWidget::eventFilter(watched, event);
-    if (isBusy()) {
+    // The file is only read: whatever the source proposes, the drop is a copy, so that a source
+    // which honours a move does not delete the design; a source that allows no copy is refused.
+    if (isBusy() || !(drop->possibleActions() & Qt::CopyAction)) {
         drop->ignore();
         return true;
     }
-    drop->acceptProposedAction();
-    // Opened once the drop is over: a refusal's message must not run inside the drag.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    // Opened once the drop is over: a question or a refusal's message must not run inside the drag.
     if (type == QEvent::Drop)
-        QMetaObject::invokeMethod(this, [this, path] { openDesignFile(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, path] { openDesignAsked(path); }, Qt::QueuedConnection);
     return true;
+}
+
+void MainWindow::openDesignAsked(const QString& path)
+{
+    if (!isBusy() && settleUnsavedChanges())
+        openDesignFile(path);
 }
 
 bool MainWindow::openDesignFile(const QString& path)
@@ -135,6 +155,7 @@ bool MainWindow::openDesignFile(const QString& path)
         return false;
     }
     applyDesign(*read.design, read.column);
+    setDesignFile(path);
     return true;
 }
 
@@ -143,9 +164,12 @@ bool MainWindow::saveDesignFile(const QString& path)
     if (isBusy())
         return false;
     const QString problem = writeDesignFile(m_files, path, design(), columnOnShow());
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
         m_desktop.showFileFailure(problem.toStdString());
-    return problem.isEmpty();
+        return false;
+    }
+    setDesignFile(path);
+    return true;
 }
 
 bool MainWindow::savePreviewFile(const QString& path)

@@ -143,7 +143,7 @@ void MainWindow::startSave()
     if (isBusy())
         return;
     std::optional<SaveTarget> target;
-    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat); }) || !target)
+    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat, suggestedPath("ild")); }) || !target)
         return;
     m_saveFormat = target->format;
     m_savePath = pathFromSystem(QByteArray::fromStdString(target->path));
@@ -195,6 +195,7 @@ void MainWindow::setLockOut(LockOut lockOut)
         m_waitCursor = saving;
     }
     m_controls->setLockOut(lockOut);
+    updateActions(lockOut);
     m_amplitudeEditor->setPanelEnabled(lockOut == LockOut::None);
     m_complexityEditor->setPanelEnabled(lockOut == LockOut::None);
 }

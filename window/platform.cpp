@@ -33,14 +33,29 @@ struct PlatformText {
 
 // The file types the save dialog offers, format 0 first, in the user's language.
 const std::pair<sequence::IldaFormat, const char*> kFileTypes[] = {
-    {sequence::IldaFormat::Indexed, QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", ".ild (*.ild)")},
+    {sequence::IldaFormat::Indexed,
+     QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "ILDA file, indexed colour (format 0) (*.ild)")},
     {sequence::IldaFormat::TrueColor,
-     QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "ILDA true colour, format 5 (*.ild)")},
+     QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "ILDA file, true colour (format 5) (*.ild)")},
 };
 
 QString fileType(const char* filter)
 {
     return PlatformText::tr(filter);
+}
+
+// Starts a file dialog at a suggested folder, or at a folder with a file name filled in.
+void startAt(QFileDialog& dialog, const std::string& suggested)
+{
+    if (suggested.empty())
+        return;
+    const QFileInfo start(QString::fromStdString(suggested));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+        return;
+    }
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
 }
 
 QString systemReason(int error)
@@ -168,10 +183,10 @@ void setUpFileDialog(QFileDialog& dialog, NameIconProvider& icons)
 
 } // namespace
 
-std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format)
+std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat format, const std::string& suggested)
 {
     NameIconProvider icons;
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(QApplication::activeWindow(), PlatformText::tr("Save ILDA file"));
     setUpFileDialog(dialog, icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -184,6 +199,7 @@ std::optional<SaveTarget> DesktopPlatform::askSavePath(sequence::IldaFormat form
             dialog.selectNameFilter(fileType(filter));
     // A name without a suffix gets ".ild".
     dialog.setDefaultSuffix(QStringLiteral("ild"));
+    startAt(dialog, suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     SaveTarget target{systemPath(dialog.selectedFiles().constFirst()).toStdString(), sequence::IldaFormat::Indexed};
@@ -214,22 +230,42 @@ void DesktopPlatform::showSaveFailure(const std::string& message)
 
 void DesktopPlatform::showAbout(const std::string& text)
 {
-    // No caption of its own: the box carries the application's title, with the version the
-    // program was built as.
-    QString title = QGuiApplication::applicationDisplayName();
-    if (!QCoreApplication::applicationVersion().isEmpty())
-        title += QLatin1Char(' ') + QCoreApplication::applicationVersion();
-    QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Orvanta"), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
+Desktop::UnsavedChanges DesktopPlatform::askUnsavedChanges(const std::string& designName)
+{
+    // The standard buttons take the order and the wording of the desktop in use: Save, Discard
+    // and Cancel under KDE, Close without Saving, Cancel and Save under GNOME.
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("Save the changes to the design \u201c%1\u201d?")
+                        .arg(QString::fromStdString(designName)),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QStringLiteral("If you don't save, your changes will be lost."));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChanges::Save;
+    case QMessageBox::Discard:
+        return UnsavedChanges::Discard;
+    default:
+        return UnsavedChanges::Cancel;
+    }
+}
+
+std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind, const std::string& suggested)
 {
     const bool open = kind == FileDialog::OpenDesign;
     const bool picture = kind == FileDialog::SavePreview;
     NameIconProvider icons;
-    QFileDialog dialog(QApplication::activeWindow());
+    static constexpr const char* kTitles[] = {QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Open design"),
+                                              QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save design"),
+                                              QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save preview as PNG")};
+    QFileDialog dialog(QApplication::activeWindow(), PlatformText::tr(kTitles[int(kind)]));
     setUpFileDialog(dialog, icons);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -237,6 +273,7 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
     dialog.setNameFilter(picture ? PlatformText::tr("PNG images (*.png)")
                                  : PlatformText::tr("Orvanta designs (*.%1)").arg(designSuffix));
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
+    startAt(dialog, suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return systemPath(dialog.selectedFiles().constFirst()).toStdString();
@@ -245,6 +282,11 @@ std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind)
 void DesktopPlatform::showFileFailure(const std::string& message)
 {
     // The same box as a failed save: plain text, long paths shortened.
+    showSaveFailure(message);
+}
+
+void DesktopPlatform::showOutputFailure(const std::string& message)
+{
     showSaveFailure(message);
 }
 

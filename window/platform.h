@@ -17,11 +17,13 @@ namespace orvanta::window {
 // message is shortened in the middle, the whole message then shown as the details.
 class DesktopPlatform : public Desktop {
 public:
-    std::optional<SaveTarget> askSavePath(sequence::IldaFormat format) override;
+    std::optional<SaveTarget> askSavePath(sequence::IldaFormat format, const std::string& suggested) override;
     void showSaveFailure(const std::string& message) override;
     void showAbout(const std::string& text) override;
-    std::optional<std::string> askFilePath(FileDialog dialog) override;
+    std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override;
+    UnsavedChanges askUnsavedChanges(const std::string& designName) override;
     void showFileFailure(const std::string& message) override;
+    void showOutputFailure(const std::string& message) override;
 };
 
 // An output file written through QSaveFile: the path is replaced only by a successful commit,

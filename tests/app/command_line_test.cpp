@@ -25,7 +25,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "engine/design.h"
+#include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
@@ -283,6 +290,65 @@ TEST(CommandLineTest, DesignUnderANameThatIsNotUtf8Opens)
     QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray("\x07\x00\x01\x00", 4));
+// Started with --laser, the window streams its design to the server at once; a SIGTERM ends the
+// stream as the standard describes, with a frame with nothing lit and the channel's close.
+TEST(CommandLineTest, LaserOutputStartsFromTheCommandLineAndEndsWithTheProgram)
+{
+    QTemporaryDir dir;
+    writeDesign(dir.filePath(QStringLiteral("figure.orvanta")));
+    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
+    const int size = 4 << 20;
+    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    orvanta::sequence::testing::IdnReceiver receiver;
+    const auto receive = [&](int timeoutMs) {
+        pollfd p{server, POLLIN, 0};
+        while (::poll(&p, 1, timeoutMs) > 0) {
+            std::vector<std::uint8_t> buffer(65536);
+            const ssize_t got = ::recv(server, buffer.data(), buffer.size(), 0);
+            if (got <= 0)
+                break;
+            buffer.resize(std::size_t(got));
+            receiver.take(buffer);
+            timeoutMs = 0;
+        }
+    };
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(ORVANTA_PROGRAM),
+                  {QStringLiteral("--laser"), QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port)),
+                   QStringLiteral("figure.orvanta")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while ((receiver.frames.size() < 3 || !catchesTermination(process.processId()))
+           && process.state() == QProcess::Running && waited.elapsed() < 30000) {
+        receive(20);
+        process.waitForFinished(1);
+    }
+    ASSERT_GE(receiver.frames.size(), 3u) << process.readAllStandardError().toStdString();
+    bool lit = false;
+    for (const auto& sample : receiver.frames.back().samples)
+        lit = lit || sample.red != 0 || sample.green != 0 || sample.blue != 0;
+    EXPECT_TRUE(lit) << "the design's frame is on the laser";
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    receive(200);
+    EXPECT_TRUE(receiver.closed);
+    for (const auto& sample : receiver.frames.back().samples)
+        EXPECT_TRUE(sample.red == 0 && sample.green == 0 && sample.blue == 0) << sample;
+    ::close(server);
 }
 
 TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
@@ -302,6 +368,8 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("missing.orvanta")}, "missing.orvanta: no such file"},
         {{dir.path()}, "not a file"},
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
+        {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser server's address"},
+        {{QStringLiteral("--laser")}, "Missing value after '--laser'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -22,7 +22,7 @@ struct Shot {
 
 class LookTest : public ::testing::TestWithParam<Shot> {};
 
-// Client origins of the two panels and the preview inside the window.
+// Client origins of the two panels and the preview inside the window's area under the menu bar.
 constexpr int kPanelX = 273;
 constexpr int kAmplitudeY = 17;
 constexpr int kComplexityY = 137;
@@ -37,22 +37,26 @@ TEST_P(LookTest, PanelsAndPreviewLookRight)
         GTEST_SKIP() << GetParam().file << ": its style is not installed";
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull()) << GetParam().file;
-    ASSERT_EQ(shot.size(), QSize(771, 360));
+    // The menu bar lies above the window's area, which keeps its size.
+    ASSERT_EQ(shot.width(), 771);
+    const int top = shot.height() - 360;
+    ASSERT_GE(top, 15) << "no menu bar above the window's area";
+    ASSERT_LE(top, 60);
 
     const QColor grid(200, 200, 255);
-    for (int top : {kAmplitudeY, kComplexityY}) {
-        EXPECT_EQ(shot.pixelColor(kPanelX + 40, top + 11), grid);  // vertical grid line
-        EXPECT_EQ(shot.pixelColor(kPanelX + 455, top + 81), grid); // horizontal grid line
-        EXPECT_EQ(shot.pixelColor(kPanelX + 492, top + 52), QColor(Qt::red));
-        EXPECT_EQ(shot.pixelColor(kPanelX + 10, top + 10), QColor(Qt::white)); // the panel, whatever the theme
+    for (int panelY : {top + kAmplitudeY, top + kComplexityY}) {
+        EXPECT_EQ(shot.pixelColor(kPanelX + 40, panelY + 11), grid);  // vertical grid line
+        EXPECT_EQ(shot.pixelColor(kPanelX + 455, panelY + 81), grid); // horizontal grid line
+        EXPECT_EQ(shot.pixelColor(kPanelX + 492, panelY + 52), QColor(Qt::red));
+        EXPECT_EQ(shot.pixelColor(kPanelX + 10, panelY + 10), QColor(Qt::white)); // the panel, whatever the theme
     }
     // The green dot of the first breakpoint, just above the line that starts there.
-    EXPECT_EQ(shot.pixelColor(kPanelX + 2, kAmplitudeY + GetParam().ampRow - 1), QColor(Qt::green));
-    EXPECT_EQ(shot.pixelColor(kPanelX + 2, kComplexityY + GetParam().cmpRow - 1), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(kPanelX + 2, top + kAmplitudeY + GetParam().ampRow - 1), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(kPanelX + 2, top + kComplexityY + GetParam().cmpRow - 1), QColor(Qt::green));
 
     int red = 0;
     int other = 0;
-    for (int y = kPreview; y < kPreview + 261; ++y)
+    for (int y = top + kPreview; y < top + kPreview + 261; ++y)
         for (int x = kPreview; x < kPreview + 261; ++x) {
             const QColor c = shot.pixelColor(x, y);
             if (c == QColor(Qt::red))

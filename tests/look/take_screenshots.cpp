@@ -1,7 +1,8 @@
 // Opens the Orvanta window on the X display it is given, and screenshots it after start-up and
-// after each preset, then with the preview's context menu open: take_screenshots <output folder>.
-// Writes window-startup.png, window-preset-<n>.png and preview-menu.png, taken from the screen as
-// the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
+// after each preset, then with the preview's context menu open, with each menu of the menu bar
+// open, and the question a close asks about the modified design: take_screenshots <output folder>.
+// Writes window-startup.png, window-preset-<n>.png, preview-menu.png, menu-<name>.png and
+// unsaved-question.png, and laser-dialog.png, taken from the screen as the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
 // the room it needs in the window's fonts and the room its control gives it. Then the window
 // under other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the
 // Adwaita styles are installed, window-theme-adwaita-dark.png.
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -17,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +32,7 @@
 #include <QTest>
 #include <QStyleOption>
 #include <QTextStream>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +240,18 @@ bool shoot(MainWindow& window, const QString& path)
     return true;
 }
 
+// Screenshots the screen area that the window and a popup or box over it cover.
+bool shootArea(const MainWindow& window, const QWidget& over, const QString& path)
+{
+    const QRect area = window.frameGeometry().united(over.frameGeometry());
+    if (!window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 // A dark palette as desktop themes give it: light text on dark windows and fields.
 QPalette darkPalette()
 {
@@ -257,6 +275,9 @@ QPalette darkPalette()
 
 int main(int argc, char* argv[])
 {
+    // A first run's own configuration: no recent designs of the user's in the menu.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
@@ -312,7 +333,50 @@ int main(int argc, char* argv[])
         }
         menu->close();
     }
+
+    // Each menu of the menu bar, opened by a click on its title.
+    for (QAction* title : window.menuBar()->actions()) {
+        QMenu* barMenu = title->menu();
+        QTest::mouseClick(window.menuBar(), Qt::LeftButton, {}, window.menuBar()->actionGeometry(title).center());
+        settle();
+        if (!barMenu->isVisible()) {
+            std::fprintf(stderr, "the menu %s did not open\n", qPrintable(barMenu->objectName()));
+            ok = false;
+            continue;
+        }
+        ok = shootArea(window, *barMenu, out.filePath(QStringLiteral("menu-%1.png").arg(barMenu->objectName()))) && ok;
+        barMenu->close();
+        settle();
+    }
+
+    // The Laser output dialog, opened from the Playback menu, once its scan is over.
+    window.findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+    QTest::qWait(1200);
+    if (auto* laser = window.findChild<QDialog*>(QStringLiteral("laserDialog")); laser && laser->isVisible()) {
+        ok = shootArea(window, *laser, out.filePath(QStringLiteral("laser-dialog.png"))) && ok;
+        laser->hide();
+        settle();
+    } else {
+        std::fprintf(stderr, "the laser output dialog did not open\n");
+        ok = false;
+    }
+
+    // The presets modified the design: the close asks about it, and the answer drops the changes.
+    bool asked = false;
+    QTimer::singleShot(500, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        ok = shootArea(window, *box, out.filePath(QStringLiteral("unsaved-question.png"))) && ok;
+        box->button(QMessageBox::Discard)->click();
+    });
     window.close();
+    if (!asked || window.isVisible()) {
+        std::fprintf(stderr, "the close did not ask about the modified design\n");
+        window.closeWithoutQuestion();
+        ok = false;
+    }
 
     struct Theme {
         const char* name;

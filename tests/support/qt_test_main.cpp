@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,10 @@ int main(int argc, char** argv)
             return RUN_ALL_TESTS(); // listing only: no display needed
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings in the user's configuration folder (the recent designs) go to a
+    // folder of this run's own, so that tests neither read nor change the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     // The user's settings in a folder of the run's own; windows play as fast as possible unless
     // a test chooses a pace.

@@ -71,7 +71,8 @@ struct Shown {
 Shown shown(MainWindow& f)
 {
     std::vector<bool> enabled;
-    for (QWidget* w : f.findChildren<QWidget*>())
+    // The controls of the window's area; the menu bar lays itself out only once shown.
+    for (QWidget* w : f.centralWidget()->findChildren<QWidget*>())
         if (!w->isHidden())
             enabled.push_back(w->isEnabled());
     auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
@@ -202,7 +203,8 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     QStringList texts;
     for (auto* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-", "Playback"}));
+    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-", "Playback",
+                                  "&Laser output..."}));
     EXPECT_EQ(menu->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
@@ -325,8 +327,8 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
 
         QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        for (auto* a : menu->actions())
-            a->trigger();
+        for (int entry : {0, 1, 3}) // the file entries; the laser output works meanwhile
+            menu->actions().at(entry)->trigger();
         EXPECT_EQ(m_desktop.fileDialogs.size(), 0u);
         EXPECT_FALSE(drop(&f, {path("star.orvanta")}));
         EXPECT_FALSE(f.openDesignFile(path("star.orvanta")));

@@ -23,28 +23,38 @@ namespace orvanta::testing {
 
 class FakeDesktop : public window::Desktop {
 public:
-    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat offered) override
+    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) override
     {
         ++dialogs;
         offeredFormats.push_back(offered);
+        suggestions << QString::fromStdString(suggested);
         if (onSaveDialog)
             onSaveDialog();
         if (!savePath)
             return std::nullopt;
         return window::SaveTarget{window::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
     }
-    std::optional<std::string> askFilePath(FileDialog dialog) override
+    std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override
     {
         ++dialogs;
         fileDialogs.push_back(dialog);
+        suggestions << QString::fromStdString(suggested);
         if (onFileDialog)
             onFileDialog();
         if (!filePath)
             return std::nullopt;
         return window::systemPath(*filePath).toStdString();
     }
+    UnsavedChanges askUnsavedChanges(const std::string& designName) override
+    {
+        unsavedQuestions << QString::fromStdString(designName);
+        if (onUnsavedQuestion)
+            onUnsavedQuestion();
+        return unsavedAnswer;
+    }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }
+    void showOutputFailure(const std::string& text) override { outputFailures << QString::fromStdString(text); }
     void showAbout(const std::string& text) override
     {
         abouts << QString::fromStdString(text);
@@ -55,15 +65,21 @@ public:
     std::function<void()> onAbout;      // called while the About box would be open
     std::function<void()> onSaveDialog; // called while the save dialog would be open
     std::function<void()> onFileDialog; // called while a design or picture dialog would be open
+    std::function<void()> onUnsavedQuestion; // called while the question would be open
     std::optional<QString> savePath;    // what the save dialog answers; nothing is a cancel
     // The file type the dialog answers; nothing keeps the one it was opened with.
     std::optional<sequence::IldaFormat> saveFormat;
     std::optional<QString> filePath; // what the design and picture dialogs answer
     std::vector<sequence::IldaFormat> offeredFormats; // the type each save dialog was opened with
     std::vector<FileDialog> fileDialogs;
+    QStringList suggestions; // where each file dialog started
+    // The answer to the question before a modified design is set aside, and the names it named.
+    UnsavedChanges unsavedAnswer = UnsavedChanges::Discard;
+    QStringList unsavedQuestions;
     int dialogs = 0;
     QStringList failures;
     QStringList fileFailures;
+    QStringList outputFailures;
     QStringList abouts;
 };
 

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -46,8 +47,14 @@ TEST_F(FormTest, WindowIsFixedAndCaptioned)
 {
     auto& f = window();
     EXPECT_EQ(f.objectName(), "mainWindow");
-    EXPECT_EQ(f.windowTitle(), "Orvanta");
-    EXPECT_EQ(f.size(), QSize(771, 360));
+    EXPECT_EQ(f.windowTitle(), "Untitled[*] — Orvanta");
+    EXPECT_FALSE(f.isWindowModified());
+    // The window's own area keeps its size under the menu bar, and the window fits the two.
+    const QWidget& bar = *f.menuBar();
+    EXPECT_GT(bar.height(), 0);
+    EXPECT_EQ(bar.geometry(), QRect(0, 0, 771, bar.height()));
+    EXPECT_EQ(f.centralWidget()->geometry(), QRect(0, bar.height(), 771, 360));
+    EXPECT_EQ(f.size(), QSize(771, 360 + bar.height()));
     EXPECT_EQ(f.minimumSize(), f.maximumSize());
     EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -59,9 +66,15 @@ TEST_F(FormTest, WindowIsFixedAndCaptioned)
 TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt)
 {
     auto& f = window();
+    f.show(); // the menu bar takes its height
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QWidget& area = part<QWidget>(f, "windowArea");
+    ASSERT_EQ(f.centralWidget(), &area);
+    ASSERT_EQ(area.mapTo(&f, QPoint(0, 0)), QPoint(0, f.menuBar()->height()));
+    ASSERT_GT(f.menuBar()->height(), 0);
     struct Place {
         const char* name;
-        QRect rect; // in window coordinates
+        QRect rect; // in the coordinates of the area under the menu bar
     };
     const Place places[] = {
         {"preview", {0, 0, 265, 265}},
@@ -104,8 +117,9 @@ TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt)
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
         const auto& w = part<QWidget>(f, p.name);
-        EXPECT_EQ(QRect(w.mapTo(&f, QPoint(0, 0)), w.size()), p.rect);
+        EXPECT_EQ(QRect(w.mapTo(&area, QPoint(0, 0)), w.size()), p.rect);
         EXPECT_TRUE(w.isVisibleTo(&f));
+        EXPECT_TRUE(area.isAncestorOf(&w));
     }
     EXPECT_EQ(part<SurfaceWidget>(f, "preview").clientWidth(), 261.0f);
     EXPECT_EQ(part<SurfaceWidget>(f, "preview").clientHeight(), 261.0f);
@@ -420,7 +434,7 @@ TEST_F(ShownFormTest, LockedPanelsIgnoreTheMouse)
 TEST_F(ShownFormTest, WindowRendersToPng)
 {
     auto& f = window();
-    const QImage shot = f.grab().toImage();
+    const QImage shot = f.centralWidget()->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(771, 360));
     const QString out = QDir(QStringLiteral(ORVANTA_TEST_OUTPUT_DIR)).filePath(QStringLiteral("window.png"));
     ASSERT_TRUE(shot.save(out)) << out.toStdString();

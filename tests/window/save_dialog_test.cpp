@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -37,8 +39,8 @@ using orvanta::window::MainWindow;
 
 namespace {
 
-const QString kIndexedType = QStringLiteral(".ild (*.ild)");
-const QString kTrueColourType = QStringLiteral("ILDA true colour, format 5 (*.ild)");
+const QString kIndexedType = QStringLiteral("ILDA file, indexed colour (format 0) (*.ild)");
+const QString kTrueColourType = QStringLiteral("ILDA file, true colour (format 5) (*.ild)");
 
 std::vector<std::uint8_t> readFile(const QString& path)
 {
@@ -128,6 +130,7 @@ TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
         whenTheDialogOpens([&](QFileDialog& dialog) {
             answered = true;
             EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog.windowTitle(), "Save ILDA file");
             EXPECT_EQ(dialog.nameFilters(), (QStringList{kIndexedType, kTrueColourType}));
             EXPECT_EQ(dialog.selectedNameFilter(), s.offered);
             EXPECT_EQ(dialog.defaultSuffix(), "ild");
@@ -190,6 +193,92 @@ TEST_F(SaveDialogTest, TheChosenFileTypeDecidesTheFormatAndIsOfferedNextTime)
     EXPECT_EQ(readFile(m_out.filePath(QStringLiteral("plain.ild"))), readFile(m_out.filePath(QStringLiteral("back.ild"))));
     EXPECT_EQ(readFile(m_out.filePath(QStringLiteral("colour.ild"))),
               readFile(m_out.filePath(QStringLiteral("remembered.ild"))));
+}
+
+// The real dialogs say what they do and start in the folder of the design's file, the saves with
+// its name (and their own suffix) filled in.
+TEST_F(SaveDialogTest, DialogsStartAtTheDesignsFileAndSayWhatTheyDo)
+{
+    const QString fig1 = m_out.filePath(QStringLiteral("fig1.orvanta"));
+    ASSERT_TRUE(m_window->saveDesignFile(fig1));
+    struct Case {
+        const char* action; // nullptr: the Save button
+        const char* title;
+        const char* name; // the name filled in, nullptr for an open dialog
+    };
+    const Case cases[] = {
+        {"openDesign", "Open design", nullptr},
+        {"saveDesignAs", "Save design", "fig1.orvanta"},
+        {"savePreview", "Save preview as PNG", "fig1.png"},
+        {"saveIlda", "Save ILDA file", "fig1.ild"},
+        {nullptr, "Save ILDA file", "fig1.ild"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        bool answered = false;
+        whenTheDialogOpens([&](QFileDialog& dialog) {
+            answered = true;
+            EXPECT_EQ(dialog.windowTitle(), c.title);
+            EXPECT_EQ(QFileInfo(dialog.directory().path()).canonicalFilePath(), QFileInfo(m_out.path()).canonicalFilePath());
+            if (c.name) {
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                EXPECT_EQ(name ? name->text() : QString(), c.name);
+            }
+            dialog.reject();
+        });
+        if (c.action)
+            m_window->findChild<QAction*>(QLatin1StringView(c.action))->trigger();
+        else
+            QTest::mouseClick(&part<QPushButton>(*m_window, "saveButton"), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+    }
+}
+
+// The question before a modified design is set aside: Save, Discard and Cancel as the desktop
+// words and orders them, Escape for Cancel.
+TEST_F(SaveDialogTest, TheQuestionOffersSaveDiscardAndCancel)
+{
+    part<QPushButton>(*m_window, "moreFramesButton").click();
+    QStringList texts;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        texts << box->text() << box->informativeText();
+        buttons = box->standardButtons();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Save));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    m_window->close();
+    EXPECT_EQ(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Save the changes to the design \u201cUntitled\u201d?"),
+                                  QStringLiteral("If you don't save, your changes will be lost.")}));
+    EXPECT_TRUE(m_window->isVisible()) << "Escape is Cancel";
+
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Discard)->click();
+    });
+    m_window->close();
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(SaveDialogTest, AboutBoxIsTitledAboutOrvanta)
+{
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    m_window->findChild<QAction*>(QStringLiteral("about"))->trigger();
+    EXPECT_EQ(title, "About Orvanta");
+    EXPECT_EQ(text, orvanta::window::aboutText());
 }
 
 TEST(TrueColourSave, KeepsTheLockOutAndTheLiveControls)

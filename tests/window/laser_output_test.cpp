@@ -1,0 +1,289 @@
+// The live laser output from the window, to a receiver of the test's own on the loopback: the
+// dialog starts it, the frame on show goes out and follows every edit, Escape ends it with a frame
+// with nothing lit and the channel's close, a failure is told once, and a close stops it.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/export/idn_receiver.h"
+#include "tests/window/fake_platform.h"
+#include "window/laser_dialog.h"
+#include "window/laser_output.h"
+#include "window/surface_widget.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvanta::sequence::testing::expectedSamples;
+using orvanta::sequence::testing::IdnReceiver;
+using orvanta::sequence::testing::Sample;
+using orvanta::window::LaserAddress;
+using orvanta::window::parseLaserAddress;
+
+// A UDP socket on 127.0.0.1, on a port the system picks.
+class LoopbackSocket {
+public:
+    LoopbackSocket()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t length = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        const int size = 4 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    ~LoopbackSocket() { ::close(m_fd); }
+    std::uint16_t port() const { return m_port; }
+
+    // The next datagram and where it came from, or nothing within the timeout.
+    std::optional<std::vector<std::uint8_t>> receive(std::chrono::milliseconds timeout, sockaddr_in& from)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, int(timeout.count())) <= 0)
+            return std::nullopt;
+        std::vector<std::uint8_t> buffer(65536);
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0)
+            return std::nullopt;
+        buffer.resize(std::size_t(got));
+        return buffer;
+    }
+    void sendTo(const std::vector<std::uint8_t>& datagram, const sockaddr_in& to)
+    {
+        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+    // Hands every datagram that comes within the timeout to the receiver.
+    void receiveInto(IdnReceiver& receiver, std::chrono::milliseconds timeout)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        while (::poll(&p, 1, int(timeout.count())) > 0) {
+            std::vector<std::uint8_t> buffer(65536);
+            const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+            if (got <= 0)
+                return;
+            buffer.resize(std::size_t(got));
+            receiver.take(buffer);
+            timeout = 0ms;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+};
+
+TEST(LaserAddressTest, HostAndPortAsTyped)
+{
+    struct Case {
+        const char* typed;
+        std::optional<std::pair<const char*, int>> read;
+    };
+    const Case cases[] = {
+        {"laser.local", {{"laser.local", 7255}}},
+        {" 192.168.1.20:7300 ", {{"192.168.1.20", 7300}}},
+        {"[fe80::1]:7255", {{"fe80::1", 7255}}},
+        {"fe80::1", {{"fe80::1", 7255}}},
+        {"[::1]", {{"::1", 7255}}},
+        {"", std::nullopt},
+        {"host:", std::nullopt},
+        {"host:0", std::nullopt},
+        {"host:65536", std::nullopt},
+        {"host:port", std::nullopt},
+        {":7255", std::nullopt},
+        {"[::1]7255", std::nullopt},
+        {"two words", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<LaserAddress> read = parseLaserAddress(QString::fromLatin1(c.typed));
+        ASSERT_EQ(read.has_value(), c.read.has_value());
+        if (read) {
+            EXPECT_EQ(read->host, QLatin1String(c.read->first));
+            EXPECT_EQ(read->port, c.read->second);
+        }
+    }
+}
+
+class LaserWindowTest : public orvanta::testing::WindowTest {
+protected:
+    void SetUp() override
+    {
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+    // Receives until a frame with the samples has arrived; the window's events run meanwhile.
+    bool receiveFrame(const std::vector<Sample>& samples)
+    {
+        for (int i = 0; i < 200; ++i) {
+            m_server.receiveInto(m_receiver, 20ms);
+            for (const auto& frame : m_receiver.frames)
+                if (frame.samples == samples)
+                    return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+    QString readout() { return control<QLabel>("laserReadout").text(); }
+    void startThroughTheDialog(const QString& address)
+    {
+        window().findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+        auto& dialog = control<orvanta::window::LaserDialog>("laserDialog");
+        ASSERT_TRUE(dialog.isVisible());
+        EXPECT_EQ(control<QSpinBox>("scanRate").value(), 30000);
+        EXPECT_EQ(control<QSpinBox>("scanRate").minimum(), 1000);
+        EXPECT_EQ(control<QSpinBox>("scanRate").maximum(), 100000);
+        control<QLineEdit>("laserAddress").setText(address);
+        QTest::mouseClick(&control<QPushButton>("startOutputButton"), Qt::LeftButton);
+    }
+
+    LoopbackSocket m_server;
+    IdnReceiver m_receiver;
+};
+
+TEST_F(LaserWindowTest, TheFrameOnShowGoesOutUntilEscape)
+{
+    auto& f = window();
+    EXPECT_FALSE(control<QLabel>("laserReadout").isVisible()) << "no output before it is started";
+    const QSize size = f.size();
+    startThroughTheDialog(QStringLiteral("127.0.0.1:%1").arg(m_server.port()));
+    ASSERT_TRUE(f.isLaserOutputOn());
+    EXPECT_EQ(readout(), "Laser output: on");
+    QTest::qWait(20);
+    EXPECT_TRUE(control<QLabel>("laserReadout").isVisible());
+    EXPECT_EQ(f.size(), size) << "the read-out fits the menu bar as it is";
+    EXPECT_FALSE(control<QPushButton>("startOutputButton").isEnabled());
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+
+    // An edit goes out at once.
+    auto& panel = control<orvanta::window::SurfaceWidget>("amplitudePanel");
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 20));
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+
+    // Escape in the window, the dialog closed: a frame with nothing lit, then the channel's close.
+    control<orvanta::window::LaserDialog>("laserDialog").hide();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &f; ++i) {
+        f.activateWindow();
+        QTest::qWait(10);
+    }
+    ASSERT_EQ(QApplication::activeWindow(), &f);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isLaserOutputOn());
+    EXPECT_EQ(readout(), "Laser output: off");
+    m_server.receiveInto(m_receiver, 200ms);
+    EXPECT_TRUE(m_receiver.closed);
+    ASSERT_FALSE(m_receiver.frames.empty());
+    for (const Sample& s : m_receiver.frames.back().samples)
+        EXPECT_TRUE(s.red == 0 && s.green == 0 && s.blue == 0) << s;
+    EXPECT_TRUE(control<QPushButton>("startOutputButton").isEnabled());
+    EXPECT_TRUE(m_desktop.outputFailures.isEmpty());
+
+    // Escape in the dialog stops it too.
+    window().findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+    QTest::mouseClick(&control<QPushButton>("startOutputButton"), Qt::LeftButton);
+    ASSERT_TRUE(f.isLaserOutputOn());
+    QTest::keyClick(&control<orvanta::window::LaserDialog>("laserDialog"), Qt::Key_Escape);
+    EXPECT_FALSE(f.isLaserOutputOn());
+}
+
+TEST_F(LaserWindowTest, AFailureIsToldOnceAndStopsTheOutput)
+{
+    std::uint16_t closedPort = 0;
+    {
+        LoopbackSocket gone;
+        closedPort = gone.port();
+    }
+    startThroughTheDialog(QStringLiteral("127.0.0.1:%1").arg(closedPort));
+    for (int i = 0; i < 500 && window().isLaserOutputOn(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(window().isLaserOutputOn());
+    EXPECT_EQ(readout(), "Laser output: off");
+    QTest::qWait(100);
+    ASSERT_EQ(m_desktop.outputFailures.size(), 1);
+    EXPECT_TRUE(m_desktop.outputFailures[0].startsWith("The laser output has stopped: "))
+        << m_desktop.outputFailures[0].toStdString();
+
+    // A typed address that is no address starts nothing.
+    m_desktop.outputFailures.clear();
+    startThroughTheDialog(QStringLiteral("host:port"));
+    EXPECT_FALSE(window().isLaserOutputOn());
+    EXPECT_FALSE(control<QLabel>("laserStatus").text().isEmpty());
+}
+
+// The dialog lists the servers that answer its scan; choosing one fills in its address.
+TEST_F(LaserWindowTest, TheScanListsTheServersThatAnswer)
+{
+    window().findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+    auto& dialog = control<orvanta::window::LaserDialog>("laserDialog");
+    auto& rescan = control<QPushButton>("rescanButton");
+    const auto scanOver = [&] {
+        for (int i = 0; i < 300 && !rescan.isEnabled(); ++i)
+            QTest::qWait(10);
+        return rescan.isEnabled();
+    };
+    ASSERT_TRUE(scanOver()); // the scan of the local networks as the dialog opens
+
+    LoopbackSocket fakeServer;
+    std::thread answer([&] {
+        sockaddr_in from{};
+        const auto request = fakeServer.receive(5000ms, from);
+        if (!request || request->size() < 4)
+            return;
+        // A scan response to the request's sequence: protocol 1.0, status 0, a unit ID, a name.
+        std::vector<std::uint8_t> reply{0x11, 0x00, (*request)[2], (*request)[3], 40, 0x10, 0x00, 0x00,
+                                        7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+        reply.resize(4 + 4 + 16, 0);
+        for (char ch : std::string("Stage left"))
+            reply.push_back(std::uint8_t(ch));
+        reply.resize(4 + 40, 0);
+        fakeServer.sendTo(reply, from);
+    });
+    dialog.setScanTargets({{"127.0.0.1", fakeServer.port()}});
+    QTest::mouseClick(&rescan, Qt::LeftButton);
+    EXPECT_FALSE(rescan.isEnabled()) << "one scan at a time";
+    ASSERT_TRUE(scanOver());
+    answer.join();
+    auto& list = control<QListWidget>("serverList");
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(fakeServer.port());
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("Stage left (%1)").arg(address));
+    list.setCurrentRow(0);
+    EXPECT_EQ(control<QLineEdit>("laserAddress").text(), address);
+}
+
+TEST_F(LaserWindowTest, ACloseStopsTheOutput)
+{
+    auto& f = window();
+    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 20000);
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+    f.closeWithoutQuestion();
+    EXPECT_FALSE(f.isLaserOutputOn());
+    m_server.receiveInto(m_receiver, 200ms);
+    EXPECT_TRUE(m_receiver.closed);
+}
+
+} // namespace

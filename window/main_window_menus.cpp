@@ -1,0 +1,224 @@
+// The menu bar, the title that names the design's file, the question before a modified design is
+// set aside, Save to the same file and the recent designs.
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QUndoStack>
+
+#include "window/main_window.h"
+#include "window/parameter_controls.h"
+#include "window/recent_designs.h"
+
+namespace orvanta::window {
+
+namespace {
+
+// The keys Qt gives the desktop for a standard command, and `fallback` first where it gives
+// none of them (as the generic X11 key scheme gives no Save As).
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (!keys.contains(fallback))
+        keys.prepend(fallback);
+    return keys;
+}
+
+} // namespace
+
+void MainWindow::setUpMenus()
+{
+    auto add = [this](QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys,
+                      auto slot) {
+        auto* action = menu->addAction(text);
+        action->setObjectName(QLatin1StringView(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    add(file, "newDesign", QStringLiteral("&New design"), standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N),
+        [this] { newDesign(); });
+    file->addAction(m_openAction);
+    m_recentMenu = file->addMenu(QStringLiteral("Open &recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
+    file->addSeparator();
+    add(file, "saveDesign", QStringLiteral("&Save design"), standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
+        [this] { saveDesign(); });
+    file->addAction(m_saveAsAction);
+    add(file, "saveIlda", QStringLiteral("Save &ILDA file..."), {}, [this] { startSave(); });
+    file->addAction(m_savePreviewAction);
+    file->addSeparator();
+    add(file, "quit", QStringLiteral("&Quit"), standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
+        [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    for (const char* name : {"undo", "redo"}) {
+        auto* action = findChild<QAction*>(QLatin1StringView(name));
+        edit->addAction(action);
+        connect(m_undoStack, name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
+                &QAction::setEnabled);
+        action->setEnabled(false);
+    }
+
+    // The choices of how a preview plays join the Preview entry here.
+    m_playbackMenu = menuBar()->addMenu(QStringLiteral("&Playback"));
+    m_playbackMenu->setObjectName(QStringLiteral("playbackMenu"));
+    m_playAction = add(m_playbackMenu, "playAction", QStringLiteral("&Preview"), {}, [this] { togglePlayback(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    add(help, "about", QStringLiteral("&About Orvanta"), QKeySequence::keyBindings(QKeySequence::HelpContents),
+        [this] { showAbout(); });
+
+    m_fileMenu = file;
+    updateActions(ParameterControls::LockOut::None);
+
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    // At the end of the session the window closes without waiting for an answer.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { m_closeWithoutQuestion = true; });
+    updateTitle();
+}
+
+QString MainWindow::designName() const
+{
+    return m_designPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(m_designPath).fileName();
+}
+
+void MainWindow::updateTitle()
+{
+    setWindowTitle(designName() + QStringLiteral("[*] \u2014 Orvanta"));
+    setWindowModified(!m_undoStack->isClean());
+}
+
+bool MainWindow::settleUnsavedChanges()
+{
+    if (!isWindowModified())
+        return true;
+    Desktop::UnsavedChanges answer = Desktop::UnsavedChanges::Cancel;
+    if (closedDuringDialog([&] { answer = m_desktop.askUnsavedChanges(designName().toStdString()); }))
+        return false;
+    switch (answer) {
+    case Desktop::UnsavedChanges::Save:
+        // A close stops what runs anyway; saving the design waits for nothing else.
+        cancelSave();
+        if (isPlaying())
+            stopPlayback();
+        return saveDesign();
+    case Desktop::UnsavedChanges::Discard:
+        return true;
+    case Desktop::UnsavedChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::updateActions(ParameterControls::LockOut lockOut)
+{
+    if (!m_fileMenu)
+        return;
+    // Quit stays: a close stops what runs.
+    const bool busy = lockOut != ParameterControls::LockOut::None;
+    for (QAction* action : m_fileMenu->actions())
+        if (action->objectName() != QLatin1StringView("quit"))
+            action->setEnabled(!busy);
+    m_playAction->setText(lockOut == ParameterControls::LockOut::Playback ? QStringLiteral("&Stop")
+                                                                          : QStringLiteral("&Preview"));
+    m_playAction->setEnabled(lockOut != ParameterControls::LockOut::Save);
+}
+
+void MainWindow::newDesign()
+{
+    if (isBusy() || !settleUnsavedChanges())
+        return;
+    applyDesign(m_startDesign);
+    m_designPath.clear();
+    m_undoStack->setClean();
+    updateTitle();
+}
+
+bool MainWindow::saveDesign()
+{
+    if (isBusy())
+        return false;
+    if (m_designPath.isEmpty())
+        return saveDesignAs();
+    return saveDesignFile(m_designPath);
+}
+
+bool MainWindow::saveDesignAs()
+{
+    return runFileDialog(Desktop::FileDialog::SaveDesign);
+}
+
+void MainWindow::openDesignWithQuestion()
+{
+    if (isBusy() || !settleUnsavedChanges())
+        return;
+    runFileDialog(Desktop::FileDialog::OpenDesign);
+}
+
+void MainWindow::openRecentDesign(const QString& path)
+{
+    if (isBusy())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        RecentDesigns::remove(path);
+        fillRecentMenu();
+        m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
+                                                 "has been taken off the recent designs.")
+                                      .arg(QDir::toNativeSeparators(path))
+                                      .toStdString());
+        return;
+    }
+    openDesignAsked(path);
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList paths = RecentDesigns::list();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
+        QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
+        text = (i < 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
+        QAction* action = m_recentMenu->addAction(text, this, [this, path] { openRecentDesign(path); });
+        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setStatusTip(action->toolTip());
+    }
+    if (paths.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("No recent designs"))->setEnabled(false);
+}
+
+void MainWindow::setDesignFile(const QString& path)
+{
+    m_designPath = QFileInfo(path).absoluteFilePath();
+    m_undoStack->setClean();
+    RecentDesigns::add(m_designPath);
+    fillRecentMenu();
+    updateTitle();
+}
+
+std::string MainWindow::suggestedPath(const char* suffix) const
+{
+    if (m_designPath.isEmpty())
+        return {};
+    const QFileInfo file(m_designPath);
+    if (!suffix)
+        return file.absolutePath().toStdString();
+    return file.dir().filePath(file.completeBaseName() + QLatin1Char('.') + QLatin1StringView(suffix)).toStdString();
+}
+
+} // namespace orvanta::window

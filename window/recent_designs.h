@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvanta::window {
+
+// The designs last opened or saved, newest first, kept with QSettings in the user's
+// configuration folder (orvanta/orvanta.conf there) and shared by every window.
+namespace RecentDesigns {
+
+// How many designs the list keeps.
+inline constexpr int kMaxRecentDesigns = 10;
+
+// The list, newest first.
+QStringList list();
+// Puts the design's file first; an older entry of the same file goes.
+void add(const QString& path);
+// Takes the file off the list.
+void remove(const QString& path);
+
+} // namespace RecentDesigns
+
+} // namespace orvanta::window

@@ -50,9 +50,14 @@ using orvanta::window::SurfaceWidget;
 
 class QuietDesktop : public orvanta::window::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat) override { return {}; }
-    std::optional<std::string> askFilePath(FileDialog) override { return std::nullopt; }
+    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
+    {
+        return {};
+    }
+    std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
+    UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
     void showSaveFailure(const std::string&) override {}
+    void showOutputFailure(const std::string&) override {}
     void showFileFailure(const std::string&) override {}
     void showAbout(const std::string&) override {}
 };

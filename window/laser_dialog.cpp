@@ -31,10 +31,10 @@ LaserDialog::LaserDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("laserDialog"));
-    setWindowTitle(QStringLiteral("Laser output"));
+    setWindowTitle(tr("Laser output"));
     m_servers = new QListWidget(this);
     m_servers->setObjectName(QStringLiteral("serverList"));
-    m_rescan = new QPushButton(QStringLiteral("&Rescan"), this);
+    m_rescan = new QPushButton(tr("&Rescan"), this);
     m_rescan->setObjectName(QStringLiteral("rescanButton"));
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("laserAddress"));
@@ -46,9 +46,9 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_rate->setValue(kLaserDefaultPointsPerSecond);
     m_rate->setSuffix(QStringLiteral(" points per second"));
     m_rate->setGroupSeparatorShown(true);
-    m_start = new QPushButton(QStringLiteral("&Start output"), this);
+    m_start = new QPushButton(tr("&Start output"), this);
     m_start->setObjectName(QStringLiteral("startOutputButton"));
-    m_stop = new QPushButton(QStringLiteral("S&top output"), this);
+    m_stop = new QPushButton(tr("S&top output"), this);
     m_stop->setObjectName(QStringLiteral("stopOutputButton"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("laserStatus"));
@@ -57,9 +57,9 @@ LaserDialog::LaserDialog(QWidget* parent)
     list->addWidget(m_servers, 1);
     list->addWidget(m_rescan, 0, Qt::AlignTop);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Servers found:"), list);
-    form->addRow(QStringLiteral("&Address:"), m_address);
-    form->addRow(QStringLiteral("Scan &rate:"), m_rate);
+    form->addRow(tr("Servers found:"), list);
+    form->addRow(tr("&Address:"), m_address);
+    form->addRow(tr("Scan &rate:"), m_rate);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(m_start, QDialogButtonBox::ActionRole);
     buttons->addButton(m_stop, QDialogButtonBox::ActionRole);
@@ -91,7 +91,7 @@ void LaserDialog::showRunning(bool running)
 {
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
-    m_status->setText(running ? QStringLiteral("Laser output: on") : QStringLiteral("Laser output: off"));
+    m_status->setText(running ? tr("Laser output: on") : tr("Laser output: off"));
 }
 
 void LaserDialog::rescan()
@@ -100,7 +100,7 @@ void LaserDialog::rescan()
         return; // one scan at a time
     m_rescan->setEnabled(false);
     m_servers->clear();
-    m_servers->addItem(QStringLiteral("Looking for IDN servers..."));
+    m_servers->addItem(tr("Looking for IDN servers..."));
     m_servers->item(0)->setFlags(Qt::NoItemFlags);
     // The scan blocks while it waits for answers: it runs on a thread of its own and hands the
     // servers found to the dialog's thread. The dialog waits for it before it goes.
@@ -125,8 +125,8 @@ void LaserDialog::rescan()
                     item->setData(Qt::UserRole, address);
                 }
                 if (servers.empty()) {
-                    m_servers->addItem(problem.isEmpty() ? QStringLiteral("No IDN server answered.")
-                                                         : QStringLiteral("The scan failed: %1").arg(problem));
+                    m_servers->addItem(problem.isEmpty() ? tr("No IDN server answered.")
+                                                         : tr("The scan failed: %1").arg(problem));
                     m_servers->item(0)->setFlags(Qt::NoItemFlags);
                 }
             },
@@ -138,7 +138,7 @@ void LaserDialog::requestStart()
 {
     const std::optional<LaserAddress> address = parseLaserAddress(m_address->text());
     if (!address) {
-        m_status->setText(QStringLiteral("Type a host name or an address, with \":port\" for another port than 7255."));
+        m_status->setText(tr("Type a host name or an address, with \":port\" for another port than 7255."));
         m_address->setFocus();
         return;
     }

@@ -112,7 +112,7 @@ public:
     // The design file the design on show belongs to; empty before the first save.
     const QString& designPath() const { return m_designPath; }
     // The Playback menu, for the choices of how a preview plays.
-    QMenu* playbackMenu() const { return m_playbackMenu; }
+    QMenu* playbackBarMenu() const { return m_playbackBarMenu; }
 
     // Starts the live output of the frame on show to a laser server; the output follows every
     // frame the preview shows until it is stopped: by Stop output, Escape, a failure or a close.
@@ -283,7 +283,7 @@ private:
     QAction* m_playAction = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
-    QMenu* m_playbackMenu = nullptr;
+    QMenu* m_playbackBarMenu = nullptr;
     LaserOutput* m_laser = nullptr;
     LaserDialog* m_laserDialog = nullptr;
 };

@@ -18,18 +18,18 @@ void MainWindow::setUpLaserOutput()
     m_laser = new LaserOutput(this);
     m_laser->setFrame(m_state.frame);
 
-    auto* open = new QAction(QStringLiteral("&Laser output..."), this);
+    auto* open = new QAction(tr("&Laser output..."), this);
     open->setObjectName(QStringLiteral("laserOutput"));
     connect(open, &QAction::triggered, this, &MainWindow::showLaserDialog);
     // Escape stops the output from anywhere in the window; it is taken only while the output runs.
-    auto* stop = new QAction(QStringLiteral("Stop laser output"), this);
+    auto* stop = new QAction(tr("Stop laser output"), this);
     stop->setObjectName(QStringLiteral("stopLaserOutput"));
     stop->setShortcut(Qt::Key_Escape);
     stop->setShortcutContext(Qt::WindowShortcut);
     stop->setEnabled(false);
     connect(stop, &QAction::triggered, this, &MainWindow::stopLaserOutput);
-    m_playbackMenu->addSeparator();
-    m_playbackMenu->addActions({open, stop});
+    m_playbackBarMenu->addSeparator();
+    m_playbackBarMenu->addActions({open, stop});
     if (auto* previewMenu = findChild<QMenu*>(QStringLiteral("previewMenu"))) {
         previewMenu->addSeparator();
         previewMenu->addAction(open);
@@ -43,13 +43,13 @@ void MainWindow::setUpLaserOutput()
 
     connect(m_laser, &LaserOutput::runningChanged, this, [this, stop, readout](bool running) {
         stop->setEnabled(running);
-        readout->setText(running ? QStringLiteral("Laser output: on") : QStringLiteral("Laser output: off"));
+        readout->setText(running ? tr("Laser output: on") : tr("Laser output: off"));
         readout->show();
         if (m_laserDialog)
             m_laserDialog->showRunning(running);
     });
     connect(m_laser, &LaserOutput::failed, this, [this](const QString& message) {
-        m_desktop.showOutputFailure(QStringLiteral("The laser output has stopped: %1").arg(message).toStdString());
+        m_desktop.showOutputFailure(tr("The laser output has stopped: %1").arg(message).toStdString());
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
+#include "window/playback_menu.h"
 #include "window/recent_designs.h"
 
 namespace orvanta::window {
@@ -42,26 +43,26 @@ void MainWindow::setUpMenus()
         return action;
     };
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, "newDesign", QStringLiteral("&New design"), standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N),
+    add(file, "newDesign", tr("&New design"), standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N),
         [this] { newDesign(); });
     file->addAction(m_openAction);
-    m_recentMenu = file->addMenu(QStringLiteral("Open &recent"));
+    m_recentMenu = file->addMenu(tr("Open &recent"));
     m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     file->addSeparator();
-    add(file, "saveDesign", QStringLiteral("&Save design"), standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
+    add(file, "saveDesign", tr("&Save design"), standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
         [this] { saveDesign(); });
     file->addAction(m_saveAsAction);
-    add(file, "saveIlda", QStringLiteral("Save &ILDA file..."), {}, [this] { startSave(); });
+    add(file, "saveIlda", tr("Save &ILDA file..."), {}, [this] { startSave(); });
     file->addAction(m_savePreviewAction);
     file->addSeparator();
-    add(file, "quit", QStringLiteral("&Quit"), standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
+    add(file, "quit", tr("&Quit"), standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
         [this] { close(); });
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
     for (const char* name : {"undo", "redo"}) {
         auto* action = findChild<QAction*>(QLatin1StringView(name));
@@ -71,14 +72,16 @@ void MainWindow::setUpMenus()
         action->setEnabled(false);
     }
 
-    // The choices of how a preview plays join the Preview entry here.
-    m_playbackMenu = menuBar()->addMenu(QStringLiteral("&Playback"));
-    m_playbackMenu->setObjectName(QStringLiteral("playbackMenu"));
-    m_playAction = add(m_playbackMenu, "playAction", QStringLiteral("&Preview"), {}, [this] { togglePlayback(); });
+    // The Preview entry, then the choices of how a preview plays, as the preview's menu has them.
+    m_playbackBarMenu = menuBar()->addMenu(tr("&Playback"));
+    m_playbackBarMenu->setObjectName(QStringLiteral("playbackBarMenu"));
+    m_playAction = add(m_playbackBarMenu, "playAction", tr("&Preview"), {}, [this] { togglePlayback(); });
+    m_playbackBarMenu->addSeparator();
+    m_playbackBarMenu->addActions(m_playbackMenu->paceActions());
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    add(help, "about", QStringLiteral("&About Orvanta"), QKeySequence::keyBindings(QKeySequence::HelpContents),
+    add(help, "about", tr("&About Orvanta"), QKeySequence::keyBindings(QKeySequence::HelpContents),
         [this] { showAbout(); });
 
     m_fileMenu = file;
@@ -93,7 +96,7 @@ void MainWindow::setUpMenus()
 
 QString MainWindow::designName() const
 {
-    return m_designPath.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(m_designPath).fileName();
+    return m_designPath.isEmpty() ? tr("Untitled") : QFileInfo(m_designPath).fileName();
 }
 
 void MainWindow::updateTitle()
@@ -133,8 +136,8 @@ void MainWindow::updateActions(ParameterControls::LockOut lockOut)
     for (QAction* action : m_fileMenu->actions())
         if (action->objectName() != QLatin1StringView("quit"))
             action->setEnabled(!busy);
-    m_playAction->setText(lockOut == ParameterControls::LockOut::Playback ? QStringLiteral("&Stop")
-                                                                          : QStringLiteral("&Preview"));
+    m_playAction->setText(lockOut == ParameterControls::LockOut::Playback ? tr("&Stop")
+                                                                          : tr("&Preview"));
     m_playAction->setEnabled(lockOut != ParameterControls::LockOut::Save);
 }
 
@@ -192,14 +195,14 @@ void MainWindow::fillRecentMenu()
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
-        QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
-        text = (i < 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
+        QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), tr("&&"));
+        text = (i < 9 ? tr("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
         QAction* action = m_recentMenu->addAction(text, this, [this, path] { openRecentDesign(path); });
         action->setToolTip(QDir::toNativeSeparators(path));
         action->setStatusTip(action->toolTip());
     }
     if (paths.isEmpty())
-        m_recentMenu->addAction(QStringLiteral("No recent designs"))->setEnabled(false);
+        m_recentMenu->addAction(tr("No recent designs"))->setEnabled(false);
 }
 
 void MainWindow::setDesignFile(const QString& path)

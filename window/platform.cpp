@@ -230,7 +230,7 @@ void DesktopPlatform::showSaveFailure(const std::string& message)
 
 void DesktopPlatform::showAbout(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Orvanta"), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, PlatformText::tr("About Orvanta"), QString::fromStdString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
@@ -240,11 +240,11 @@ Desktop::UnsavedChanges DesktopPlatform::askUnsavedChanges(const std::string& de
     // The standard buttons take the order and the wording of the desktop in use: Save, Discard
     // and Cancel under KDE, Close without Saving, Cancel and Save under GNOME.
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                    QStringLiteral("Save the changes to the design \u201c%1\u201d?")
+                    PlatformText::tr("Save the changes to the design \u201c%1\u201d?")
                         .arg(QString::fromStdString(designName)),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral("If you don't save, your changes will be lost."));
+    box.setInformativeText(PlatformText::tr("If you don't save, your changes will be lost."));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

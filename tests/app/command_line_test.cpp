@@ -290,6 +290,8 @@ TEST(CommandLineTest, DesignUnderANameThatIsNotUtf8Opens)
     QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray("\x07\x00\x01\x00", 4));
+}
+
 // Started with --laser, the window streams its design to the server at once; a SIGTERM ends the
 // stream as the standard describes, with a frame with nothing lit and the channel's close.
 TEST(CommandLineTest, LaserOutputStartsFromTheCommandLineAndEndsWithTheProgram)
@@ -377,7 +379,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

@@ -286,7 +286,7 @@ TEST_F(HeadlessTest, StatusesAndMessages)
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         }
         if (c.status == 2) {
-            EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [FILE.orvanta]\n"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"))) << r.err.toStdString();
         }
         EXPECT_TRUE(r.out.isEmpty());
         for (const QString& output : outputs) {

@@ -1243,11 +1243,12 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
     // The real messages; the file dialogs answer at once with a path that fails.
     struct Failing : DesktopPlatform {
         QString path;
-        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format) override
+        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format,
+                                                              const std::string&) override
         {
             return orvanta::window::SaveTarget{path.toStdString(), format};
         }
-        std::optional<std::string> askFilePath(FileDialog) override { return path.toStdString(); }
+        std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return path.toStdString(); }
     };
     const QString missing = out.filePath(QStringLiteral("gone/show"));
     enum class Message { RefusedDesign, FailedDesignSave, FailedSave, About };
@@ -1410,7 +1411,7 @@ TEST(SaveDialogFaultTest, FileDialogsReadNoFileToListAFolder)
             if ((listed && ticks > 25) || ticks > 500)
                 dialog->reject(); // or the test gives up
         });
-        EXPECT_FALSE(desktop.askFilePath(kind).has_value());
+        EXPECT_FALSE(desktop.askFilePath(kind, dir.path().toStdString()).has_value());
         EXPECT_TRUE(listed) << "the folder was never listed";
     }
     done = true;

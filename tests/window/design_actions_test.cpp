@@ -203,7 +203,7 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     QStringList texts;
     for (auto* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-", "Playback",
+    EXPECT_EQ(texts, QStringList({"Open design...", "Save design as...", "-", "Save preview as PNG...", "-", "Playback", "-",
                                   "&Laser output..."}));
     EXPECT_EQ(menu->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));

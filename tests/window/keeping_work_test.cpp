@@ -89,10 +89,11 @@ TEST_F(KeepingWorkTest, MenuBarHoldsTheCommandsWithTheirKeys)
               QStringList({"&New design", "Open design...", "Open &recent", "-", "&Save design", "Save design as...",
                            "Save &ILDA file...", "Save preview as PNG...", "-", "&Quit"}));
     EXPECT_EQ(entries(menu("editMenu")), QStringList({"&Undo", "&Redo"}));
-    EXPECT_EQ(entries(menu("playbackMenu")),
-              QStringList({"&Preview", "-", "&Laser output...", "Stop laser output"}));
+    EXPECT_EQ(entries(menu("playbackBarMenu")),
+              QStringList({"&Preview", "-", "12 kpps", "20 kpps", "30 kpps", "As fast as possible", "Loop", "-",
+                           "&Laser output...", "Stop laser output"}));
     EXPECT_EQ(entries(menu("helpMenu")), QStringList({"&About Orvanta"}));
-    EXPECT_EQ(f.playbackMenu(), &menu("playbackMenu"));
+    EXPECT_EQ(f.playbackBarMenu(), &menu("playbackBarMenu"));
     const std::pair<const char*, QKeySequence> keys[] = {
         {"newDesign", QKeySequence(Qt::CTRL | Qt::Key_N)},
         {"openDesign", QKeySequence(Qt::CTRL | Qt::Key_O)},

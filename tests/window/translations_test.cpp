@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "engine/limits.h"
@@ -72,7 +73,8 @@ TEST_F(TranslationsTest, EnglishTextsStayAsTheProgramWritesThem)
     EXPECT_EQ(part<QLabel>(w, "factorsCaption").text(), QStringLiteral("Division factors:"));
     EXPECT_EQ(part<QPushButton>(w, "saveButton").text(), QStringLiteral("Save"));
     EXPECT_EQ(menuTexts(w), (QStringList{QStringLiteral("Open design..."), QStringLiteral("Save design as..."),
-                                         QStringLiteral("Save preview as PNG..."), QStringLiteral("Playback")}));
+                                         QStringLiteral("Save preview as PNG..."), QStringLiteral("Playback"),
+                                         QStringLiteral("&Laser output...")}));
 }
 
 TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
@@ -106,7 +108,12 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
     EXPECT_EQ(menuTexts(w), (QStringList{QString::fromUtf8("Entwurf öffnen..."),
                                          QStringLiteral("Entwurf speichern unter..."),
                                          QStringLiteral("Vorschau als PNG speichern..."),
-                                         QStringLiteral("Wiedergabe")}));
+                                         QStringLiteral("Wiedergabe"), QStringLiteral("&Laserausgabe...")}));
+    QStringList bar;
+    for (const QAction* a : w.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten"), QStringLiteral("&Wiedergabe"),
+                                QStringLiteral("&Hilfe")}));
     EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
               QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
     EXPECT_TRUE(orvanta::window::aboutText().contains(QStringLiteral("Autor: ")));

@@ -4,26 +4,12 @@
 <context>
     <name>orvanta::window::CommandLine</name>
     <message>
-        <source>Designs animated curve figures for laser projectors.</source>
-        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren.</translation>
-    </message>
-    <message>
         <source>Shows this help and ends.</source>
         <translation>Zeigt diese Hilfe und endet.</translation>
     </message>
     <message>
         <source>Shows the version and ends.</source>
         <translation>Zeigt die Version und endet.</translation>
-    </message>
-    <message>
-        <source>A design to open.</source>
-        <translation>Ein Entwurf zum Öffnen.</translation>
-    </message>
-    <message>
-        <source>orvanta %1
-</source>
-        <translation>orvanta %1
-</translation>
     </message>
     <message>
         <source>only one design can be opened at a time</source>
@@ -36,6 +22,108 @@
     <message>
         <source>%1: not a file</source>
         <translation>%1: keine Datei</translation>
+    </message>
+    <message>
+        <source>Designs animated curve figures for laser projectors. With --export, --output-dir or
+--preview-png it writes files from design files and ends, without a window.</source>
+        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren. Mit --export, --output-dir oder
+--preview-png schreibt es Dateien aus Entwurfsdateien und endet, ohne Fenster.</translation>
+    </message>
+    <message>
+        <source>Writes the design&apos;s sequence as the ILDA file OUT.ild, &quot;-&quot; for standard output.</source>
+        <translation>Schreibt die Bildfolge des Entwurfs als ILDA-Datei OUT.ild, „-“ für die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>Writes the sequence of each design NAME.orvanta as DIR/NAME.ild.</source>
+        <translation>Schreibt die Bildfolge jedes Entwurfs NAME.orvanta als DIR/NAME.ild.</translation>
+    </message>
+    <message>
+        <source>The ILDA format: 0 (3D, indexed colour; the default) or 5 (2D, true colour).</source>
+        <translation>Das ILDA-Format: 0 (3D, indizierte Farben; die Vorgabe) oder 5 (2D, Echtfarben).</translation>
+    </message>
+    <message>
+        <source>The frame count in place of the design&apos;s: 10 to 90 in tens, 100 to 32000 in hundreds.</source>
+        <translation>Die Bildanzahl anstelle der des Entwurfs: 10 bis 90 in Zehnern, 100 bis 32000 in Hundertern.</translation>
+    </message>
+    <message>
+        <source>Computes the frames on N threads (default: every processor).</source>
+        <translation>Berechnet die Bilder auf N Threads (Vorgabe: jeder Prozessor).</translation>
+    </message>
+    <message>
+        <source>Shows no progress on the terminal.</source>
+        <translation>Zeigt keinen Fortschritt im Terminal.</translation>
+    </message>
+    <message>
+        <source>Writes the preview of the design as the PNG picture OUT.png, &quot;-&quot; for standard output.</source>
+        <translation>Schreibt die Vorschau des Entwurfs als PNG-Bild OUT.png, „-“ für die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>With --preview-png: frame K of the sequence (default: the frame the window shows when it opens the design).</source>
+        <translation>Mit --preview-png: Bild K der Folge (Vorgabe: das Bild, das das Fenster beim Öffnen des Entwurfs zeigt).</translation>
+    </message>
+    <message>
+        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given).</source>
+        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt).</translation>
+    </message>
+    <message>
+        <source>A design to open in the window, or the designs to write.</source>
+        <translation>Ein Entwurf, der im Fenster geöffnet wird, oder die Entwürfe, die geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>%1: not a laser server&apos;s address (HOST or HOST:PORT)</source>
+        <translation>%1: keine Adresse eines Laserservers (HOST oder HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>--export, --output-dir and --preview-png do not go together</source>
+        <translation>--export, --output-dir und --preview-png gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>--laser goes only with the window</source>
+        <translation>--laser geht nur mit dem Fenster</translation>
+    </message>
+    <message>
+        <source>%1 goes only with --export, --output-dir or --preview-png</source>
+        <translation>%1 geht nur mit --export, --output-dir oder --preview-png</translation>
+    </message>
+    <message>
+        <source>no design given</source>
+        <translation>kein Entwurf angegeben</translation>
+    </message>
+    <message>
+        <source>%1 writes one design; several go with --output-dir</source>
+        <translation>%1 schreibt einen Entwurf; mehrere gehen mit --output-dir</translation>
+    </message>
+    <message>
+        <source>%1 goes only with --export or --output-dir</source>
+        <translation>%1 geht nur mit --export oder --output-dir</translation>
+    </message>
+    <message>
+        <source>--frame goes only with --preview-png</source>
+        <translation>--frame geht nur mit --preview-png</translation>
+    </message>
+    <message>
+        <source>two designs would be written to %1</source>
+        <translation>zwei Entwürfe würden nach %1 geschrieben</translation>
+    </message>
+    <message>
+        <source>the file to write has no name</source>
+        <translation>die zu schreibende Datei hat keinen Namen</translation>
+    </message>
+    <message>
+        <source>--format %1: the format is 0 or 5</source>
+        <translation>--format %1: das Format ist 0 oder 5</translation>
+    </message>
+    <message>
+        <source>--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds</source>
+        <translation>--frames %1: die Bildanzahl ist %2 bis 90 in Zehnern oder 100 bis %3 in Hundertern</translation>
+    </message>
+    <message>
+        <source>--frame %1: the frame is a whole number from 1 on</source>
+        <translation>--frame %1: das Bild ist eine ganze Zahl ab 1</translation>
+    </message>
+    <message>
+        <source>--jobs %1: the number of threads is 1 to %2</source>
+        <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
     </message>
 </context>
 <context>
@@ -124,17 +212,13 @@
         <source>Could not save the design &quot;%1&quot;: %2.</source>
         <translation>Der Entwurf „%1“ konnte nicht gespeichert werden: %2.</translation>
     </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>er ist keine gewöhnliche Datei</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::DesktopPlatform</name>
-    <message>
-        <source>.ild (*.ild)</source>
-        <translation>.ild (*.ild)</translation>
-    </message>
-    <message>
-        <source>ILDA true colour, format 5 (*.ild)</source>
-        <translation>ILDA Echtfarben, Format 5 (*.ild)</translation>
-    </message>
     <message>
         <source>a temporary file could not be created in &quot;%1&quot; (%2)</source>
         <translation>in „%1“ ließ sich keine temporäre Datei anlegen (%2)</translation>
@@ -154,6 +238,42 @@
     <message>
         <source>the new file is written, but its folder could not be flushed to disk (%1), so a power failure may still lose &quot;%2&quot;</source>
         <translation>die neue Datei ist geschrieben, aber ihr Ordner ließ sich nicht auf die Platte schreiben (%1), daher kann ein Stromausfall „%2“ noch verlieren</translation>
+    </message>
+    <message>
+        <source>ILDA file, indexed colour (format 0) (*.ild)</source>
+        <translation>ILDA-Datei, indizierte Farben (Format 0) (*.ild)</translation>
+    </message>
+    <message>
+        <source>ILDA file, true colour (format 5) (*.ild)</source>
+        <translation>ILDA-Datei, Echtfarben (Format 5) (*.ild)</translation>
+    </message>
+    <message>
+        <source>Save ILDA file</source>
+        <translation>ILDA-Datei speichern</translation>
+    </message>
+    <message>
+        <source>About Orvanta</source>
+        <translation>Über Orvanta</translation>
+    </message>
+    <message>
+        <source>Save the changes to the design “%1”?</source>
+        <translation>Die Änderungen am Entwurf „%1“ speichern?</translation>
+    </message>
+    <message>
+        <source>If you don&apos;t save, your changes will be lost.</source>
+        <translation>Wenn Sie nicht speichern, gehen Ihre Änderungen verloren.</translation>
+    </message>
+    <message>
+        <source>Open design</source>
+        <translation>Entwurf öffnen</translation>
+    </message>
+    <message>
+        <source>Save design</source>
+        <translation>Entwurf speichern</translation>
+    </message>
+    <message>
+        <source>Save preview as PNG</source>
+        <translation>Vorschau als PNG speichern</translation>
     </message>
 </context>
 <context>
@@ -223,6 +343,61 @@
     </message>
 </context>
 <context>
+    <name>orvanta::window::LaserDialog</name>
+    <message>
+        <source>Laser output</source>
+        <translation>Laserausgabe</translation>
+    </message>
+    <message>
+        <source>&amp;Rescan</source>
+        <translation>Erneut &amp;suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Start output</source>
+        <translation>Ausgabe &amp;starten</translation>
+    </message>
+    <message>
+        <source>S&amp;top output</source>
+        <translation>Ausgabe s&amp;toppen</translation>
+    </message>
+    <message>
+        <source>Servers found:</source>
+        <translation>Gefundene Server:</translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>Scan &amp;rate:</source>
+        <translation>Scan&amp;rate:</translation>
+    </message>
+    <message>
+        <source>Laser output: on</source>
+        <translation>Laserausgabe: an</translation>
+    </message>
+    <message>
+        <source>Laser output: off</source>
+        <translation>Laserausgabe: aus</translation>
+    </message>
+    <message>
+        <source>Looking for IDN servers...</source>
+        <translation>Suche nach IDN-Servern...</translation>
+    </message>
+    <message>
+        <source>No IDN server answered.</source>
+        <translation>Kein IDN-Server hat geantwortet.</translation>
+    </message>
+    <message>
+        <source>The scan failed: %1</source>
+        <translation>Die Suche ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Type a host name or an address, with &quot;:port&quot; for another port than 7255.</source>
+        <translation>Geben Sie einen Hostnamen oder eine Adresse ein, mit „:Port“ für einen anderen Port als 7255.</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::window::MainWindow</name>
     <message>
         <source>Open design...</source>
@@ -249,14 +424,6 @@
         <translation>Vorschau</translation>
     </message>
     <message>
-        <source>Undo</source>
-        <translation>Rückgängig</translation>
-    </message>
-    <message>
-        <source>Redo</source>
-        <translation>Wiederholen</translation>
-    </message>
-    <message>
         <source>the file could not be opened</source>
         <translation>die Datei ließ sich nicht öffnen</translation>
     </message>
@@ -271,6 +438,98 @@
     <message>
         <source>email: </source>
         <translation>E-Mail: </translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>&amp;Laser output...</source>
+        <translation>&amp;Laserausgabe...</translation>
+    </message>
+    <message>
+        <source>Stop laser output</source>
+        <translation>Laserausgabe stoppen</translation>
+    </message>
+    <message>
+        <source>Laser output: on</source>
+        <translation>Laserausgabe: an</translation>
+    </message>
+    <message>
+        <source>Laser output: off</source>
+        <translation>Laserausgabe: aus</translation>
+    </message>
+    <message>
+        <source>The laser output has stopped: %1</source>
+        <translation>Die Laserausgabe wurde gestoppt: %1</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;New design</source>
+        <translation>&amp;Neuer Entwurf</translation>
+    </message>
+    <message>
+        <source>Open &amp;recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Save design</source>
+        <translation>Entwurf &amp;speichern</translation>
+    </message>
+    <message>
+        <source>Save &amp;ILDA file...</source>
+        <translation>&amp;ILDA-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Playback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>&amp;Vorschau</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About Orvanta</source>
+        <translation>&amp;Über Orvanta</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <source>&amp;&amp;</source>
+        <translation>&amp;&amp;</translation>
+    </message>
+    <message>
+        <source>&amp;%1 %2</source>
+        <translation>&amp;%1 %2</translation>
+    </message>
+    <message>
+        <source>No recent designs</source>
+        <translation>Keine zuletzt geöffneten Entwürfe</translation>
     </message>
 </context>
 <context>
@@ -406,6 +665,25 @@
     <message>
         <source>Stop</source>
         <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::PlaybackMenu</name>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>As fast as possible</source>
+        <translation>So schnell wie möglich</translation>
+    </message>
+    <message>
+        <source>Loop</source>
+        <translation>Endlos</translation>
     </message>
 </context>
 <context>

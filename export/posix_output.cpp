@@ -55,10 +55,25 @@ bool replacesOnlyAFile(const std::string& path)
 
 const char kNotARegularFile[] = "it is not a regular file";
 
+// A symbolic link to a regular file is written through: the file it names is replaced and the
+// link stays a link. Any other path is taken as it is.
+std::string throughLinks(const std::string& path)
+{
+    struct stat link {};
+    struct stat file {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || ::stat(path.c_str(), &file) != 0
+        || !S_ISREG(file.st_mode))
+        return path;
+    std::error_code failed;
+    const std::filesystem::path named = std::filesystem::canonical(path, failed);
+    return failed ? path : named.string();
+}
+
 } // namespace
 
-std::unique_ptr<PosixOutputFile> PosixOutputFile::open(const std::string& path, std::string& error)
+std::unique_ptr<PosixOutputFile> PosixOutputFile::open(const std::string& named, std::string& error)
 {
+    const std::string path = throughLinks(named);
     const std::filesystem::path target(path);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {

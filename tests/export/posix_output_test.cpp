@@ -1,5 +1,6 @@
 #include "export/posix_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,26 @@ TEST_F(PosixOutput, RoundTripReplacesALongerOlderFileOnlyAtTheCommit)
     out.reset();
     EXPECT_EQ(read(path), bytes);
     EXPECT_EQ(names(), std::vector<std::string>{"figure.ild"});
+}
+
+TEST_F(PosixOutput, ALinkToAFileIsWrittenThroughAndStaysALink)
+{
+    fs::create_directory(folder / "shows");
+    const fs::path file = folder / "shows" / "real.ild";
+    std::ofstream(file) << "older";
+    fs::create_symlink(fs::path("shows") / "real.ild", path);
+    auto out = open();
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(write(*out, "newer"));
+    ASSERT_TRUE(out->commit()) << out->errorString();
+    out.reset();
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(read(file), "newer");
+    std::vector<std::string> left = names();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"figure.ild", "shows"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shows"), fs::directory_iterator()), 1)
+        << "no temporary left beside the file";
 }
 
 TEST_F(PosixOutput, DroppedWithoutACommitLeavesNoTraceAndTheOlderFile)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Live output to a laser projector over IDN: a sender job with a thread of its own that streams the
-// latest frame it was handed to one IDN server over UDP, and the IDN-Hello scan that lists the
+// frames it is handed to one IDN server over UDP, and the IDN-Hello scan that lists the
 // servers on the local networks. The datagrams are built by idn_packets.h.
 //
 // The window hands the frame it shows at rest to setFrame(), and each frame of a playback to

@@ -298,7 +298,8 @@ TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
             ASSERT_NE(sequence[std::size_t(i - 1)], sequence[std::size_t(i - 2)]) << "frame " << i;
         }
     }
-    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 30000);
+    // A slow scan leaves the window time to show each frame before the laser wants the next one.
+    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 10000);
     const std::vector<Sample> atRest = expectedSamples(*f.frameOnShow());
     ASSERT_TRUE(receiveFrame(atRest));
 

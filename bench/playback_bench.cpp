@@ -13,16 +13,28 @@
 // BM_KeyToFrameOnScreen  Right on the focused preview, the heavy design, to the stepped frame
 //                    painted on the preview. BM_PressToPreviewOnScreen  a press on the amplitude
 //                    panel to the new heavy frame painted on the preview.
+// BM_PressToLaserDatagram/<design>  a press on the amplitude panel, the laser output running at
+//                    30 kpps to a receiver on the loopback, to the first datagram of the new
+//                    frame there: the start-up design (0, 633 points) and the heavy one (1, 9,369
+//                    points). The presses fall evenly over a frame time; the new frame waits for
+//                    the frame boundary, so the time is about half a frame time (frame_ms), a
+//                    whole one at worst (worst_ms).
 //
 // Goals: a ratio within a frame's time of 1; the preview within 4 x the floor; a press to the
-// new preview on screen within 4 ms. On a 15-core 2.6 GHz machine under other load: 1.0000 with
-// the end 2 us and 1 us late, the window thread 3 % and 6 % busy; the preview 370 us against
-// 117 us (3.2 x; 3.7 ms when every line went through QPainter); key and press to screen 1.5 ms
-// (5.1 ms and 5.4 ms before).
+// new preview on screen within 4 ms; a press's frame at the laser within one frame time and 2 ms.
+// On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
+// window thread 3 % and 6 % busy; the preview 370 us against 117 us (3.2 x; 3.7 ms when every
+// line went through QPainter); key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
+// to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
+// 312 ms) for the heavy one: half a frame time and one.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,12 +44,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include "engine/design.h"
 #include "engine/limits.h"
 #include "export/frame_rule.h"
+#include "export/idn_packets.h"
 #include "window/desktop.h"
+#include "window/laser_output.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -246,6 +266,127 @@ void BM_PressToPreviewOnScreen(benchmark::State& state)
     state.counters["points"] = w.window.frameOnShow()->pointCount();
 }
 BENCHMARK(BM_PressToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A laser server's socket on the loopback, as little as the bench needs: it puts the frames of
+// the stream back together and tells when the first datagram of a frame with given samples came.
+class LoopbackLaser {
+public:
+    LoopbackLaser()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t length = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        const int size = 4 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    ~LoopbackLaser() { ::close(m_fd); }
+    std::uint16_t port() const { return m_port; }
+
+    // Reads until a whole frame with these samples has arrived; the arrival of its first
+    // datagram, or nothing after 5 s. The window's events run meanwhile.
+    std::optional<std::chrono::steady_clock::time_point> firstDatagramOf(const std::vector<std::uint8_t>& samples)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::vector<std::uint8_t> d(65536);
+        while (std::chrono::steady_clock::now() < limit) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 1) <= 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                continue;
+            }
+            const ssize_t got = ::recv(m_fd, d.data(), d.size(), 0);
+            const auto arrived = std::chrono::steady_clock::now();
+            if (got < 12)
+                continue;
+            const std::uint8_t* m = d.data() + 4;
+            const bool cclf = (m[2] & 0x40) != 0;
+            const std::uint8_t chunk = m[3];
+            const std::uint8_t* q = m + 8;
+            const std::uint8_t* end = d.data() + got;
+            if (cclf && chunk != 0xC0) {
+                if (chunk == 0x00)
+                    continue; // the close
+                q += 4 + 4 * std::size_t(q[0]); // the configuration and its dictionary
+            }
+            bool whole = false;
+            if (chunk == 0x02 || chunk == 0x03) {
+                m_frame.assign(q + 4, end);
+                m_started = arrived;
+                m_inFrame = chunk == 0x03;
+                whole = chunk == 0x02;
+            } else if (chunk == 0xC0 && m_inFrame) {
+                m_frame.insert(m_frame.end(), q, end);
+                m_inFrame = !cclf;
+                whole = cclf;
+            }
+            if (whole && m_frame == samples)
+                return m_started;
+        }
+        return std::nullopt;
+    }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    std::vector<std::uint8_t> m_frame;
+    bool m_inFrame = false;
+    std::chrono::steady_clock::time_point m_started;
+};
+
+void BM_PressToLaserDatagram(benchmark::State& state)
+{
+    Window w;
+    if (state.range(0) != 0)
+        w.window.applyDesign(heavyDesign());
+    LoopbackLaser laser;
+    const int rate = 30000;
+    w.window.startLaserOutput({QStringLiteral("127.0.0.1"), laser.port()}, rate);
+    auto* panel = w.window.findChild<SurfaceWidget*>(QStringLiteral("amplitudePanel"));
+    if (!laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.frameOnShow()).bytes)) {
+        state.SkipWithError("the laser got no frame");
+        return;
+    }
+    const auto frameTime = std::chrono::microseconds(
+        orvanta::sequence::idnFrameMicroseconds(std::size_t(w.window.frameOnShow()->pointCount()), rate));
+    const int iterations = int(state.max_iterations);
+    int row = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        // The presses come at offsets spread evenly over a frame time from the boundary the last
+        // frame arrived at, as a user's presses fall anywhere in a frame.
+        const auto until = std::chrono::steady_clock::now() + frameTime * (row % iterations) / iterations;
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Alternating rows at the first column: each press a new frame.
+        const QPoint at = panel->contentsRect().topLeft() + QPoint(2, 50 + (++row % 2));
+        const auto before = w.window.frameOnShow();
+        const auto pressed = std::chrono::steady_clock::now();
+        QTest::mousePress(panel, Qt::LeftButton, {}, at);
+        if (w.window.frameOnShow() == before) {
+            state.SkipWithError("the press made no new frame");
+            return;
+        }
+        const auto arrived = laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.frameOnShow()).bytes);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, at);
+        if (!arrived) {
+            state.SkipWithError("the new frame did not reach the laser");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*arrived - pressed).count();
+        worst = std::max(worst, seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    const std::int32_t points = w.window.frameOnShow()->pointCount();
+    state.counters["points"] = points;
+    state.counters["frame_ms"] = double(frameTime.count()) / 1000;
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_PressToLaserDatagram)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -101,8 +103,10 @@ IdnStopReason stopReasonOf(IdnError::Kind kind)
 
 struct IdnOutputShared {
     std::mutex mutex;
-    std::shared_ptr<const engine::Frame> frame; // guarded by mutex
-    std::uint64_t generation = 0;               // guarded by mutex; counts setFrame calls
+    // The frames still to be taken, the oldest first, and the last one handed over; guarded by
+    // mutex. setFrame() leaves just its frame in the queue.
+    std::deque<std::shared_ptr<const engine::Frame>> queue;
+    std::shared_ptr<const engine::Frame> latest;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
     // Wakes the sender when a frame arrives or the output is to stop.
@@ -212,16 +216,16 @@ private:
         farewell();
     }
 
-    // At a frame boundary: the newest frame handed over, if it is new.
+    // At a frame boundary: the next frame of the queue, if there is one.
     void takeNewFrame()
     {
         std::shared_ptr<const engine::Frame> frame;
         {
             const std::lock_guard<std::mutex> lock(m_shared->mutex);
-            if (m_shared->generation == m_seen)
+            if (m_shared->queue.empty())
                 return;
-            m_seen = m_shared->generation;
-            frame = m_shared->frame;
+            frame = std::move(m_shared->queue.front());
+            m_shared->queue.pop_front();
         }
         try {
             IdnSamples samples = frame ? idnSamplesOf(*frame) : IdnSamples{};
@@ -331,7 +335,6 @@ private:
     IdnDatagrams m_datagrams;
     IdnSamples m_samples;
     std::uint32_t m_duration = 0;
-    std::uint64_t m_seen = 0;
 };
 
 } // namespace
@@ -363,9 +366,10 @@ void IdnOutput::start(const std::string& host, std::uint16_t port, std::int32_t 
     m_shared->stopRequested = false;
     m_shared->running = true;
     {
-        // A frame handed over before the start is new to this sender.
+        // This sender starts with what is queued, or else with the last frame handed over.
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        ++m_shared->generation;
+        if (m_shared->queue.empty())
+            m_shared->queue.push_back(m_shared->latest);
     }
     auto sender = std::make_shared<Sender>(m_shared, m_events, m_channel, m_service, host, port, pointsPerSecond);
     m_sender = std::thread([sender] { sender->run(); });
@@ -375,8 +379,24 @@ void IdnOutput::setFrame(std::shared_ptr<const engine::Frame> frame)
 {
     {
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->frame = std::move(frame);
-        ++m_shared->generation;
+        m_shared->queue.clear();
+        m_shared->queue.push_back(frame);
+        m_shared->latest = std::move(frame);
+    }
+    m_shared->wakeSender();
+}
+
+void IdnOutput::queueFrame(std::shared_ptr<const engine::Frame> frame)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        // A playback faster than the laser (as fast as possible, say) would let the queue grow
+        // without end: past the bound the oldest waiting frame goes, so the laser skips ahead
+        // and stays a few seconds behind at most.
+        if (m_shared->queue.size() >= kIdnMaxQueuedFrames)
+            m_shared->queue.pop_front();
+        m_shared->queue.push_back(frame);
+        m_shared->latest = std::move(frame);
     }
     m_shared->wakeSender();
 }

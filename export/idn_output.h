@@ -1,15 +1,18 @@
 #pragma once
 
 // Live output to a laser projector over IDN: a sender job with a thread of its own that streams the
-// latest frame it was handed to one IDN server over UDP, and the IDN-Hello scan that lists the
+// frames it is handed to one IDN server over UDP, and the IDN-Hello scan that lists the
 // servers on the local networks. The datagrams are built by idn_packets.h.
 //
-// The window hands every frame it shows to setFrame(); the sender scans it again and again, one
-// pass per frame time (its points over the scan rate), because a laser needs an unbroken stream,
-// and takes the newest frame at the next frame boundary. stop() ends the output at once with a
-// blank frame and the channel's close. Failures arrive through the events, on the sender's thread.
+// The window hands the frame it shows at rest to setFrame(), and each frame of a playback to
+// queueFrame(); the sender scans its frame again and again, one pass per frame time (its points
+// over the scan rate), because a laser needs an unbroken stream. At each frame boundary it takes
+// the next queued frame, if any, so that a playback reaches the laser frame by frame, in order.
+// stop() ends the output at once with a blank frame and the channel's close. Failures arrive
+// through the events, on the sender's thread.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +29,9 @@ namespace orvanta::sequence {
 // fit the frame chunk's duration.
 inline constexpr std::int32_t kIdnMinPointsPerSecond = 1000;
 inline constexpr std::int32_t kIdnMaxPointsPerSecond = 200000;
+
+// The most frames queueFrame() holds waiting: a few seconds of a playback's frames.
+inline constexpr std::size_t kIdnMaxQueuedFrames = 256;
 
 // One failure of an output, with a text for the user.
 struct IdnError {
@@ -71,12 +77,20 @@ public:
 
     // Starts streaming to host (a name or an address, IPv4 or IPv6) on the port at the scan rate;
     // an output already running is stopped first. The name is resolved on the sender's thread, so
-    // an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The last frame handed to setFrame() before
-    // is kept. Throws std::invalid_argument for a scan rate outside the accepted range.
+    // an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The
+    // frames queued before are sent first; with none, the last frame handed over. Throws
+    // std::invalid_argument for a scan rate outside the accepted range.
     void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond);
 
-    // The frame to show from the next frame boundary on; null shows nothing lit. Never blocks.
+    // The frame to show from the next frame boundary on, in place of all frames still queued;
+    // null shows nothing lit. Never blocks.
     void setFrame(std::shared_ptr<const engine::Frame> frame);
+
+    // Puts a frame after those queued: each frame boundary takes the next queued frame, each
+    // frame is sent once, and the last one stays on when the queue runs dry. Beyond
+    // kIdnMaxQueuedFrames waiting, the oldest waiting frame is dropped. Null is a frame with
+    // nothing lit. Never blocks.
+    void queueFrame(std::shared_ptr<const engine::Frame> frame);
 
     // Sends a blank frame and the channel's close at once, then waits for the sender to end.
     // Nothing happens when no output is running. Called from an event, it only asks the sender

@@ -94,6 +94,13 @@ void LaserOutput::setFrame(std::shared_ptr<const engine::Frame> frame)
         m_output->setFrame(m_frame);
 }
 
+void LaserOutput::queueFrame(std::shared_ptr<const engine::Frame> frame)
+{
+    m_frame = std::move(frame);
+    if (m_output && m_running)
+        m_output->queueFrame(m_frame);
+}
+
 void LaserOutput::setRunning(bool running)
 {
     if (running == m_running)

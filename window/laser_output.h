@@ -45,9 +45,13 @@ public:
     void start(const LaserAddress& address, int pointsPerSecond);
     // Ends the output at once: a frame with no lit point, then the channel's close.
     void stop();
-    // The frame to show from the next frame on; sent only while the output runs, and kept for
-    // the next start.
+    // The frame to show from the next frame on, in place of the frames queued; sent only while
+    // the output runs, and kept for the next start.
     void setFrame(std::shared_ptr<const engine::Frame> frame);
+    // A frame of a playback: it reaches the laser after those queued before it, each in turn for
+    // one frame time, and the last stays on. Queued only while the output runs; kept for the
+    // next start as setFrame() keeps its frame.
+    void queueFrame(std::shared_ptr<const engine::Frame> frame);
     bool isRunning() const { return m_running; }
 
 signals:

@@ -214,8 +214,9 @@ private:
     void editDesign(const std::function<void(engine::Design&)>& edit);
     void showState(const WindowState& state);
     // Puts a frame on the preview and its point count in the Info box; number is the frame of the
-    // sequence it is, 0 for the frame of an edit.
-    void showFrame(std::shared_ptr<const engine::Frame> frame, int number);
+    // sequence it is, 0 for the frame of an edit. The laser output takes it in place of what it
+    // has waiting, or, for a frame of a playback (queued), after the playback's frames before it.
+    void showFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued = false);
     // The preview's keys and wheel step through the frames of the sequence.
     bool stepWithPreview(QEvent* event);
     void showSequenceFrame(int number);

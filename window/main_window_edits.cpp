@@ -108,14 +108,16 @@ void MainWindow::showState(const WindowState& state)
         m_save->setDesign(state.design);
 }
 
-void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int number)
+void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued)
 {
     m_onShow = frame;
     m_numberOnShow = number;
     m_infoBox->showFrameNumber(number);
     m_infoBox->showPointCount(frame->pointCount());
     ++m_framesShown;
-    if (m_laser)
+    if (m_laser && queued)
+        m_laser->queueFrame(frame);
+    else if (m_laser)
         m_laser->setFrame(frame);
     m_preview->showFrame(std::move(frame));
 }

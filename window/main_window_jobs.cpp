@@ -87,7 +87,8 @@ void MainWindow::showNextPlaybackFrame()
     }
     m_playFrame = i;
     const std::int32_t points = frame->pointCount();
-    showFrame(std::move(frame), i);
+    // Every frame of the playback reaches the laser in turn, at the laser's frame times.
+    showFrame(std::move(frame), i, true);
     m_schedule.shown(points);
     // As fast as possible, the playback ends with its last frame; at a scan rate, once the last
     // frame has stayed its time.

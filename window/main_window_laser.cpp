@@ -1,6 +1,7 @@
 // The live laser output: Playback > Laser output... and the preview's menu open its dialog; the
-// frame on show goes to the laser on every change; Escape anywhere in the window, Stop output, a
-// failure and a close end it. The menu bar's corner says whether it runs.
+// frame on show goes to the laser on every change, and a playback's frames go one after another,
+// each in turn; Escape anywhere in the window, Stop output, a failure and a close end it. The menu
+// bar's corner says whether it runs.
 
 #include <QAction>
 #include <QLabel>

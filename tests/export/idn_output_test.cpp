@@ -1,7 +1,9 @@
 #include "export/idn_output.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -196,6 +198,102 @@ TEST(IdnOutput, StreamsTheFrameOverAndOverAndTakesTheNextOneAtAFrameBoundary)
 
     output.stop(); // again: nothing more
     EXPECT_EQ(log.stops.size(), 1u);
+}
+
+// Small frames that differ from each other: frame k moves the lit point.
+std::vector<std::shared_ptr<const engine::Frame>> numberedFrames(int count)
+{
+    std::vector<std::shared_ptr<const engine::Frame>> frames;
+    for (int k = 0; k < count; ++k) {
+        engine::Frame frame = testing::smallFrame();
+        frame.x[1] = float(k % 200);
+        frame.y[1] = float(10 + k / 200);
+        frames.push_back(std::make_shared<const engine::Frame>(std::move(frame)));
+    }
+    return frames;
+}
+
+// Which of the frames each received frame is, -1 for none of them.
+std::vector<int> numbersOf(const std::vector<ReceivedFrame>& received,
+                           const std::vector<std::shared_ptr<const engine::Frame>>& frames)
+{
+    std::vector<std::vector<Sample>> samples;
+    for (const auto& f : frames)
+        samples.push_back(expectedSamples(*f));
+    std::vector<int> numbers;
+    for (const ReceivedFrame& r : received) {
+        const auto found = std::find(samples.begin(), samples.end(), r.samples);
+        numbers.push_back(found == samples.end() ? -1 : int(found - samples.begin()));
+    }
+    return numbers;
+}
+
+TEST(IdnOutput, QueuedFramesGoOutInOrderEachOnceAndTheLastStaysOn)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    // More than the queue holds, queued before the start: the oldest ones beyond the bound go.
+    const int dropped = 3;
+    const int count = int(kIdnMaxQueuedFrames) + dropped;
+    const auto frames = numberedFrames(count + 1);
+    output.setFrame(frames[0]);
+    for (int k = 1; k <= count; ++k)
+        output.queueFrame(frames[std::size_t(k)]);
+    output.start("127.0.0.1", server.port(), 1000); // 3 ms a frame
+    IdnReceiver receiver;
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
+        return received.size() >= kIdnMaxQueuedFrames + 3;
+    }));
+    std::vector<int> expected;
+    for (int k = dropped + 1; k <= count; ++k)
+        expected.push_back(k);
+    expected.insert(expected.end(), 3, count);
+    std::vector<int> numbers = numbersOf(receiver.frames, frames);
+    numbers.resize(expected.size());
+    EXPECT_EQ(numbers, expected);
+
+    // Queued while it runs: each in turn after the frame on show, then the last one stays on.
+    const std::vector<int> run = {5, 9, 2, 7, 1};
+    const std::size_t before = receiver.frames.size();
+    for (const int k : run)
+        output.queueFrame(frames[std::size_t(k)]);
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
+        return received.size() >= before + run.size() + 3 && received.back().samples == expectedSamples(*frames[1]);
+    }));
+    numbers = numbersOf(receiver.frames, frames);
+    std::size_t i = before;
+    while (i < numbers.size() && numbers[i] == count)
+        ++i;
+    const std::vector<int> arrived(numbers.begin() + std::ptrdiff_t(i),
+                                   numbers.begin() + std::ptrdiff_t(std::min(numbers.size(), i + run.size())));
+    EXPECT_EQ(arrived, run) << "each queued frame once, in order";
+    for (i += run.size(); i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], 1) << "frame " << i;
+
+    // setFrame() takes the place of all that waits.
+    for (int k = 10; k < 210; ++k)
+        output.queueFrame(frames[std::size_t(k)]);
+    output.setFrame(frames[0]);
+    const std::size_t replaced = receiver.frames.size();
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
+        return received.size() >= replaced + 5 && received.back().samples == expectedSamples(*frames[0]);
+    }));
+    output.stop();
+    receiveRest(server, receiver);
+    numbers = numbersOf(receiver.frames, frames);
+    std::size_t ofTheRun = 0;
+    bool seenZero = false;
+    for (std::size_t i = replaced; i + 1 < numbers.size(); ++i) {
+        seenZero = seenZero || numbers[i] == 0;
+        if (seenZero) {
+            EXPECT_EQ(numbers[i], 0) << "frame " << i;
+        }
+        ofTheRun += numbers[i] >= 10;
+    }
+    EXPECT_LT(ofTheRun, 20u) << "the queued run does not play on";
+    EXPECT_TRUE(receiver.closed);
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)

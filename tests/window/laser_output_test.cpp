@@ -1,7 +1,9 @@
 // The live laser output from the window, to a receiver of the test's own on the loopback: the
-// dialog starts it, the frame on show goes out and follows every edit, Escape ends it with a frame
-// with nothing lit and the channel's close, a failure is told once, and a close stops it.
+// dialog starts it, the frame on show goes out and follows every edit, a playback's frames go out
+// each in turn, Escape ends it with a frame with nothing lit and the channel's close, a failure is
+// told once, and a close stops it.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -23,6 +26,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "envelope/envelope_model.h"
+#include "export/frame_rule.h"
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "window/laser_dialog.h"
@@ -273,6 +278,56 @@ TEST_F(LaserWindowTest, TheScanListsTheServersThatAnswer)
     EXPECT_EQ(list.item(0)->text(), QStringLiteral("Stage left (%1)").arg(address));
     list.setCurrentRow(0);
     EXPECT_EQ(control<QLineEdit>("laserAddress").text(), address);
+}
+
+TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
+{
+    auto& f = window();
+    // A ramp of the complexity: the frames differ from one to the next.
+    auto& panel = control<orvanta::window::SurfaceWidget>("complexityPanel");
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 90));
+    const int length = 10;
+    while (f.design().frameCount > float(length))
+        control<QPushButton>("fewerFramesButton").click();
+    while (f.design().frameCount < float(length))
+        control<QPushButton>("moreFramesButton").click();
+    std::vector<std::vector<Sample>> sequence;
+    for (int i = 1; i <= length; ++i) {
+        sequence.push_back(expectedSamples(*orvanta::sequence::frameAt(orvanta::envelope::sampled(f.design()), i)));
+        if (i > 1) {
+            ASSERT_NE(sequence[std::size_t(i - 1)], sequence[std::size_t(i - 2)]) << "frame " << i;
+        }
+    }
+    // A slow scan leaves the window time to show each frame before the laser wants the next one.
+    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 10000);
+    const std::vector<Sample> atRest = expectedSamples(*f.frameOnShow());
+    ASSERT_TRUE(receiveFrame(atRest));
+
+    // As fast as possible: the window shows the frames far sooner than the laser takes them.
+    f.setPlaybackPace({0, false});
+    QSignalSpy finished(&f, &orvanta::window::MainWindow::playbackFinished);
+    QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    const auto timesOfTheLast = [&] {
+        return std::count_if(m_receiver.frames.begin(), m_receiver.frames.end(),
+                             [&](const auto& r) { return r.samples == sequence.back(); });
+    };
+    for (int i = 0; i < 300 && timesOfTheLast() < 3; ++i)
+        m_server.receiveInto(m_receiver, 20ms);
+
+    // The frames at rest, the playback's frames each once in turn, then its last one over and over.
+    std::vector<std::vector<Sample>> received;
+    for (const auto& r : m_receiver.frames)
+        received.push_back(r.samples);
+    const auto run = std::search(received.begin(), received.end(), sequence.begin(), sequence.end());
+    ASSERT_NE(run, received.end()) << "the playback's frames in order";
+    for (auto r = received.begin(); r != run; ++r)
+        EXPECT_EQ(*r, atRest) << "frame " << (r - received.begin());
+    std::size_t after = 0;
+    for (auto r = run + length; r != received.end(); ++r, ++after)
+        EXPECT_EQ(*r, sequence.back()) << "frame " << (r - received.begin());
+    EXPECT_GE(after, 2u);
+    EXPECT_TRUE(m_desktop.outputFailures.isEmpty());
 }
 
 TEST_F(LaserWindowTest, ACloseStopsTheOutput)

@@ -299,7 +299,7 @@ TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
         }
     }
     // A slow scan leaves the window time to show each frame before the laser wants the next one.
-    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 10000);
+    f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 5000);
     const std::vector<Sample> atRest = expectedSamples(*f.frameOnShow());
     ASSERT_TRUE(receiveFrame(atRest));
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QMouseEvent>
+#include <QtMath>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -107,6 +108,7 @@ SurfaceWidget::SurfaceWidget(QSize clientSize, QColor background, Border border,
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     m_image.fill(m_backColor);
+    followPixelRatio();
 
     m_repaintTimer.setSingleShot(true);
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(contentsRect()); });
@@ -164,6 +166,7 @@ void SurfaceWidget::keepImageAsBackground()
 {
     rasterise();
     m_background = m_image;
+    m_displayBackground = m_display;
 }
 
 void SurfaceWidget::setPointer(engine::Pointer shape)
@@ -190,6 +193,36 @@ const QImage& SurfaceWidget::image()
 {
     rasterise();
     return m_image;
+}
+
+const QImage& SurfaceWidget::displayImage()
+{
+    rasterise();
+    return m_display.isNull() ? m_image : m_display;
+}
+
+void SurfaceWidget::followPixelRatio()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio <= 1.0) {
+        m_display = QImage();
+        m_displayBackground = QImage();
+        return;
+    }
+    if (!m_display.isNull() && m_display.devicePixelRatio() == ratio)
+        return;
+    // What was drawn before the ratio changed is shown enlarged until it is drawn again.
+    const QSize size(qCeil(m_image.width() * ratio), qCeil(m_image.height() * ratio));
+    const auto enlarged = [&](const QImage& picture) {
+        if (picture.isNull())
+            return QImage();
+        QImage result = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+        result.setDevicePixelRatio(ratio);
+        return result;
+    };
+    m_display = enlarged(m_image);
+    m_displayBackground = enlarged(m_background);
 }
 
 void SurfaceWidget::record(const Op& op)
@@ -220,11 +253,12 @@ void SurfaceWidget::scheduleRepaint()
 // lies in the circle of diameter w: (2i - e)^2 + (2j - e)^2 <= w^2, with e = 0 for odd widths
 // and e = 1 for even ones (their centre sits on the corner below and right of the centre pixel).
 // Width 1 is the one pixel, 3 the 3x3 block, 5 the 5x5 block without its corners.
-const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(int width)
+const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(DotShape& shape, int width)
 {
-    if (width == m_dotRunsWidth)
-        return m_dotRuns;
-    m_dotRuns.clear();
+    if (width == shape.width)
+        return shape.runs;
+    std::vector<DotRun>& runs = shape.runs;
+    runs.clear();
     const int e = (width % 2 == 0) ? 1 : 0;
     const int reach = width / 2;
     for (int j = -reach + e; j <= reach; ++j) {
@@ -239,10 +273,10 @@ const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(int width)
             }
         }
         if (lo <= hi)
-            m_dotRuns.push_back({j, lo, hi});
+            runs.push_back({j, lo, hi});
     }
-    m_dotRunsWidth = width;
-    return m_dotRuns;
+    shape.width = width;
+    return runs;
 }
 
 void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, QRgb color)
@@ -253,9 +287,14 @@ void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, Q
     if (!(x > -float(width) - 1.0f && x < float(w + width) + 1.0f && y > -float(width) - 1.0f
           && y < float(h + width) + 1.0f))
         return;
-    const int cx = floorToInt(x);
-    const int cy = floorToInt(y);
-    for (const DotRun& run : dotRuns(width)) {
+    fillRuns(pixels, floorToInt(x), floorToInt(y), dotRuns(m_dotShape, width), color);
+}
+
+void SurfaceWidget::fillRuns(const Pixels& pixels, int cx, int cy, const std::vector<DotRun>& runs, QRgb color)
+{
+    const int w = pixels.width;
+    const int h = pixels.height;
+    for (const DotRun& run : runs) {
         const int py = cy + run.dy;
         if (py < 0 || py >= h)
             continue;
@@ -317,11 +356,18 @@ void SurfaceWidget::applyClear()
         m_image.fill(m_backColor);
     else
         m_image = m_background;
+    if (!m_display.isNull()) {
+        if (m_displayBackground.isNull())
+            m_display.fill(m_backColor);
+        else
+            m_display = m_displayBackground;
+    }
     m_clearPending = false;
 }
 
 void SurfaceWidget::rasterise()
 {
+    followPixelRatio();
     drawShownFrame();
     applyClear();
     if (m_pending.empty())
@@ -429,34 +475,48 @@ void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double 
 // One drawing pass over the image. Lines one pixel wide are set straight into the image
 // (thinLine). Wider ones go to a QPainter, begun at the first of them, without antialiasing: a
 // wider line is its flat-ended body with a dot of its width on each end.
+//
+// With a display picture the same operation is drawn there too, at its device pixel ratio r: a
+// point (x, y) of the client sits at ((x + 1/2) r, (y + 1/2) r), the middle of the pixel it lies
+// on in the image, so that level and upright lines at whole numbers cover exactly the device
+// pixels of their image pixels. Lines go through a painter with pens r times as wide (a round
+// cap on thin ones, as in the image); dots follow the image's dot rule at width w r.
 class SurfaceWidget::Pass {
 public:
     explicit Pass(SurfaceWidget& surface)
         : m_surface(surface)
         , m_size(surface.m_image.size())
-        , m_pixels{reinterpret_cast<QRgb*>(surface.m_image.bits()),
-                   surface.m_image.bytesPerLine() / qsizetype(sizeof(QRgb)), m_size.width(), m_size.height()}
+        , m_pixels(pixelsOf(surface.m_image))
+        , m_ratio(surface.m_display.isNull() ? 0.0 : surface.m_display.devicePixelRatio())
     {
+        if (m_ratio > 0.0)
+            m_displayPixels = pixelsOf(surface.m_display);
     }
     ~Pass()
     {
         if (m_painter.isActive())
             m_painter.end();
+        if (m_displayPainter.isActive())
+            m_displayPainter.end();
     }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
     void draw(const Op& op)
     {
+        const QRgb color = toQRgb(op.color);
         if (op.kind == Op::Dot) {
-            m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
+            m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, color);
+            displayDot(op.x1, op.y1, op.width, color);
             return;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
         if (!cutFarLine(ax, ay, bx, by, m_size))
             return;
+        if (m_ratio > 0.0)
+            displayLine(ax, ay, bx, by, op.width, op.color);
         if (op.width == 1) {
-            m_surface.thinLine(m_pixels, ax, ay, bx, by, toQRgb(op.color));
+            m_surface.thinLine(m_pixels, ax, ay, bx, by, color);
             return;
         }
         if (!m_painter.isActive()) {
@@ -471,18 +531,82 @@ public:
         }
         const QLineF line(ax, ay, bx, by);
         m_painter.drawLines(&line, 1);
-        m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, toQRgb(op.color));
-        m_surface.fillDot(m_pixels, op.x2, op.y2, op.width, toQRgb(op.color));
+        m_surface.fillDot(m_pixels, op.x1, op.y1, op.width, color);
+        m_surface.fillDot(m_pixels, op.x2, op.y2, op.width, color);
+        displayDot(op.x1, op.y1, op.width, color);
+        displayDot(op.x2, op.y2, op.width, color);
     }
 
 private:
+    static Pixels pixelsOf(QImage& image)
+    {
+        return {reinterpret_cast<QRgb*>(image.bits()), image.bytesPerLine() / qsizetype(sizeof(QRgb)), image.width(),
+                image.height()};
+    }
+
+    void displayLine(double ax, double ay, double bx, double by, int width, engine::Rgb color)
+    {
+        if (QPointF(ax, ay) == QPointF(bx, by)) {
+            if (width == 1) {
+                // the image's nearest pixel, all of its device pixels
+                const double x = qRound(ax);
+                const double y = qRound(ay);
+                const QPoint topLeft(qRound(x * m_ratio), qRound(y * m_ratio));
+                const QPoint end(qRound((x + 1) * m_ratio), qRound((y + 1) * m_ratio));
+                const Pixels& p = m_displayPixels;
+                for (int py = std::max(topLeft.y(), 0); py < std::min(end.y(), p.height); ++py)
+                    for (int px = std::max(topLeft.x(), 0); px < std::min(end.x(), p.width); ++px)
+                        p.bits[py * p.stride + px] = toQRgb(color);
+            }
+            return;
+        }
+        if (!m_displayPainter.isActive()) {
+            m_displayPainter.begin(&m_surface.m_display);
+            m_displayPainter.setRenderHint(QPainter::Antialiasing, false);
+            // The painter works in client pixels and scales them, pen widths too, by the ratio.
+            m_displayPainter.setClipRect(QRectF(QPointF(0, 0), QSizeF(m_surface.m_display.size()) / m_ratio));
+        }
+        if (color != m_displayPenColor || width != m_displayPenWidth) {
+            m_displayPenColor = color;
+            m_displayPenWidth = width;
+            m_displayPainter.setPen(m_pens.penFor(color, width));
+        }
+        const QLineF line(ax + 0.5, ay + 0.5, bx + 0.5, by + 0.5);
+        m_displayPainter.drawLines(&line, 1);
+    }
+
+    void displayDot(float x, float y, int width, QRgb color)
+    {
+        if (m_ratio <= 0.0)
+            return;
+        const Pixels& p = m_displayPixels;
+        const int deviceWidth = std::max(1, qRound(width * m_ratio));
+        // An odd dot is centred on the middle of its pixel, an even one on the corner below and
+        // right of it.
+        const double shift = width % 2 == 0 ? 1.0 : 0.5;
+        const double dx = (double(x) + shift) * m_ratio;
+        const double dy = (double(y) + shift) * m_ratio;
+        if (!(dx > -deviceWidth - 1.0 && dx < p.width + deviceWidth + 1.0 && dy > -deviceWidth - 1.0
+              && dy < p.height + deviceWidth + 1.0))
+            return;
+        const bool even = deviceWidth % 2 == 0;
+        const int cx = even ? int(std::lround(dx)) - 1 : int(std::floor(dx));
+        const int cy = even ? int(std::lround(dy)) - 1 : int(std::floor(dy));
+        SurfaceWidget::fillRuns(p, cx, cy, SurfaceWidget::dotRuns(m_surface.m_displayDotShape, deviceWidth), color);
+    }
+
     SurfaceWidget& m_surface;
     QSize m_size;
     Pixels m_pixels;
+    double m_ratio; // the display picture's device pixel ratio, 0 without one
+    Pixels m_displayPixels{};
     QPainter m_painter;
+    QPainter m_displayPainter;
     PenCache m_pens;
     engine::Rgb m_penColor = 0;
     int m_penWidth = 0; // 0: no pen set yet
+    engine::Rgb m_displayPenColor = 0;
+    int m_displayPenWidth = 0;
 };
 
 // A shown frame drawn straight into the image as engine::drawFrame goes, each operation at once
@@ -561,8 +685,16 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     drawFrame(&painter);
     const QRect client = contentsRect();
     const QRect dirty = event->rect() & client;
-    if (!dirty.isEmpty())
-        painter.drawImage(dirty, m_image, dirty.translated(-client.topLeft()));
+    if (!dirty.isEmpty()) {
+        const QRect source = dirty.translated(-client.topLeft());
+        if (m_display.isNull()) {
+            painter.drawImage(dirty, m_image, source);
+        } else {
+            const qreal r = m_display.devicePixelRatio();
+            painter.drawImage(QRectF(dirty), m_display,
+                              QRectF(source.x() * r, source.y() * r, source.width() * r, source.height() * r));
+        }
+    }
     m_lastPaintNs = cost.nsecsElapsed();
     m_sinceRepaint.start();
     ++m_paintCount;

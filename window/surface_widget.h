@@ -21,6 +21,11 @@ namespace orvanta::window {
 // everything recorded before it. A frame handed over with showFrame() is kept as the value it is
 // and drawn only then, so a loop that shows thousands of frames pays only for the frames that
 // reach the screen, while image() always equals what drawing every frame eagerly would give.
+//
+// On a screen with a device pixel ratio above 1 the same operations are drawn a second time, at
+// the screen's resolution, into the picture the widget shows: a pen one client pixel wide is
+// as many device pixels wide as the ratio, a dot of width w is w times the ratio across. image()
+// stays the client-sized picture, pixel for pixel as at ratio 1.
 class SurfaceWidget : public QFrame, public engine::Surface {
     Q_OBJECT
 
@@ -45,6 +50,9 @@ public:
 
     // The client image with everything drawn so far.
     const QImage& image();
+    // The picture the widget shows: image() itself at a device pixel ratio of 1, otherwise the
+    // same drawing at the screen's resolution (its devicePixelRatio() is the screen's).
+    const QImage& displayImage();
     engine::Pointer pointer() const { return m_pointer; }
     engine::Rgb foreColor() const { return m_fore; }
     int drawWidth() const { return m_width; }
@@ -92,12 +100,23 @@ private:
         qsizetype stride; // pixels from one row to the next
         int width, height;
     };
+    // The dot shape of one width, built when the width changes.
+    struct DotShape {
+        int width = 0; // 0 before the first dot
+        std::vector<DotRun> runs;
+    };
+    static const std::vector<DotRun>& dotRuns(DotShape& shape, int width);
     void fillDot(const Pixels& pixels, float x, float y, int width, QRgb color);
+    static void fillRuns(const Pixels& pixels, int cx, int cy, const std::vector<DotRun>& runs, QRgb color);
     void thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color);
-    const std::vector<DotRun>& dotRuns(int width);
+    // Brings the display picture in line with the widget's device pixel ratio: none at 1,
+    // otherwise one of the client size times the ratio.
+    void followPixelRatio();
 
     QImage m_image;
     QImage m_background; // kept background picture, null when none
+    QImage m_display; // the drawing at the screen's resolution, null at a device pixel ratio of 1
+    QImage m_displayBackground; // the kept background at that resolution, null when none
     QColor m_backColor;
     std::vector<Op> m_pending;
     std::shared_ptr<const engine::Frame> m_frame; // shown, not drawn yet; drawn before m_pending
@@ -111,8 +130,8 @@ private:
     QElapsedTimer m_sinceRepaint;
     qint64 m_lastPaintNs = 0; // how long the last paint took
     int m_paintCount = 0;
-    int m_dotRunsWidth = 0; // width m_dotRuns was built for, 0 before the first dot
-    std::vector<DotRun> m_dotRuns;
+    DotShape m_dotShape;
+    DotShape m_displayDotShape;
 };
 
 } // namespace orvanta::window

@@ -37,16 +37,30 @@ EXPECTED = [
 ]
 
 
+def display_answers(display):
+    return subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
 def start_display(work):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as display:
-        number = display.readline().strip()
-    if not number:
-        sys.exit("Xvfb did not start")
-    return xvfb, ":" + number
+    # Xvfb picks a free display number; another server starting at the same moment can still
+    # take it from under it, so the display is used only once it answers.
+    for attempt in range(3):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if number:
+            deadline = time.time() + 20
+            while time.time() < deadline and xvfb.poll() is None:
+                if display_answers(":" + number):
+                    return xvfb, ":" + number
+                time.sleep(0.2)
+        xvfb.kill()
+        xvfb.wait()
+    sys.exit("Xvfb did not start")
 
 
 def walk(node, found, depth=0):
@@ -72,10 +86,23 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         app = None
         try:
-            time.sleep(1)
+            # The accessibility bus and its registry first: a program that starts before them
+            # never appears on the bus. On a loaded machine (a sanitizer build on two cores) both
+            # take their time.
+            ready = time.time() + 30
+            while True:
+                try:
+                    pyatspi.Registry.getDesktop(0).childCount
+                    break
+                except Exception:
+                    if time.time() > ready:
+                        raise
+                    time.sleep(0.5)
             app = subprocess.Popen([program], cwd=work, env=env)
+            started = time.time()
+            restarted = False
             found = []
-            deadline = time.time() + 30
+            deadline = time.time() + 120
             missing = EXPECTED
             while time.time() < deadline:
                 found = []
@@ -84,6 +111,13 @@ def main():
                     application = desktop.getChildAtIndex(i)
                     if application is not None and application.name.lower() == "orvanta":
                         walk(application, found)
+                # Not on the bus at all after a long while, or ended: it missed the bus or the
+                # display; start it again once.
+                if not found and not restarted and (app.poll() is not None or time.time() - started > 45):
+                    app.terminate()
+                    app.wait(timeout=10)
+                    app = subprocess.Popen([program], cwd=work, env=env)
+                    restarted = True
                 missing = [e for e in EXPECTED if e not in found]
                 points = [name for role, name in found if role == "label" and name.startswith("Points: ")]
                 if not missing and points and points[0] != "Points: ":

@@ -103,169 +103,210 @@ QString exportPathFor(const QString& folder, const QString& designPath)
     return QDir(folder).filePath(name + QStringLiteral(".ild"));
 }
 
+namespace {
+
+// The program's options, in the order the help lists them.
+struct Options {
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            CommandLineText::tr("Shows this help and ends.")};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               CommandLineText::tr("Shows the version and ends.")};
+    QCommandLineOption exportTo{
+        QStringLiteral("export"),
+        CommandLineText::tr("Writes the design's sequence as the ILDA file OUT.ild, \"-\" for standard output."),
+        QStringLiteral("OUT.ild")};
+    QCommandLineOption outputDir{
+        QStringLiteral("output-dir"), CommandLineText::tr("Writes the sequence of each design NAME.orvanta as DIR/NAME.ild."),
+        QStringLiteral("DIR")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              CommandLineText::tr("The ILDA format: 0 (3D, indexed colour; the default) or 5 "
+                                                  "(2D, true colour)."),
+                              QStringLiteral("0|5")};
+    QCommandLineOption frames{QStringLiteral("frames"),
+                              CommandLineText::tr("The frame count in place of the design's: 10 to 90 in tens, "
+                                                  "100 to 32000 in hundreds."),
+                              QStringLiteral("N")};
+    QCommandLineOption jobs{QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+                            CommandLineText::tr("Computes the frames on N threads (default: every processor)."),
+                            QStringLiteral("N")};
+    QCommandLineOption quiet{QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                             CommandLineText::tr("Shows no progress on the terminal.")};
+    QCommandLineOption previewPng{
+        QStringLiteral("preview-png"),
+        CommandLineText::tr("Writes the preview of the design as the PNG picture OUT.png, \"-\" for standard output."),
+        QStringLiteral("OUT.png")};
+    QCommandLineOption frame{QStringLiteral("frame"),
+                             CommandLineText::tr("With --preview-png: frame K of the sequence (default: the frame "
+                                                 "the window shows when it opens the design)."),
+                             QStringLiteral("K")};
+    QCommandLineOption laser{QStringLiteral("laser"),
+                             CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
+                                                 "unless PORT is given)."),
+                             QStringLiteral("HOST[:PORT]")};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
+                              &frame, &laser})
+            parser.addOption(*o);
+    }
+};
+
+CommandLine ended(QString output)
+{
+    CommandLine done;
+    done.exitStatus = 0;
+    done.output = std::move(output);
+    return done;
+}
+
+// The window, on at most one existing design.
+CommandLine windowLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
+{
+    for (const auto* job : {&o.format, &o.frames, &o.jobs, &o.quiet, &o.frame})
+        if (parser.isSet(*job))
+            return refused(CommandLineText::tr("%1 goes only with --export, --output-dir or --preview-png")
+                               .arg(option(job->names().constLast().toLatin1().constData())));
+    if (files.size() > 1)
+        return refused(CommandLineText::tr("only one design can be opened at a time"));
+    if (files.isEmpty())
+        return line;
+    // The name goes to the system as the bytes it came as (see pathFromSystem).
+    struct stat file {};
+    if (::stat(systemPath(files.constFirst()).constData(), &file) != 0)
+        return refused(CommandLineText::tr("%1: no such file").arg(shownPath(files.constFirst())));
+    if (!S_ISREG(file.st_mode))
+        return refused(CommandLineText::tr("%1: not a file").arg(shownPath(files.constFirst())));
+    line.designPath = files.constFirst();
+    return line;
+}
+
+// Where a job writes: one file, or a folder that takes a file for each design. Gives the reason
+// when the command line cannot be taken.
+QString readOutput(const QCommandLineParser& parser, const Options& o, CommandLine& line, const QStringList& files)
+{
+    const bool picture = parser.isSet(o.previewPng);
+    if (picture) {
+        if (parser.isSet(o.format) || parser.isSet(o.jobs))
+            return CommandLineText::tr("%1 goes only with --export or --output-dir")
+                .arg(parser.isSet(o.format) ? option("format") : option("jobs"));
+        line.outputPath = parser.value(o.previewPng);
+    } else {
+        if (parser.isSet(o.frame))
+            return CommandLineText::tr("--frame goes only with --preview-png");
+        if (parser.isSet(o.exportTo)) {
+            line.outputPath = parser.value(o.exportTo);
+        } else {
+            line.outputDir = parser.value(o.outputDir);
+            // Two designs of one name from different folders would be written to one file.
+            QSet<QString> outputs;
+            for (const QString& design : files) {
+                const QString path = QDir::cleanPath(exportPathFor(line.outputDir, design));
+                if (outputs.contains(path))
+                    return CommandLineText::tr("two designs would be written to %1").arg(path);
+                outputs.insert(path);
+            }
+        }
+    }
+    if (line.outputPath.isEmpty() && line.outputDir.isEmpty())
+        return CommandLineText::tr("the file to write has no name");
+    return {};
+}
+
+// The values a job takes: the file type, the frame count, the frame of a picture, the threads.
+// Gives the reason when one cannot be taken.
+QString readJobValues(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    if (parser.isSet(o.format)) {
+        const QString value = parser.value(o.format);
+        if (value == u'0')
+            line.format = sequence::IldaFormat::Indexed;
+        else if (value == u'5')
+            line.format = sequence::IldaFormat::TrueColor;
+        else
+            return CommandLineText::tr("--format %1: the format is 0 or 5").arg(value);
+    }
+    if (parser.isSet(o.frames)) {
+        const QString value = parser.value(o.frames);
+        line.frames = wholeNumber(value, limits::kMinFrames, limits::kMaxFrames);
+        // Only counts the frame-count buttons reach: every file written here is one the window
+        // writes for the same design, and the design file takes no other count.
+        if (!line.frames || !engine::isReachableFrameCount(float(*line.frames)))
+            return CommandLineText::tr("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
+                .arg(value).arg(limits::kMinFrames).arg(limits::kMaxFrames);
+    }
+    if (parser.isSet(o.frame)) {
+        const QString value = parser.value(o.frame);
+        line.frame = wholeNumber(value, 1, limits::kMaxFrames);
+        if (!line.frame)
+            return CommandLineText::tr("--frame %1: the frame is a whole number from 1 on").arg(value);
+    }
+    if (parser.isSet(o.jobs)) {
+        const QString value = parser.value(o.jobs);
+        const auto n = wholeNumber(value, 1, kMaxJobs);
+        if (!n)
+            return CommandLineText::tr("--jobs %1: the number of threads is 1 to %2").arg(value).arg(kMaxJobs);
+        line.jobs = unsigned(*n);
+    }
+    return {};
+}
+
+// An export or a picture, without a window.
+CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
+{
+    const bool picture = parser.isSet(o.previewPng);
+    line.task = picture ? Task::PreviewPicture : Task::Export;
+    line.quiet = parser.isSet(o.quiet);
+    if (files.isEmpty())
+        return refused(CommandLineText::tr("no design given"));
+    if (!parser.isSet(o.outputDir) && files.size() > 1)
+        return refused(CommandLineText::tr("%1 writes one design; several go with --output-dir")
+                           .arg(picture ? option("preview-png") : option("export")));
+    line.designs = files;
+    if (const QString reason = readOutput(parser, o, line, files); !reason.isEmpty())
+        return refused(reason);
+    if (const QString reason = readJobValues(parser, o, line); !reason.isEmpty())
+        return refused(reason);
+    return line;
+}
+
+} // namespace
+
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLineText::tr(
         "Designs animated curve figures for laser projectors. With --export, --output-dir or\n"
         "--preview-png it writes files from design files and ends, without a window."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  CommandLineText::tr("Shows this help and ends."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     CommandLineText::tr("Shows the version and ends."));
-    const QCommandLineOption exportTo(
-        QStringLiteral("export"),
-        CommandLineText::tr("Writes the design's sequence as the ILDA file OUT.ild, \"-\" for standard output."),
-        QStringLiteral("OUT.ild"));
-    const QCommandLineOption outputDir(
-        QStringLiteral("output-dir"), CommandLineText::tr("Writes the sequence of each design NAME.orvanta as DIR/NAME.ild."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    CommandLineText::tr("The ILDA format: 0 (3D, indexed colour; the default) or 5 "
-                                                   "(2D, true colour)."),
-                                    QStringLiteral("0|5"));
-    const QCommandLineOption frames(QStringLiteral("frames"),
-                                    CommandLineText::tr("The frame count in place of the design's: 10 to 90 in tens, "
-                                                   "100 to 32000 in hundreds."),
-                                    QStringLiteral("N"));
-    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
-                                  CommandLineText::tr("Computes the frames on N threads (default: every processor)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                   CommandLineText::tr("Shows no progress on the terminal."));
-    const QCommandLineOption previewPng(
-        QStringLiteral("preview-png"),
-        CommandLineText::tr("Writes the preview of the design as the PNG picture OUT.png, \"-\" for standard output."),
-        QStringLiteral("OUT.png"));
-    const QCommandLineOption frame(QStringLiteral("frame"),
-                                   CommandLineText::tr("With --preview-png: frame K of the sequence (default: the frame "
-                                                  "the window shows when it opens the design)."),
-                                   QStringLiteral("K"));
-    const QCommandLineOption laser(QStringLiteral("laser"),
-                                   CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
-                                                       "unless PORT is given)."),
-                                   QStringLiteral("HOST[:PORT]"));
-    for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng, &frame,
-                          &laser})
-        parser.addOption(*o);
+    const Options o;
+    o.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
                                  CommandLineText::tr("A design to open in the window, or the designs to write."),
                                  QStringLiteral("[FILE.orvanta...]"));
     if (!parser.parse(withoutToolkitOptions(arguments)))
         return refused(parser.errorText());
-    if (parser.isSet(help)) {
-        CommandLine done;
-        done.exitStatus = 0;
+    if (parser.isSet(o.help)) {
         // The parser's own usage line names the program by the path it was started with.
         const QString options = parser.helpText();
-        done.output = usageText() + options.mid(options.indexOf(u'\n') + 1);
-        return done;
+        return ended(usageText() + options.mid(options.indexOf(u'\n') + 1));
     }
-    if (parser.isSet(version)) {
-        CommandLine done;
-        done.exitStatus = 0;
-        done.output = QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion());
-        return done;
-    }
+    if (parser.isSet(o.version))
+        return ended(QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion()));
 
     CommandLine line;
-    if (parser.isSet(laser)) {
-        line.laser = parseLaserAddress(parser.value(laser));
+    if (parser.isSet(o.laser)) {
+        line.laser = parseLaserAddress(parser.value(o.laser));
         if (!line.laser)
             return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
-                               .arg(parser.value(laser)));
+                               .arg(parser.value(o.laser)));
     }
     const QStringList files = parser.positionalArguments();
-    const int tasks = int(parser.isSet(exportTo)) + int(parser.isSet(outputDir)) + int(parser.isSet(previewPng));
+    const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng));
     if (tasks > 1)
         return refused(CommandLineText::tr("--export, --output-dir and --preview-png do not go together"));
     if (tasks > 0 && line.laser)
         return refused(CommandLineText::tr("--laser goes only with the window"));
-    if (tasks == 0) {
-        for (const auto* o : {&format, &frames, &jobs, &quiet, &frame})
-            if (parser.isSet(*o))
-                return refused(CommandLineText::tr("%1 goes only with --export, --output-dir or --preview-png")
-                                   .arg(option(o->names().constLast().toLatin1().constData())));
-        if (files.size() > 1)
-            return refused(CommandLineText::tr("only one design can be opened at a time"));
-        if (files.isEmpty())
-            return line;
-        // The name goes to the system as the bytes it came as (see pathFromSystem).
-        struct stat file {};
-        if (::stat(systemPath(files.constFirst()).constData(), &file) != 0)
-            return refused(CommandLineText::tr("%1: no such file").arg(shownPath(files.constFirst())));
-        if (!S_ISREG(file.st_mode))
-            return refused(CommandLineText::tr("%1: not a file").arg(shownPath(files.constFirst())));
-        line.designPath = files.constFirst();
-        return line;
-    }
-
-    const bool picture = parser.isSet(previewPng);
-    line.task = picture ? Task::PreviewPicture : Task::Export;
-    line.quiet = parser.isSet(quiet);
-    if (files.isEmpty())
-        return refused(CommandLineText::tr("no design given"));
-    if (!parser.isSet(outputDir) && files.size() > 1)
-        return refused(CommandLineText::tr("%1 writes one design; several go with --output-dir")
-                           .arg(picture ? option("preview-png") : option("export")));
-    line.designs = files;
-    if (picture) {
-        if (parser.isSet(format) || parser.isSet(jobs))
-            return refused(CommandLineText::tr("%1 goes only with --export or --output-dir")
-                               .arg(parser.isSet(format) ? option("format") : option("jobs")));
-        line.outputPath = parser.value(previewPng);
-    } else {
-        if (parser.isSet(frame))
-            return refused(CommandLineText::tr("--frame goes only with --preview-png"));
-        if (parser.isSet(exportTo)) {
-            line.outputPath = parser.value(exportTo);
-        } else {
-            line.outputDir = parser.value(outputDir);
-            // Two designs of one name from different folders would be written to one file.
-            QSet<QString> outputs;
-            for (const QString& design : files) {
-                const QString path = QDir::cleanPath(exportPathFor(line.outputDir, design));
-                if (outputs.contains(path))
-                    return refused(CommandLineText::tr("two designs would be written to %1").arg(path));
-                outputs.insert(path);
-            }
-        }
-    }
-    if (line.outputPath.isEmpty() && line.outputDir.isEmpty())
-        return refused(CommandLineText::tr("the file to write has no name"));
-
-    if (parser.isSet(format)) {
-        const QString value = parser.value(format);
-        if (value == u'0')
-            line.format = sequence::IldaFormat::Indexed;
-        else if (value == u'5')
-            line.format = sequence::IldaFormat::TrueColor;
-        else
-            return refused(CommandLineText::tr("--format %1: the format is 0 or 5").arg(value));
-    }
-    if (parser.isSet(frames)) {
-        const QString value = parser.value(frames);
-        line.frames = wholeNumber(value, limits::kMinFrames, limits::kMaxFrames);
-        // Only counts the frame-count buttons reach: every file written here is one the window
-        // writes for the same design, and the design file takes no other count.
-        if (!line.frames || !engine::isReachableFrameCount(float(*line.frames)))
-            return refused(CommandLineText::tr("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
-                               .arg(value).arg(limits::kMinFrames).arg(limits::kMaxFrames));
-    }
-    if (parser.isSet(frame)) {
-        const QString value = parser.value(frame);
-        line.frame = wholeNumber(value, 1, limits::kMaxFrames);
-        if (!line.frame)
-            return refused(CommandLineText::tr("--frame %1: the frame is a whole number from 1 on").arg(value));
-    }
-    if (parser.isSet(jobs)) {
-        const QString value = parser.value(jobs);
-        const auto n = wholeNumber(value, 1, kMaxJobs);
-        if (!n)
-            return refused(CommandLineText::tr("--jobs %1: the number of threads is 1 to %2").arg(value).arg(kMaxJobs));
-        line.jobs = unsigned(*n);
-    }
-    return line;
+    return tasks == 0 ? windowLine(parser, o, std::move(line), files) : jobLine(parser, o, std::move(line), files);
 }
 
 } // namespace orvanta::window

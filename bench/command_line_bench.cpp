@@ -36,6 +36,8 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_folder.h"
+
 #include "engine/design.h"
 #include "envelope/envelope_model.h"
 #include "envelope/presets.h"
@@ -70,29 +72,6 @@ double seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
-
-// A folder for the files, removed with what is in it.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        const char* chosen = std::getenv("ORVANTA_BENCH_DIR");
-        const fs::path parent = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
-        std::string pattern = (parent / "orvanta-command-line-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a folder in " + parent.string());
-        m_path = pattern;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path file(const char* name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
 
 // The save in this process, from the start to the commit; the error, if any.
 std::string librarySave(const engine::Design& design, const fs::path& path)
@@ -148,7 +127,7 @@ void BM_CommandLineExport(benchmark::State& bench)
 {
     const std::int64_t frames = bench.range(0);
     const engine::Design design = heavyDesign(frames);
-    const BenchFolder folder;
+    const BenchFolder folder("orvanta-command-line-bench");
     const fs::path designPath = folder.file("heavy.orvanta");
     {
         QFile file(QString::fromStdString(designPath.string()));

@@ -39,6 +39,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_folder.h"
+
 #include "engine/design.h"
 #include "engine/limits.h"
 #include "envelope/envelope_model.h"
@@ -76,27 +78,6 @@ unsigned threadsOf(std::int64_t arg)
 {
     return arg > 0 ? unsigned(arg) : sequence::saveThreads();
 }
-
-// A folder for the saved files, removed with what is in it.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        const char* chosen = std::getenv("ORVANTA_BENCH_DIR");
-        const fs::path parent = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
-        std::string pattern = (parent / "orvanta-save-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a folder in " + parent.string());
-        m_path = pattern;
-    }
-    ~BenchFolder() { fs::remove_all(m_path); }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    fs::path file(const char* name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
 
 std::unique_ptr<sequence::PosixOutputFile> openOutput(const fs::path& path, benchmark::State& bench)
 {
@@ -138,7 +119,7 @@ void BM_ComputeFrames(benchmark::State& bench)
 void BM_PlainSave(benchmark::State& bench)
 {
     const auto design = designOf(bench.range(0), bench.range(1));
-    const BenchFolder folder;
+    const BenchFolder folder("orvanta-save-bench");
     for (auto _ : bench) {
         auto out = openOutput(folder.file("plain.ild"), bench);
         if (!out)
@@ -190,7 +171,7 @@ void BM_SaveJob(benchmark::State& bench)
     const auto design = designOf(bench.range(0), bench.range(1));
     const unsigned threads = threadsOf(bench.range(2));
     const bool compareWithDd = bench.range(0) == Heavy && bench.range(1) >= 25600;
-    const BenchFolder folder;
+    const BenchFolder folder("orvanta-save-bench");
     const fs::path path = folder.file("job.ild");
     double saveSeconds = 0;
     double endingSeconds = 0;

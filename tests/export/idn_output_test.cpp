@@ -22,6 +22,7 @@
 
 #include "idn_frames.h"
 #include "idn_receiver.h"
+#include "tests/export/loopback_socket.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -30,63 +31,9 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing::expectedSamples;
 using testing::IdnReceiver;
+using testing::LoopbackSocket;
 using testing::ReceivedFrame;
 using testing::Sample;
-
-// A UDP socket of the test's own on 127.0.0.1, on a port the system picks.
-class LoopbackSocket {
-public:
-    LoopbackSocket()
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t length = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-        // Room for the heaviest frames while the test looks elsewhere.
-        const int size = 4 << 20;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    ~LoopbackSocket() { close(); }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    std::uint16_t port() const { return m_port; }
-
-    // The next datagram and where it came from, or nothing within the timeout.
-    std::optional<Bytes> receive(std::chrono::milliseconds timeout, sockaddr_in* from = nullptr)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, int(timeout.count())) <= 0)
-            return std::nullopt;
-        Bytes buffer(65536);
-        sockaddr_in sender{};
-        socklen_t length = sizeof sender;
-        const ssize_t got =
-            ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-        if (got < 0)
-            return std::nullopt;
-        buffer.resize(std::size_t(got));
-        if (from)
-            *from = sender;
-        return buffer;
-    }
-
-    void sendTo(const Bytes& datagram, const sockaddr_in& to)
-    {
-        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-
-private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
-};
 
 // What an output reported, in order.
 class EventLog {

@@ -29,6 +29,7 @@
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
 #include "tests/support/ilda_reader.h"
+#include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -37,6 +38,7 @@ using Bytes = std::vector<std::uint8_t>;
 using engine::Design;
 using envelope::SampledDesign;
 using testing::OutputLog;
+using testing::TemporaryFolder;
 namespace limits = engine::limits;
 
 // Waits until `done` holds, for at most two minutes; false when it never did.
@@ -312,32 +314,6 @@ TEST(SaveJob, DesignsHandedOverFromAnotherThreadApplyFrameByFrame)
         EXPECT_GT(switches, 0);
     }
 }
-
-// A fresh, empty folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-job-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("no temporary folder");
-        m_path = pattern;
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> r;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            r.push_back(entry.path().filename().string());
-        return r;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::string readText(const std::filesystem::path& path)
 {

@@ -24,12 +24,14 @@
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
 #include "tests/support/ilda_reader.h"
+#include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::OutputLog;
+using testing::TemporaryFolder;
 
 Bytes readFile(const std::filesystem::path& path)
 {
@@ -60,32 +62,6 @@ Saved save(const engine::Design& design, IldaFormat format = IldaFormat::Indexed
     s.result = writeSequence(envelope::sampled(design), out, format);
     return s;
 }
-
-// A fresh, empty folder for files, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-save-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("no temporary folder");
-        m_path = pattern;
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> r;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            r.push_back(entry.path().filename().string());
-        return r;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 TEST(Save, WritesEveryFrameOfTheSequenceThenTheEndHeader)
 {

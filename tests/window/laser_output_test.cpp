@@ -33,73 +33,17 @@
 #include "window/laser_dialog.h"
 #include "window/laser_output.h"
 #include "window/surface_widget.h"
+#include "tests/export/loopback_socket.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvanta::sequence::testing::expectedSamples;
 using orvanta::sequence::testing::IdnReceiver;
+using orvanta::sequence::testing::LoopbackSocket;
 using orvanta::sequence::testing::Sample;
 using orvanta::window::LaserAddress;
 using orvanta::window::parseLaserAddress;
-
-// A UDP socket on 127.0.0.1, on a port the system picks.
-class LoopbackSocket {
-public:
-    LoopbackSocket()
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t length = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-        const int size = 4 << 20;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    ~LoopbackSocket() { ::close(m_fd); }
-    std::uint16_t port() const { return m_port; }
-
-    // The next datagram and where it came from, or nothing within the timeout.
-    std::optional<std::vector<std::uint8_t>> receive(std::chrono::milliseconds timeout, sockaddr_in& from)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, int(timeout.count())) <= 0)
-            return std::nullopt;
-        std::vector<std::uint8_t> buffer(65536);
-        socklen_t length = sizeof from;
-        const ssize_t got = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0)
-            return std::nullopt;
-        buffer.resize(std::size_t(got));
-        return buffer;
-    }
-    void sendTo(const std::vector<std::uint8_t>& datagram, const sockaddr_in& to)
-    {
-        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-
-    // Hands every datagram that comes within the timeout to the receiver.
-    void receiveInto(IdnReceiver& receiver, std::chrono::milliseconds timeout)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        while (::poll(&p, 1, int(timeout.count())) > 0) {
-            std::vector<std::uint8_t> buffer(65536);
-            const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
-            if (got <= 0)
-                return;
-            buffer.resize(std::size_t(got));
-            receiver.take(buffer);
-            timeout = 0ms;
-        }
-    }
-
-private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
-};
 
 TEST(LaserAddressTest, HostAndPortAsTyped)
 {
@@ -255,7 +199,7 @@ TEST_F(LaserWindowTest, TheScanListsTheServersThatAnswer)
     LoopbackSocket fakeServer;
     std::thread answer([&] {
         sockaddr_in from{};
-        const auto request = fakeServer.receive(5000ms, from);
+        const auto request = fakeServer.receive(5000ms, &from);
         if (!request || request->size() < 4)
             return;
         // A scan response to the request's sequence: protocol 1.0, status 0, a unit ID, a name.

@@ -3,7 +3,7 @@
 // dots and mixed colours, in ILDA format 0 to a real file synced at the end.
 //
 //   BM_CommandLineExport/frames: each iteration saves the design twice, in turns: once with a
-//     SaveJob and a PosixOutputFile in this process (every processor), once by running
+//     SaveJob and an AtomicFile in this process (every processor), once by running
 //     `orvanta --export OUT.ild --quiet DESIGN.orvanta` on the design file and waiting for it.
 //     Counters: library_s and command_line_s, the mean time of each; ratio, command line over
 //     library (goal: at most 1.05 at 32,000 frames); peak_rss_mb, the program's largest resident
@@ -41,7 +41,7 @@
 #include "engine/design.h"
 #include "envelope/envelope_model.h"
 #include "envelope/presets.h"
-#include "export/posix_output.h"
+#include "export/atomic_file.h"
 #include "export/save_job.h"
 #include "window/design_file.h"
 
@@ -77,7 +77,7 @@ double seconds(std::chrono::steady_clock::duration d)
 std::string librarySave(const engine::Design& design, const fs::path& path)
 {
     std::string error;
-    std::unique_ptr<sequence::OutputFile> out = sequence::PosixOutputFiles().open(path.string(), error);
+    std::unique_ptr<sequence::OutputFile> out = sequence::AtomicFiles().open(path.string(), error);
     if (!out)
         return error;
     std::mutex mutex;

@@ -1,7 +1,7 @@
 // Cost of keeping and reopening a figure, for the largest design there is: a breakpoint on every
 // column 2..492 of both envelopes (491 each, about 52 kB of text).
 //   BM_DesignToJson / BM_DesignFromJson: the text alone, written and read with every check.
-//   BM_SaveDesignFile: the design saved by the window through its output files (QSaveFile), as
+//   BM_SaveDesignFile: the design saved by the window through its output files (atomic files), as
 //     the preview's menu saves it.
 //   BM_OpenDesignInWindow: the file read, checked and shown in the window (both panels drawn,
 //     both envelopes sampled, every control set, the preview redrawn), one step of the history.

@@ -1,4 +1,4 @@
-// What a save costs, written to a real file on the disk with PosixOutputFile (synced at the
+// What a save costs, written to a real file on the disk with an AtomicFile (synced at the
 // commit), in two cases of the "Quellin" preset with dots and mixed colours:
 //   heavy: point step 1 (the frames are thinned to fit: about 5,900 points each, 47 KB);
 //   light: point step 30 (about 400 points each, 3 KB).
@@ -48,7 +48,7 @@
 #include "export/frame_rule.h"
 #include "export/frames_ahead.h"
 #include "export/ilda_writer.h"
-#include "export/posix_output.h"
+#include "export/atomic_file.h"
 #include "export/save_job.h"
 
 namespace {
@@ -79,10 +79,10 @@ unsigned threadsOf(std::int64_t arg)
     return arg > 0 ? unsigned(arg) : sequence::saveThreads();
 }
 
-std::unique_ptr<sequence::PosixOutputFile> openOutput(const fs::path& path, benchmark::State& bench)
+std::unique_ptr<sequence::OutputFile> openOutput(const fs::path& path, benchmark::State& bench)
 {
     std::string error;
-    auto out = sequence::PosixOutputFile::open(path.string(), error);
+    auto out = sequence::AtomicFiles().open(path.string(), error);
     if (!out)
         bench.SkipWithError(("cannot open the file: " + error).c_str());
     return out;

@@ -21,7 +21,7 @@ public:
     virtual std::string errorString() const = 0;
 };
 
-// Where output files come from: the desktop's atomic files, or memory in tests.
+// Where output files come from: atomic files on the disk (atomic_file.h), or memory in tests.
 class OutputFiles {
 public:
     virtual ~OutputFiles() = default;

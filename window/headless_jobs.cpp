@@ -28,7 +28,7 @@
 #include "envelope/envelope_model.h"
 #include "envelope/frame_arguments.h"
 #include "export/frame_rule.h"
-#include "export/posix_output.h"
+#include "export/atomic_file.h"
 #include "export/save_job.h"
 #include "window/design_file.h"
 #include "window/surface_widget.h"
@@ -109,7 +109,7 @@ std::unique_ptr<sequence::OutputFile> openOutput(const QString& path)
         return std::make_unique<StandardOutputFile>();
     }
     std::string error;
-    sequence::PosixOutputFiles files;
+    sequence::AtomicFiles files;
     std::unique_ptr<sequence::OutputFile> output = files.open(QFile::encodeName(path).toStdString(), error);
     if (!output)
         tell(path, QStringLiteral("cannot be written: ") + QString::fromStdString(error));

@@ -1,12 +1,9 @@
 #include "window/platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,6 +16,7 @@
 #include <QMimeDatabase>
 #include <QScreen>
 
+#include "export/atomic_file.h"
 #include "window/design_file.h"
 #include "window/system_path.h"
 
@@ -89,52 +87,48 @@ QString elideLongNames(const QString& text, const QFontMetrics& metrics, int wid
     return out;
 }
 
-// Makes what the save wrote durable in its folder: the new name and the older file's
-// replacement reach the disk only with the folder itself. Gives the system's reason on failure.
-QString syncFolder(const QString& folder)
+// Why a save's output failed, in the user's language.
+QString failureText(const sequence::OutputFailure& failure)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return systemReason(errno);
-    QString reason;
-    if (::fsync(fd) != 0)
-        reason = systemReason(errno);
-    ::close(fd);
-    return reason;
-}
-
-// Why no temporary file could be made in the folder of `path`, when the system says something
-// more telling than the save file's own reason (which, on a file system that takes no new
-// files, is the "No such file or directory" of its last attempt); empty otherwise.
-QString temporaryFileReason(const QString& path, int saveFileError)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return {}; // a missing folder is what the save file already reports
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd); // an unnamed file: it goes with its descriptor
-        return {};
+    using Kind = sequence::OutputFailure::Kind;
+    switch (failure.kind) {
+    case Kind::NotARegularFile:
+        return PlatformText::tr("it is not a regular file");
+    case Kind::NotWritable:
+        return PlatformText::tr("it is not writable");
+    case Kind::NoTemporary:
+        return PlatformText::tr("a temporary file could not be created in \"%1\" (%2)")
+            .arg(pathFromSystem(QByteArray::fromStdString(failure.folder)), systemReason(failure.code));
+    case Kind::FolderNotSynced:
+        return (failure.replacedOlder
+                    ? PlatformText::tr("the new file is written, but its folder could not be "
+                                       "flushed to disk (%1), so after a power failure the "
+                                       "older \"%2\" may come back in its place")
+                    : PlatformText::tr("the new file is written, but its folder could not be "
+                                       "flushed to disk (%1), so a power failure may still "
+                                       "lose \"%2\""))
+            .arg(systemReason(failure.code), pathFromSystem(QByteArray::fromStdString(failure.fileName)));
+    case Kind::System:
+        return systemReason(failure.code);
+    default:
+        return QString::fromStdString(sequence::describe(failure));
     }
-    const int error = errno;
-    // Without unnamed files the save file went on to a named one, whose reason stands unless it
-    // claims that a folder which is there is missing.
-    if ((error == EOPNOTSUPP || error == EISDIR) && saveFileError != ENOENT)
-        return {};
-    return PlatformText::tr("a temporary file could not be created in \"%1\" (%2)")
-        .arg(folder, systemReason(error));
 }
 
-// Whether a save may put its file at `path`: nothing is there, or a regular file, also at the end
-// of the symbolic links the path names. A device, FIFO, socket or folder is never replaced.
-bool replacesOnlyAFile(const QString& path)
-{
-    struct stat info {};
-    return ::stat(systemPath(path).constData(), &info) != 0 || S_ISREG(info.st_mode);
-}
+// An atomic file whose failures read in the user's language.
+class TranslatedOutput : public sequence::OutputFile {
+public:
+    explicit TranslatedOutput(std::unique_ptr<sequence::AtomicFile> file)
+        : m_file(std::move(file))
+    {
+    }
+    bool write(const std::uint8_t* data, std::size_t size) override { return m_file->write(data, size); }
+    bool commit() override { return m_file->commit(); }
+    std::string errorString() const override { return failureText(m_file->failure()).toStdString(); }
 
-const char kNotARegularFile[] = "it is not a regular file";
+private:
+    std::unique_ptr<sequence::AtomicFile> m_file;
+};
 
 // Icons and types for the file dialogs that go by the name alone. Qt's own read the start of any
 // file whose name says nothing, on the window's thread as the folder is listed: a file that never
@@ -290,102 +284,15 @@ void DesktopPlatform::showOutputFailure(const std::string& message)
     showSaveFailure(message);
 }
 
-SaveFileOutput::SaveFileOutput(const QString& path)
-    : m_file(path)
-{
-}
-
 std::unique_ptr<sequence::OutputFile> SaveFileOutputs::open(const std::string& path, std::string& error)
 {
-    auto out = std::make_unique<SaveFileOutput>(pathFromSystem(QByteArray::fromStdString(path)));
-    if (!out->open()) {
-        error = out->errorString();
+    sequence::OutputFailure failure;
+    std::unique_ptr<sequence::AtomicFile> file = sequence::AtomicFile::open(path, failure);
+    if (!file) {
+        error = failureText(failure).toStdString();
         return nullptr;
     }
-    return out;
-}
-
-bool SaveFileOutput::open()
-{
-    if (!replacesOnlyAFile(m_file.fileName())) {
-        m_writeError = QLatin1StringView(kNotARegularFile);
-        return false;
-    }
-    m_replacesOlder = QFileInfo::exists(m_file.fileName());
-    errno = 0;
-    if (m_file.open(QIODevice::WriteOnly))
-        return true;
-    m_writeError = temporaryFileReason(m_file.fileName(), errno);
-    return false;
-}
-
-bool SaveFileOutput::write(const std::uint8_t* data, std::size_t size)
-{
-    errno = 0;
-    if (m_file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size)) {
-        startWriteBack();
-        return true;
-    }
-    // QSaveFile keeps the reason of a failed write to itself until it gives the file up (a full
-    // disk reads "Unknown error" until then), so take the reason from the system.
-    const int reason = errno;
-    m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
-    return false;
-}
-
-void SaveFileOutput::startWriteBack()
-{
-    const qint64 written = m_file.pos();
-    if (written - m_writtenBack < kWriteBackChunk)
-        return;
-    // The disk starts on what is written while the rest is still being computed, so that the
-    // commit's sync waits only for the last piece. A refusal changes nothing: the commit syncs all.
-    if (m_file.flush())
-        ::sync_file_range(m_file.handle(), m_writtenBack, written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
-    m_writtenBack = written;
-}
-
-bool SaveFileOutput::commit()
-{
-    // QSaveFile's commit does not report a failure of the final flush of its buffer: on a full
-    // disk a file that fits in the buffer would replace the older one with an empty file and
-    // report success. So flush first, and give the file up if that fails.
-    errno = 0;
-    if (!m_file.flush()) {
-        const int reason = errno;
-        m_writeError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : m_file.errorString();
-        m_file.cancelWriting();
-        return false;
-    }
-    // Something else put at the path while the file was written is left as it is.
-    if (!replacesOnlyAFile(m_file.fileName())) {
-        m_writeError = QLatin1StringView(kNotARegularFile);
-        m_file.cancelWriting();
-        return false;
-    }
-    if (!m_file.commit())
-        return false;
-    // The folder the new file was renamed into; a link at the path was followed to it.
-    const QFileInfo saved(m_file.fileName());
-    const QString canonical = saved.canonicalFilePath();
-    const QString folder = QFileInfo(canonical.isEmpty() ? saved.absoluteFilePath() : canonical).absolutePath();
-    const QString reason = syncFolder(folder);
-    if (reason.isEmpty())
-        return true;
-    m_writeError = (m_replacesOlder
-                        ? PlatformText::tr("the new file is written, but its folder could not be "
-                                                                "flushed to disk (%1), so after a power failure the "
-                                                                "older \"%2\" may come back in its place")
-                        : PlatformText::tr("the new file is written, but its folder could not be "
-                                                                "flushed to disk (%1), so a power failure may still "
-                                                                "lose \"%2\""))
-                       .arg(reason, saved.fileName());
-    return false;
-}
-
-std::string SaveFileOutput::errorString() const
-{
-    return (m_writeError.isEmpty() ? m_file.errorString() : m_writeError).toStdString();
+    return std::make_unique<TranslatedOutput>(std::move(file));
 }
 
 } // namespace orvanta::window

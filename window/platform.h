@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <QSaveFile>
 #include <QString>
 
 #include "export/ilda_format.h"
@@ -26,32 +25,8 @@ public:
     void showOutputFailure(const std::string& message) override;
 };
 
-// An output file written through QSaveFile: the path is replaced only by a successful commit,
-// and an output dropped without a commit leaves no temporary file behind. The commit ends with
-// the folder flushed to disk, so that the new file, not the older one, is there after a power cut.
-class SaveFileOutput : public sequence::OutputFile {
-public:
-    explicit SaveFileOutput(const QString& path);
-    // Opens the temporary file next to the path; false with errorString() set on failure, the
-    // system's own reason when the folder takes no temporary file.
-    bool open();
-    bool write(const std::uint8_t* data, std::size_t size) override;
-    bool commit() override;
-    std::string errorString() const override;
-
-private:
-    // Bytes written between two requests to the system to start writing them to the disk.
-    static constexpr qint64 kWriteBackChunk = 16 << 20;
-
-    void startWriteBack();
-
-    QSaveFile m_file;
-    QString m_writeError;
-    bool m_replacesOlder = false; // a file was at the path when the save began
-    qint64 m_writtenBack = 0;     // bytes the disk has been asked to write
-};
-
-// The desktop's output files: a SaveFileOutput opened on the path.
+// The desktop's output files: atomic files (export/atomic_file.h), their failures told in the
+// user's language.
 class SaveFileOutputs : public sequence::OutputFiles {
 public:
     std::unique_ptr<sequence::OutputFile> open(const std::string& path, std::string& error) override;

@@ -24,7 +24,7 @@
 #include "engine/limits.h"
 #include "export/frame_rule.h"
 #include "export/frames_ahead.h"
-#include "export/posix_output.h"
+#include "export/atomic_file.h"
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
@@ -341,7 +341,7 @@ TEST(SaveJob, CancelLeavesNoFileAndTheOlderFileUntouched)
             const auto path = folder.path() / "figure.ild";
             std::ofstream(path) << "older";
             std::string error;
-            auto output = PosixOutputFile::open(path.string(), error);
+            auto output = AtomicFiles().open(path.string(), error);
             ASSERT_TRUE(output) << error;
 
             std::atomic<int> written{0};

@@ -19,7 +19,7 @@
 #include "engine/limits.h"
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
-#include "export/posix_output.h"
+#include "export/atomic_file.h"
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
@@ -178,7 +178,7 @@ TEST(Save, RoundTripThroughAFileReplacesALongerOlderFile)
         older << std::string(5000, 'x');
     }
     std::string error;
-    auto out = PosixOutputFile::open(path.string(), error);
+    auto out = AtomicFiles().open(path.string(), error);
     ASSERT_TRUE(out) << error;
 
     EXPECT_EQ(writeSequence(envelope::sampled(testing::goldenDesign()), *out), "");

@@ -220,6 +220,14 @@
 <context>
     <name>orvanta::window::DesktopPlatform</name>
     <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it is not writable</source>
+        <translation>es ist nicht beschreibbar</translation>
+    </message>
+    <message>
         <source>a temporary file could not be created in &quot;%1&quot; (%2)</source>
         <translation>in „%1“ ließ sich keine temporäre Datei anlegen (%2)</translation>
     </message>

@@ -103,6 +103,14 @@ public:
     // nothing when stopped.
     std::optional<std::string> write(std::shared_ptr<const SampledDesign> design)
     {
+        std::optional<std::string> result = writeFrames(std::move(design));
+        m_run.reset();
+        return result;
+    }
+
+private:
+    std::optional<std::string> writeFrames(std::shared_ptr<const SampledDesign> design)
+    {
         std::int32_t frames = 0;
         try {
             frames = sequenceLength(design->design);
@@ -112,46 +120,14 @@ public:
         m_block.reserve(kBlockSize + kLargestFrame);
         if (m_ahead && frames >= 1)
             m_ahead->restart(design, 1, frames);
-        std::unique_ptr<FrameRun> run;
-        std::size_t inRun = 0;
         for (std::int32_t i = 1; i <= frames; ++i) {
             if (m_stop && m_stop->load(std::memory_order_relaxed))
                 return std::nullopt;
-            if (m_inbox) {
-                if (auto newer = m_inbox->take()) {
-                    const bool restart = !sameDesign(*newer, *design);
-                    design = std::move(newer);
-                    if (restart && m_ahead) {
-                        // What was computed from the older design for frames i.. is dropped.
-                        m_ahead->restart(design, i, frames);
-                        m_ahead->recycle(std::move(run));
-                    }
-                }
-            }
+            takeDesignHandedOver(design, i, frames);
             std::shared_ptr<const engine::Frame> frame;
-            if (!m_ahead) {
-                try {
-                    frame = appendSequenceFrame(m_block, *design, i, m_format);
-                } catch (...) {
-                    return frameError(i, std::current_exception());
-                }
-            } else {
-                while (!run || inRun == run->frames.size()) {
-                    if (run && run->error)
-                        return frameError(i, run->error);
-                    m_ahead->recycle(std::move(run));
-                    run = m_ahead->take();
-                    inRun = 0;
-                    if (!run)
-                        return std::nullopt;
-                }
-                const std::size_t from = inRun == 0 ? 0 : run->ends[inRun - 1];
-                const std::size_t to = run->ends[inRun];
-                m_block.insert(m_block.end(), run->bytes.begin() + std::ptrdiff_t(from),
-                               run->bytes.begin() + std::ptrdiff_t(to));
-                frame = run->frames[inRun];
-                ++inRun;
-            }
+            std::optional<std::string> end;
+            if (!(m_ahead ? appendComputedAhead(i, frame, end) : appendComputedHere(*design, i, frame, end)))
+                return end;
             if (m_block.size() >= kBlockSize && !flush())
                 return outputError(m_out, "the file could not be written");
             if (m_frameWritten && *m_frameWritten)
@@ -163,7 +139,60 @@ public:
         return std::string();
     }
 
-private:
+    // Takes a design handed over since the last frame: from frame i on the frames are its own,
+    // and what the workers computed from the older one for frames i.. is dropped.
+    void takeDesignHandedOver(std::shared_ptr<const SampledDesign>& design, std::int32_t i, std::int32_t frames)
+    {
+        std::shared_ptr<const SampledDesign> newer = m_inbox ? m_inbox->take() : nullptr;
+        if (!newer)
+            return;
+        const bool restart = !sameDesign(*newer, *design);
+        design = std::move(newer);
+        if (restart && m_ahead) {
+            m_ahead->restart(design, i, frames);
+            m_ahead->recycle(std::move(m_run));
+        }
+    }
+
+    // Frame i computed by the writer and appended to the block; false with the reason in `end`
+    // when it could not be.
+    bool appendComputedHere(const SampledDesign& design, std::int32_t i, std::shared_ptr<const engine::Frame>& frame,
+                            std::optional<std::string>& end)
+    {
+        try {
+            frame = appendSequenceFrame(m_block, design, i, m_format);
+            return true;
+        } catch (...) {
+            end = frameError(i, std::current_exception());
+            return false;
+        }
+    }
+
+    // Frame i taken from the workers' runs and appended to the block; false with the reason in
+    // `end` when a worker failed on it, or with nothing there when the workers were stopped.
+    bool appendComputedAhead(std::int32_t i, std::shared_ptr<const engine::Frame>& frame,
+                             std::optional<std::string>& end)
+    {
+        while (!m_run || m_inRun == m_run->frames.size()) {
+            if (m_run && m_run->error) {
+                end = frameError(i, m_run->error);
+                return false;
+            }
+            m_ahead->recycle(std::move(m_run));
+            m_run = m_ahead->take();
+            m_inRun = 0;
+            if (!m_run)
+                return false;
+        }
+        const std::size_t from = m_inRun == 0 ? 0 : m_run->ends[m_inRun - 1];
+        const std::size_t to = m_run->ends[m_inRun];
+        m_block.insert(m_block.end(), m_run->bytes.begin() + std::ptrdiff_t(from),
+                       m_run->bytes.begin() + std::ptrdiff_t(to));
+        frame = m_run->frames[m_inRun];
+        ++m_inRun;
+        return true;
+    }
+
     bool flush()
     {
         const bool written = m_out.write(m_block.data(), m_block.size());
@@ -178,6 +207,8 @@ private:
     FrameWritten* m_frameWritten = nullptr;
     const std::atomic<bool>* m_stop = nullptr;
     std::vector<std::uint8_t> m_block;
+    std::unique_ptr<FrameRun> m_run; // the workers' run in hand
+    std::size_t m_inRun = 0;         // the frames of it written
 };
 
 } // namespace

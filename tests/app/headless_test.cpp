@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -368,10 +369,23 @@ TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
     QProcess process;
     start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());
     ASSERT_TRUE(process.waitForStarted(10000));
-    // Interrupted once the new file is being written next to the older one.
+    // Interrupted once the new file is being written in the older one's folder: an unnamed file
+    // open there, or a named one beside the older file where the file system has no unnamed ones.
+    const QString folder = QFileInfo(m_work.path()).canonicalFilePath();
+    const auto writing = [&] {
+        if (!m_work.entryList({".out.ild.*"}, QDir::Files | QDir::Hidden).isEmpty())
+            return true;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString open = fd.symLinkTarget();
+            if (open.startsWith(folder + u'/') && open.endsWith(QStringLiteral(" (deleted)")))
+                return true;
+        }
+        return false;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (m_work.entryList({".out.ild.*"}, QDir::Files | QDir::Hidden).isEmpty() && waited.elapsed() < 30000)
+    while (!writing() && waited.elapsed() < 30000)
         process.waitForFinished(5);
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), SIGINT);

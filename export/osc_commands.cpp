@@ -1,6 +1,7 @@
 #include "export/osc_commands.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "engine/design.h"
@@ -48,15 +49,13 @@ std::optional<double> numberOf(const OscArgument& a)
     return std::nullopt;
 }
 
+// A number as a reason quotes it: whole numbers in full, others to six digits.
 std::string describe(double v)
 {
-    if (std::isnan(v))
-        return "NaN";
     if (v == std::trunc(v) && std::abs(v) < 1e15)
         return std::to_string(static_cast<long long>(v));
-    std::string text = std::to_string(v);
-    while (text.size() > 1 && text.back() == '0')
-        text.pop_back();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
     return text;
 }
 

@@ -167,18 +167,18 @@ private:
             return brokenFraming("a bundle cut short in its header");
         if (depth >= kOscMaxBundleDepth)
             return drop("bundles nested too deep");
-        Reader in(bytes.subspan(kBundleHeaderSize)); // the time tag is ignored
-        std::size_t at = kBundleHeaderSize;
-        while (!in.atEnd() && !m_framingBroken) {
-            const auto size = in.u32();
+        std::size_t at = kBundleHeaderSize; // after the time tag, which is ignored
+        while (at < bytes.size()) {
+            const auto size = Reader(bytes.subspan(at)).u32();
             if (!size)
                 return brokenFraming("a bundle element cut short in its size");
-            if (*size % 4 != 0 || *size > in.left())
-                return brokenFraming("a bundle element whose size does not fit the bundle");
             at += 4;
+            if (*size % 4 != 0 || *size > bytes.size() - at)
+                return brokenFraming("a bundle element whose size does not fit the bundle");
             element(bytes.subspan(at, *size), depth + 1);
+            if (m_framingBroken)
+                return;
             at += *size;
-            in = Reader(bytes.subspan(at));
         }
     }
 
@@ -256,6 +256,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>; // clang 14 does not deduce aggregates yet
 
 } // namespace
 

@@ -49,6 +49,20 @@ std::optional<double> numberOf(const OscArgument& a)
     return std::nullopt;
 }
 
+// A text as a reason quotes it: a datagram may hold thousands of bytes of it.
+std::string shortened(std::string_view text)
+{
+    constexpr std::size_t kLongest = 40;
+    if (text.size() <= kLongest)
+        return std::string(text);
+    return std::string(text.substr(0, kLongest)) + "...";
+}
+
+OscTranslation refusal(const OscMessage& message, std::string_view why)
+{
+    return {std::nullopt, shortened(message.address) + ": " + std::string(why)};
+}
+
 // A number as a reason quotes it: whole numbers in full, others to six digits.
 std::string describe(double v)
 {
@@ -65,9 +79,7 @@ class Check {
 public:
     explicit Check(const OscMessage& m) : m_message(m) {}
 
-    const std::string& reason() const { return m_reason; }
-
-    OscTranslation refused() const { return {std::nullopt, m_message.address + ": " + m_reason}; }
+    OscTranslation refused() const { return refusal(m_message, m_reason); }
 
     // The arguments as `count` numbers.
     std::optional<std::vector<double>> numbers(std::size_t count)
@@ -139,7 +151,7 @@ public:
         std::string known;
         for (const auto& n : names)
             known += (known.empty() ? "" : ", ") + std::string(n);
-        return fail("does not know \"" + *text + "\" (knows " + known + ")");
+        return fail("does not know \"" + shortened(*text) + "\" (knows " + known + ")");
     }
 
     // Nothing, one non-zero number or an impulse acts; a 0 is a button let go.
@@ -150,9 +162,11 @@ public:
             return true;
         if (args.size() == 1 && std::holds_alternative<OscImpulse>(args[0]))
             return true;
+        if (args.size() != 1 || !numberOf(args[0]))
+            return fail("takes no argument or one number");
         const auto v = number();
         if (!v)
-            return fail("takes no argument or one number");
+            return std::nullopt;
         return *v != 0.0;
     }
 
@@ -167,11 +181,6 @@ private:
     const OscMessage& m_message;
     std::string m_reason;
 };
-
-OscTranslation command(OscCommand c)
-{
-    return {std::move(c), {}};
-}
 
 template <class T>
 OscTranslation commandOrRefusal(const Check& check, const std::optional<T>& command)
@@ -246,7 +255,7 @@ OscTranslation buttonCommand(Check& check)
         return check.refused();
     if (!*pressed)
         return {};
-    return command(T{});
+    return {OscCommand(T{}), {}};
 }
 
 } // namespace
@@ -256,14 +265,14 @@ OscTranslation translateOscMessage(const OscMessage& message)
     const std::string_view address = message.address;
     Check check(message);
     if (!address.starts_with(kRoot) || address.size() == kRoot.size() || address[kRoot.size()] != '/')
-        return {std::nullopt, message.address + ": unknown address"};
+        return refusal(message, "unknown address");
     std::string_view control = address.substr(kRoot.size() + 1);
     const bool normalized = control.ends_with(kNormalized);
     if (normalized)
         control.remove_suffix(kNormalized.size());
 
     if (normalized && control != "factor1" && control != "factor2" && control != "pointStep")
-        return {std::nullopt, message.address + ": unknown address"};
+        return refusal(message, "unknown address");
     if (control == "factor1")
         return commandOrRefusal(check, factor(check, DivisionFactor::First, normalized));
     if (control == "factor2")
@@ -289,8 +298,7 @@ OscTranslation translateOscMessage(const OscMessage& message)
     if (control == "frames") {
         const auto v = check.wholeArgument(limits::kMinFrames, limits::kMaxFrames, "a frame count 10..32000");
         if (v && !engine::isReachableFrameCount(float(*v)))
-            return {std::nullopt, message.address + ": takes 10..90 in tens or 100..32000 in hundreds, not " +
-                                      std::to_string(*v)};
+            return refusal(message, "takes 10..90 in tens or 100..32000 in hundreds, not " + std::to_string(*v));
         return commandOrRefusal(check, v ? std::optional(OscFrameCount{*v}) : std::nullopt);
     }
     if (control == "amplitude")
@@ -313,7 +321,7 @@ OscTranslation translateOscMessage(const OscMessage& message)
         return buttonCommand<OscBlackout>(check);
     if (control == "refresh")
         return buttonCommand<OscRefresh>(check);
-    return {std::nullopt, message.address + ": unknown address"};
+    return refusal(message, "unknown address");
 }
 
 std::vector<OscMessage> oscFeedback(const OscValues& now, const std::optional<OscValues>& lastSent)

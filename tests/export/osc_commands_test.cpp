@@ -170,6 +170,12 @@ TEST(OscCommands, TheReasonNamesTheValue)
     EXPECT_EQ(translate("frames", {std::int32_t(150)}).refusal,
               "/orvanta/frames: takes 10..90 in tens or 100..32000 in hundreds, not 150");
     EXPECT_EQ(translate("factor1", {12.5f}).refusal, "/orvanta/factor1: takes a factor -4..10, not 12.5");
+    EXPECT_EQ(translate("undo", {std::string("now")}).refusal, "/orvanta/undo: takes no argument or one number");
+    EXPECT_EQ(translate("color", {std::string("ultraviolet")}).refusal,
+              "/orvanta/color: does not know \"ultraviolet\" (knows red, green, blue, white, yellow, magenta, mixed)");
+    // A long text is quoted in part.
+    const std::string reason = translateOscMessage({"/orvanta/" + std::string(5000, 'x'), {}}).refusal;
+    EXPECT_EQ(reason, "/orvanta/" + std::string(31, 'x') + "...: unknown address");
 }
 
 OscValues someValues()

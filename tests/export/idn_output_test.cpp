@@ -95,6 +95,20 @@ std::size_t countOf(const std::vector<ReceivedFrame>& frames, const std::vector<
 
 const std::vector<Sample> kBlank(2, Sample{});
 
+bool isDark(const std::vector<Sample>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(),
+                       [](const Sample& s) { return s.red == 0 && s.green == 0 && s.blue == 0; });
+}
+
+// The frames from the first lit one on: an output starts dark, and lights at the frame boundary
+// after arm(). Everything dark before it is a dark copy of the frame it stands in for.
+std::vector<ReceivedFrame> fromFirstLit(const std::vector<ReceivedFrame>& frames)
+{
+    const auto lit = std::find_if(frames.begin(), frames.end(), [](const ReceivedFrame& f) { return !isDark(f.samples); });
+    return {lit, frames.end()};
+}
+
 TEST(IdnOutput, StreamsTheFrameOverAndOverAndTakesTheNextOneAtAFrameBoundary)
 {
     LoopbackSocket server;
@@ -108,6 +122,8 @@ TEST(IdnOutput, StreamsTheFrameOverAndOverAndTakesTheNextOneAtAFrameBoundary)
     output.setFrame(a);
     output.start("127.0.0.1", server.port(), 30000);
     EXPECT_TRUE(output.isRunning());
+    output.arm();
+    EXPECT_TRUE(output.isArmed());
     IdnReceiver receiver;
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return countOf(frames, samplesA) >= 4; }));
 
@@ -125,12 +141,14 @@ TEST(IdnOutput, StreamsTheFrameOverAndOverAndTakesTheNextOneAtAFrameBoundary)
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return countOf(frames, samplesB) >= 3; }));
     output.stop();
     EXPECT_FALSE(output.isRunning());
+    EXPECT_FALSE(output.isArmed());
     receiveRest(server, receiver);
 
     // Whole frames only, the old one until the new one and never after it, then nothing lit, then the close.
     bool seenB = false;
-    for (std::size_t i = 0; i + 1 < receiver.frames.size(); ++i) {
-        const std::vector<Sample>& s = receiver.frames[i].samples;
+    const std::vector<ReceivedFrame> lit = fromFirstLit(receiver.frames);
+    for (std::size_t i = 0; i + 1 < lit.size(); ++i) {
+        const std::vector<Sample>& s = lit[i].samples;
         ASSERT_TRUE(s == samplesA || s == samplesB) << "frame " << i;
         if (seenB) {
             EXPECT_EQ(s, samplesB) << "frame " << i;
@@ -168,7 +186,7 @@ std::vector<int> numbersOf(const std::vector<ReceivedFrame>& received,
     for (const auto& f : frames)
         samples.push_back(expectedSamples(*f));
     std::vector<int> numbers;
-    for (const ReceivedFrame& r : received) {
+    for (const ReceivedFrame& r : fromFirstLit(received)) {
         const auto found = std::find(samples.begin(), samples.end(), r.samples);
         numbers.push_back(found == samples.end() ? -1 : int(found - samples.begin()));
     }
@@ -188,12 +206,17 @@ TEST(IdnOutput, QueuedFramesGoOutInOrderEachOnceAndTheLastStaysOn)
     for (int k = 1; k <= count; ++k)
         output.queueFrame(frames[std::size_t(k)]);
     output.start("127.0.0.1", server.port(), 1000); // 3 ms a frame
+    output.arm();
     IdnReceiver receiver;
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
-        return received.size() >= kIdnMaxQueuedFrames + 3;
+        return fromFirstLit(received).size() >= kIdnMaxQueuedFrames + 3;
     }));
+    // A frame or two may have gone by dark before the arming reached the sender.
+    const int firstLit = numbersOf(receiver.frames, frames).front();
+    EXPECT_GE(firstLit, dropped + 1);
+    EXPECT_LE(firstLit, dropped + 3);
     std::vector<int> expected;
-    for (int k = dropped + 1; k <= count; ++k)
+    for (int k = firstLit; k <= count; ++k)
         expected.push_back(k);
     expected.insert(expected.end(), 3, count);
     std::vector<int> numbers = numbersOf(receiver.frames, frames);
@@ -202,11 +225,11 @@ TEST(IdnOutput, QueuedFramesGoOutInOrderEachOnceAndTheLastStaysOn)
 
     // Queued while it runs: each in turn after the frame on show, then the last one stays on.
     const std::vector<int> run = {5, 9, 2, 7, 1};
-    const std::size_t before = receiver.frames.size();
+    const std::size_t before = fromFirstLit(receiver.frames).size();
     for (const int k : run)
         output.queueFrame(frames[std::size_t(k)]);
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
-        return received.size() >= before + run.size() + 3 && received.back().samples == expectedSamples(*frames[1]);
+        return fromFirstLit(received).size() >= before + run.size() + 3 && received.back().samples == expectedSamples(*frames[1]);
     }));
     numbers = numbersOf(receiver.frames, frames);
     std::size_t i = before;
@@ -222,9 +245,9 @@ TEST(IdnOutput, QueuedFramesGoOutInOrderEachOnceAndTheLastStaysOn)
     for (int k = 10; k < 210; ++k)
         output.queueFrame(frames[std::size_t(k)]);
     output.setFrame(frames[0]);
-    const std::size_t replaced = receiver.frames.size();
+    const std::size_t replaced = fromFirstLit(receiver.frames).size();
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
-        return received.size() >= replaced + 5 && received.back().samples == expectedSamples(*frames[0]);
+        return fromFirstLit(received).size() >= replaced + 5 && received.back().samples == expectedSamples(*frames[0]);
     }));
     output.stop();
     receiveRest(server, receiver);
@@ -255,8 +278,9 @@ TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)
         ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
         EXPECT_EQ(receiver.frames.front().samples, kBlank);
         output.setFrame(std::make_shared<const engine::Frame>(testing::smallFrame()));
-        ASSERT_TRUE(
-            receiveUntil(server, receiver, [](const auto& frames) { return frames.back().samples.size() == 3; }));
+        output.arm();
+        const std::vector<Sample> small = expectedSamples(testing::smallFrame());
+        ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return frames.back().samples == small; }));
     }
     receiveRest(server, receiver);
     EXPECT_TRUE(receiver.closed);
@@ -272,15 +296,16 @@ TEST(IdnOutput, GoesOnPastAFrameItCannotSendAndEndsWhenTheServerGoes)
     const engine::Frame small = testing::smallFrame();
     output.setFrame(std::make_shared<const engine::Frame>(small));
     output.start("127.0.0.1", server.port(), 30000);
+    output.arm();
     IdnReceiver receiver;
-    ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !frames.empty(); }));
+    ASSERT_TRUE(receiveUntil(server, receiver, [](const auto& frames) { return !fromFirstLit(frames).empty(); }));
 
     engine::Frame bad = small;
     bad.x[2] = 300.0f; // no ILDA coordinate
     output.setFrame(std::make_shared<const engine::Frame>(bad));
     const std::size_t before = receiver.frames.size();
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return frames.size() >= before + 3; }));
-    for (const ReceivedFrame& f : receiver.frames)
+    for (const ReceivedFrame& f : fromFirstLit(receiver.frames))
         EXPECT_EQ(f.samples, expectedSamples(small));
     EXPECT_TRUE(output.isRunning());
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <arpa/nameser.h>
+#include <resolv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "export/projector_profile.h"
+#include "export/test_pattern.h"
 #include "idn_frames.h"
 #include "idn_receiver.h"
 #include "tests/export/loopback_socket.h"
@@ -94,6 +98,14 @@ std::size_t countOf(const std::vector<ReceivedFrame>& frames, const std::vector<
 }
 
 const std::vector<Sample> kBlank(2, Sample{});
+
+// True once the last frame received is `samples`.
+auto lastIs(const std::vector<Sample>& samples)
+{
+    return [&samples](const std::vector<ReceivedFrame>& frames) {
+        return !frames.empty() && frames.back().samples == samples;
+    };
+}
 
 bool isDark(const std::vector<Sample>& samples)
 {
@@ -280,7 +292,7 @@ TEST(IdnOutput, TheDestructorBlanksAndClosesAsStopDoes)
         output.setFrame(std::make_shared<const engine::Frame>(testing::smallFrame()));
         output.arm();
         const std::vector<Sample> small = expectedSamples(testing::smallFrame());
-        ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return frames.back().samples == small; }));
+        ASSERT_TRUE(receiveUntil(server, receiver, lastIs(small)));
     }
     receiveRest(server, receiver);
     EXPECT_TRUE(receiver.closed);
@@ -355,6 +367,180 @@ TEST(IdnOutput, FailuresEndTheOutputWithTheirReason)
     EXPECT_THROW(output.start("127.0.0.1", kIdnPort, kIdnMaxPointsPerSecond + 1), std::invalid_argument);
     EXPECT_FALSE(output.isRunning());
     EXPECT_THROW(IdnOutput({}, IdnChannel{64}), std::invalid_argument);
+}
+
+std::vector<Sample> samplesOf(const LaserPoints& points)
+{
+    std::vector<Sample> samples;
+    for (const LaserPoint& p : points)
+        samples.push_back({p.x, p.y, p.red, p.green, p.blue});
+    return samples;
+}
+
+std::vector<Sample> darkened(std::vector<Sample> samples)
+{
+    for (Sample& s : samples)
+        s.red = s.green = s.blue = 0;
+    return samples;
+}
+
+TEST(IdnOutput, SendsDarkUntilArmedAndDarkensAtOnceWhenDisarmed)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    const auto frame = testing::typicalFrame();
+    const std::vector<Sample> lit = expectedSamples(*frame), dark = darkened(lit);
+    output.setFrame(frame);
+    output.arm(); // before a start: nothing, a start begins dark
+    output.start("127.0.0.1", server.port(), 2000); // 316.5 ms a frame
+    EXPECT_FALSE(output.isArmed());
+    IdnReceiver receiver;
+    ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& frames) { return countOf(frames, dark) >= 2; }));
+    // Dark at the pace of the frame, along its path.
+    EXPECT_EQ(receiver.frames[0].duration, 316500u);
+    EXPECT_EQ(receiver.frames[1].timestamp - receiver.frames[0].timestamp, 316500u);
+
+    output.arm();
+    EXPECT_TRUE(output.isArmed());
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(lit)));
+    const ReceivedFrame litPass = receiver.frames.back();
+    output.disarm();
+    EXPECT_FALSE(output.isArmed());
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(dark)));
+    // The dark pass cuts the lit one short: it is stamped before the lit one's time is up.
+    EXPECT_LT(receiver.frames.back().timestamp - litPass.timestamp, 316500u / 2);
+
+    // Escape: dark and stopped at once, a blank frame and the close.
+    output.arm();
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(lit)));
+    output.emergencyStop();
+    EXPECT_FALSE(output.isRunning());
+    EXPECT_FALSE(output.isArmed());
+    receiveRest(server, receiver);
+    EXPECT_EQ(receiver.frames.back().samples, kBlank);
+    EXPECT_TRUE(receiver.closed);
+    EXPECT_TRUE(log.errors.empty());
+
+    // Started again, dark again.
+    IdnReceiver again;
+    output.start("127.0.0.1", server.port(), 2000);
+    ASSERT_TRUE(receiveUntil(server, again, [](const auto& frames) { return !frames.empty(); }));
+    EXPECT_EQ(again.frames.front().samples, dark);
+}
+
+TEST(IdnOutput, TheProfileAndTheTestPatternReachTheLaserAtTheNextFrame)
+{
+    LoopbackSocket server;
+    EventLog log;
+    IdnOutput output(log.events());
+    const auto frame = testing::typicalFrame();
+    output.setFrame(frame);
+    output.start("127.0.0.1", server.port(), 30000);
+    output.arm();
+    IdnReceiver receiver;
+    const std::vector<Sample> plain = expectedSamples(*frame);
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(plain)));
+
+    ProjectorProfile profile;
+    profile.flip = {true, false};
+    profile.size = {0.5, 0.75};
+    profile.rotation = 15;
+    profile.corners[2] = {0.75, 0.875};
+    profile.horizon = -0.25;
+    profile.brightness = {0.5, 1, 1};
+    profile.colorShift = 3;
+    output.setProfile(profile);
+    EXPECT_EQ(output.profile(), profile);
+    const std::vector<Sample> fitted = samplesOf(projectPoints(laserPointsOf(*frame), profile));
+    ASSERT_NE(fitted, plain);
+    std::size_t before = receiver.frames.size();
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(fitted)));
+    // At most the pass on its way when the profile came goes out as before.
+    EXPECT_LE(receiver.frames.size() - before, 2u);
+
+    ProjectorProfile bad = profile;
+    bad.colorShift = -1;
+    EXPECT_THROW(output.setProfile(bad), std::invalid_argument);
+    EXPECT_EQ(output.profile(), profile);
+
+    output.setContent(LaserContent::TestPattern);
+    EXPECT_EQ(output.content(), LaserContent::TestPattern);
+    const std::vector<Sample> pattern = samplesOf(projectPoints(testPatternPoints(), profile));
+    before = receiver.frames.size();
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(pattern)));
+    EXPECT_LE(receiver.frames.size() - before, 2u);
+    output.setContent(LaserContent::Frames);
+    ASSERT_TRUE(receiveUntil(server, receiver, lastIs(fitted)));
+    output.stop();
+    EXPECT_TRUE(log.errors.empty());
+}
+
+// A name server that never answers: a UDP socket of the test's own on the loopback, and a
+// resolver that asks it through the system's resolver library, as getaddrinfo would, with the
+// system's timeouts of 5 s for each of two tries. `finished` is set when the lookup gives up.
+// Other names than laser.example go to the system's resolver.
+HostResolver askingSilentServer(std::uint16_t dnsPort, std::shared_ptr<std::atomic<bool>> finished)
+{
+    return [dnsPort, finished](const std::string& host, std::uint16_t port, int socketType) {
+        if (host != "laser.example")
+            return resolveHost(host, port, socketType);
+        struct __res_state state {};
+        HostAddresses found;
+        if (::res_ninit(&state) == 0) {
+            state.nscount = 1;
+            state.nsaddr_list[0].sin_family = AF_INET;
+            state.nsaddr_list[0].sin_port = htons(dnsPort);
+            state.nsaddr_list[0].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            state.retrans = 5;
+            state.retry = 2;
+            unsigned char answer[512];
+            ::res_nquery(&state, host.c_str(), ns_c_in, ns_t_a, answer, sizeof answer);
+            ::res_nclose(&state);
+        }
+        found.error = "no answer";
+        *finished = true;
+        return found;
+    };
+}
+
+TEST(IdnOutput, StopsAtOnceWhileTheHostLookupHangs)
+{
+    LoopbackSocket nameServer;
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "stop");
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        EventLog log;
+        auto output = std::make_unique<IdnOutput>(log.events(), IdnChannel{}, IdnServiceConfig{},
+                                                  askingSilentServer(nameServer.port(), finished));
+        output->setFrame(testing::typicalFrame());
+        output->start("laser.example", kIdnPort, 30000);
+        output->arm();
+        // The question has reached the name server, which keeps quiet.
+        ASSERT_TRUE(nameServer.receive(5000ms));
+        const auto before = std::chrono::steady_clock::now();
+        if (byDestructor) {
+            output.reset();
+        } else {
+            output->stop();
+            EXPECT_FALSE(output->isRunning());
+            EXPECT_FALSE(output->isArmed());
+        }
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_LT(took, 500ms);
+        EXPECT_FALSE(*finished) << "the lookup still hangs";
+        EXPECT_EQ(log.stops, (std::vector<IdnStopReason>{IdnStopReason::Requested}));
+        EXPECT_TRUE(log.errors.empty());
+        // A start goes on past the lookup it leaves behind.
+        if (output) {
+            LoopbackSocket server;
+            output->start("127.0.0.1", server.port(), 30000);
+            ASSERT_TRUE(server.receive(5000ms));
+            output->stop();
+        }
+        while (nameServer.receive(0ms)) {
+        }
+    }
 }
 
 TEST(IdnScan, ListsEachServerThatAnswersOnce)

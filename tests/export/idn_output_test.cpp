@@ -18,7 +18,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -541,6 +546,63 @@ TEST(IdnOutput, StopsAtOnceWhileTheHostLookupHangs)
         while (nameServer.receive(0ms)) {
         }
     }
+}
+
+// The same with the system's own lookup (getaddrinfo), in a mount namespace of its own whose
+// /etc/resolv.conf names a name server that never answers: a UDP socket of this test's own on
+// port 53 of a loopback address. The test runs itself again in that namespace (as root, through
+// unshare), and the run there is the one that stops the output.
+constexpr char kInPrivateResolver[] = "ORVANTA_TEST_IN_PRIVATE_RESOLVER";
+
+TEST(IdnOutput, StopsAtOnceWhileTheSystemsHostLookupHangs)
+{
+    if (std::getenv(kInPrivateResolver)) {
+        EventLog log;
+        auto output = std::make_unique<IdnOutput>(log.events());
+        output->setFrame(testing::typicalFrame());
+        output->start("laser.orvanta-test.example", kIdnPort, 30000);
+        std::this_thread::sleep_for(300ms); // the question goes out
+        auto before = std::chrono::steady_clock::now();
+        output->stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+        EXPECT_FALSE(output->isRunning());
+        output->start("other.orvanta-test.example", kIdnPort, 30000);
+        std::this_thread::sleep_for(300ms);
+        before = std::chrono::steady_clock::now();
+        output.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+        EXPECT_EQ(log.stops, (std::vector<IdnStopReason>(2, IdnStopReason::Requested)));
+        EXPECT_TRUE(log.errors.empty()) << log.errors.front().message;
+        return;
+    }
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare for a mount namespace of its own";
+    const int nameServer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    ::inet_pton(AF_INET, "127.83.0.53", &address.sin_addr);
+    if (::bind(nameServer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(nameServer);
+        GTEST_SKIP() << "port 53 of 127.83.0.53 is taken";
+    }
+    const std::filesystem::path resolvConf = std::filesystem::temp_directory_path()
+                                             / ("orvanta_resolv_" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(resolvConf) << "nameserver 127.83.0.53\noptions timeout:5 attempts:2\n";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kInPrivateResolver) + "=1 unshare -m sh -c 'mount --make-rprivate / && "
+                                + "mount --bind " + resolvConf.string() + " /etc/resolv.conf && exec " + self
+                                + " --gtest_filter=IdnOutput.StopsAtOnceWhileTheSystemsHostLookupHangs'";
+    const int status = std::system(command.c_str());
+    std::filesystem::remove(resolvConf);
+    // The lookups went to the silent server, and were never answered.
+    pollfd p{nameServer, POLLIN, 0};
+    const bool asked = ::poll(&p, 1, 0) == 1;
+    ::close(nameServer);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed";
+    if (!asked)
+        GTEST_SKIP() << "the system's resolver did not ask the name server of /etc/resolv.conf";
 }
 
 TEST(IdnScan, ListsEachServerThatAnswersOnce)

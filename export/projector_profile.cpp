@@ -5,6 +5,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "engine/numeric.h"
+
 namespace orvanta::sequence {
 
 namespace {
@@ -73,15 +75,16 @@ std::array<double, 9> cornerPin(const ProfileCorners& q)
     return {a / 2, b / 2, c + a / 2 + b / 2, d / 2, e / 2, f + d / 2 + e / 2, g / 2, h / 2, 1.0 + g / 2 + h / 2};
 }
 
+// A coordinate of −1..1 to nearest, ties to even; 1 itself is held at the largest one.
 std::int16_t toCoordinate(double v)
 {
-    // nearbyint: to nearest, ties to even, in the default rounding mode.
-    return std::int16_t(std::clamp(std::nearbyint(v * kFullScale), -32768.0, 32767.0));
+    return engine::toNearest<std::int16_t>(std::min(v * kFullScale, 32767.0));
 }
 
+// A colour times its gain (0..1), to nearest, ties to even.
 std::uint8_t scaled(std::uint8_t value, double gain)
 {
-    return std::uint8_t(std::clamp(std::nearbyint(double(value) * gain), 0.0, 255.0));
+    return engine::toNearest<std::uint8_t>(double(value) * gain);
 }
 
 } // namespace

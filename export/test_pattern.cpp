@@ -28,7 +28,9 @@ public:
     // A point of the square −1..1 as the output sends it.
     void add(Point p, bool lit)
     {
-        const auto coordinate = [](double v) { return engine::toNearest<std::int16_t>(std::min(v * 32768.0, 32767.0)); };
+        const auto coordinate = [](double v) {
+            return engine::toNearest<std::int16_t>(std::min(v * 32768.0, 32767.0));
+        };
         const std::uint8_t level = lit ? 255 : 0;
         m_points.push_back({coordinate(p.x), coordinate(p.y), level, level, level});
         m_at = p;

@@ -122,7 +122,8 @@ bool isDark(const std::vector<Sample>& samples)
 // after arm(). Everything dark before it is a dark copy of the frame it stands in for.
 std::vector<ReceivedFrame> fromFirstLit(const std::vector<ReceivedFrame>& frames)
 {
-    const auto lit = std::find_if(frames.begin(), frames.end(), [](const ReceivedFrame& f) { return !isDark(f.samples); });
+    const auto lit =
+        std::find_if(frames.begin(), frames.end(), [](const ReceivedFrame& f) { return !isDark(f.samples); });
     return {lit, frames.end()};
 }
 
@@ -246,7 +247,8 @@ TEST(IdnOutput, QueuedFramesGoOutInOrderEachOnceAndTheLastStaysOn)
     for (const int k : run)
         output.queueFrame(frames[std::size_t(k)]);
     ASSERT_TRUE(receiveUntil(server, receiver, [&](const auto& received) {
-        return fromFirstLit(received).size() >= before + run.size() + 3 && received.back().samples == expectedSamples(*frames[1]);
+        return fromFirstLit(received).size() >= before + run.size() + 3
+               && received.back().samples == expectedSamples(*frames[1]);
     }));
     numbers = numbersOf(receiver.frames, frames);
     std::size_t i = before;

@@ -7,8 +7,14 @@
 //     configuration every 200 ms: packets_per_s, payload_bytes_per_s (UDP payload) and
 //     ip_bytes_per_s (with the IPv4 and UDP headers), and the datagrams of one pass.
 //
+//   BM_SenderWork/<frame>: what the sender does for a new frame with a full projector profile
+//     (flip, size, rotation, offset, a keystone pin, horizon, gains, colour shift): the frame's
+//     points, the profile applied, the samples and one pass built into its datagrams.
+//
 // Goals: a pass built in under 1% of the frame's time on show (21.1 ms and 312.3 ms), that is
-// 211 us for the start-up frame and 3.1 ms for the heavy one.
+// 211 us for the start-up frame and 3.1 ms for the heavy one; the sender's work for a new frame
+// with a full profile under 5% of it, 15.6 ms for the heavy frame (the counter
+// percent_of_frame_time).
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +25,9 @@
 #include "envelope/envelope_model.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
+#include "export/laser_feed.h"
+#include "export/laser_points.h"
+#include "export/projector_profile.h"
 
 namespace {
 
@@ -79,8 +88,63 @@ void BM_FrameDatagrams(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * frame->pointCount());
 }
 
+sequence::ProjectorProfile fullProfile()
+{
+    sequence::ProjectorProfile p;
+    p.flip = {true, false};
+    p.size = {0.8, 0.7};
+    p.rotation = 12.5;
+    p.offset = {0.05, -0.1};
+    p.corners = {{{-0.9, -1.0}, {0.95, -0.9}, {0.8, 0.85}, {-0.85, 0.9}}};
+    p.horizon = -0.6;
+    p.brightness = {0.8, 0.65, 0.9};
+    p.colorShift = 3;
+    return p;
+}
+
+void BM_SenderWork(benchmark::State& state)
+{
+    const auto frame = benchFrame(state.range(0) != 0);
+    const sequence::ProjectorProfile profile = fullProfile();
+    const sequence::IdnChannel channel;
+    sequence::IdnDatagrams out;
+    sequence::IdnStreamState stream;
+    std::uint32_t timestamp = 0, duration = 0;
+    for (auto _ : state) {
+        const sequence::LaserPoints points = sequence::laserPointsOf(*frame);
+        const sequence::IdnSamples samples = sequence::idnSamplesOf(sequence::projectPoints(points, profile));
+        duration = sequence::idnFrameMicroseconds(samples.count(), kPointsPerSecond);
+        out.clear();
+        timestamp += duration;
+        stream = sequence::appendFrameDatagrams(out, stream, channel, {}, samples, duration, timestamp);
+        benchmark::DoNotOptimize(out.byteCount());
+    }
+    state.counters["frame_time_us"] = double(duration);
+    // The time of one iteration over a hundredth of the frame's time.
+    state.counters["percent_of_frame_time"] = benchmark::Counter(
+        1e-6 * duration / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * frame->pointCount());
+}
+
+// The same through a feed, as the sender takes a pass: a new frame at every boundary.
+void BM_FeedPass(benchmark::State& state)
+{
+    const auto frame = benchFrame(state.range(0) != 0);
+    auto feed = std::make_shared<sequence::LaserFeed>();
+    feed->setProfile(fullProfile());
+    feed->arm();
+    sequence::LaserPasses passes(feed);
+    for (auto _ : state) {
+        feed->setFrame(frame);
+        benchmark::DoNotOptimize(passes.next().points->size());
+    }
+    state.SetItemsProcessed(state.iterations() * frame->pointCount());
+}
+
 BENCHMARK(BM_FrameSamples)->ArgName("heavy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDatagrams)->ArgName("heavy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SenderWork)->ArgName("heavy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPass)->ArgName("heavy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

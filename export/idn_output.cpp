@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -102,14 +100,11 @@ IdnStopReason stopReasonOf(IdnError::Kind kind)
 } // namespace
 
 struct IdnOutputShared {
-    std::mutex mutex;
-    // The frames still to be taken, the oldest first, and the last one handed over; guarded by
-    // mutex. setFrame() leaves just its frame in the queue.
-    std::deque<std::shared_ptr<const engine::Frame>> queue;
-    std::shared_ptr<const engine::Frame> latest;
+    // The frames, the profile, the content and the arming.
+    std::shared_ptr<LaserFeed> feed = std::make_shared<LaserFeed>();
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
-    // Wakes the sender when a frame arrives or the output is to stop.
+    // Wakes the sender when a frame arrives or the output is to stop or darken.
     FileDescriptor wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
 
     void wakeSender() const
@@ -126,9 +121,11 @@ namespace {
 class Sender {
 public:
     Sender(std::shared_ptr<IdnOutputShared> shared, IdnOutputEvents events, IdnChannel channel,
-           IdnServiceConfig service, std::string host, std::uint16_t port, std::int32_t pointsPerSecond)
+           IdnServiceConfig service, HostResolver resolver, std::string host, std::uint16_t port,
+           std::int32_t pointsPerSecond)
         : m_shared(std::move(shared)), m_events(std::move(events)), m_channel(channel), m_service(service),
-          m_host(std::move(host)), m_port(port), m_pointsPerSecond(pointsPerSecond)
+          m_resolver(std::move(resolver)), m_host(std::move(host)), m_port(port), m_pointsPerSecond(pointsPerSecond),
+          m_passes(m_shared->feed)
     {
     }
 
@@ -137,6 +134,8 @@ public:
         if (open())
             stream();
         m_socket.reset();
+        // Whatever ended the output, the next start begins dark.
+        m_shared->feed->disarm();
         m_shared->running = false;
         if (m_events.onStopped)
             m_events.onStopped(m_reason);
@@ -152,38 +151,57 @@ private:
 
     std::string where() const { return m_host + " port " + std::to_string(m_port); }
 
+    // Waits for the host's addresses, or a stop; nothing when there are none or the output stops.
+    std::optional<HostAddresses> lookUp()
+    {
+        std::optional<HostLookup> lookup;
+        try {
+            lookup.emplace(m_resolver, m_host, m_port, SOCK_DGRAM);
+        } catch (const std::exception& e) {
+            fail({IdnError::Kind::Socket, "Cannot look up " + m_host + ": " + e.what()});
+            return std::nullopt;
+        }
+        for (;;) {
+            if (m_shared->stopRequested)
+                return std::nullopt; // the lookup goes on by itself and its answer is thrown away
+            if (std::optional<HostAddresses> found = lookup->result())
+                return found;
+            pollfd fds[2] = {{m_shared->wake.get(), POLLIN, 0}, {lookup->readyDescriptor(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                fail(errorOf(errno, "Cannot wait for " + m_host));
+                return std::nullopt;
+            }
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count;
+                [[maybe_unused]] const ssize_t got = ::read(m_shared->wake.get(), &count, sizeof count);
+            }
+        }
+    }
+
     // Resolves the host and connects a UDP socket to it: the kernel then reports the ICMP errors
-    // that come back for the datagrams, such as a closed port.
+    // that come back for the datagrams, such as a closed port. The socket never blocks.
     bool open()
     {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_DGRAM;
-        hints.ai_protocol = IPPROTO_UDP;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(m_host.c_str(), std::to_string(m_port).c_str(), &hints, &found);
-        if (rc != 0) {
-            const std::string why = rc == EAI_SYSTEM ? errorText(errno) : ::gai_strerror(rc);
-            fail({IdnError::Kind::HostNotFound, "Cannot find " + m_host + ": " + why});
+        const std::optional<HostAddresses> found = lookUp();
+        if (!found)
+            return false;
+        if (found->addresses.empty()) {
+            fail({IdnError::Kind::HostNotFound, "Cannot find " + m_host + ": " + found->error});
             return false;
         }
-        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
         // IDN servers are found and spoken to over IPv4: a name with both kinds of address (such
         // as localhost) is tried with its IPv4 addresses first.
-        std::vector<const addrinfo*> addresses;
-        for (const addrinfo* a = found; a; a = a->ai_next)
-            addresses.push_back(a);
+        std::vector<HostAddress> addresses = found->addresses;
         std::stable_partition(addresses.begin(), addresses.end(),
-                              [](const addrinfo* a) { return a->ai_family == AF_INET; });
+                              [](const HostAddress& a) { return a.family == AF_INET; });
         int lastError = EADDRNOTAVAIL;
-        for (const addrinfo* a : addresses) {
-            FileDescriptor fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+        for (const HostAddress& a : addresses) {
+            FileDescriptor fd(::socket(a.family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol));
             if (!fd) {
                 lastError = errno;
                 continue;
             }
-            if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) {
+            if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
                 m_socket = std::move(fd);
                 return true;
             }
@@ -196,10 +214,8 @@ private:
     void stream()
     {
         std::int64_t due = nowMicros();
-        m_samples = idnBlankSamples();
-        m_duration = idnFrameMicroseconds(m_samples.count(), m_pointsPerSecond);
         while (!m_shared->stopRequested) {
-            takeNewFrame();
+            takePass();
             // Far behind (the machine slept, say): start afresh rather than send a burst.
             const std::int64_t now = nowMicros();
             if (due + m_duration < now)
@@ -210,35 +226,32 @@ private:
             if (!send())
                 return;
             due += m_duration;
-            if (!waitUntil(due))
+            switch (waitUntil(due)) {
+            case Wait::Due:
+                break;
+            case Wait::Failed:
                 return;
+            case Wait::Darken:
+                // The lit pass gives way at once to a dark one.
+                due = nowMicros();
+                break;
+            }
         }
         farewell();
     }
 
-    // At a frame boundary: the next frame of the queue, if there is one.
-    void takeNewFrame()
+    // At a frame boundary: the points of the next pass, as samples.
+    void takePass()
     {
-        std::shared_ptr<const engine::Frame> frame;
-        {
-            const std::lock_guard<std::mutex> lock(m_shared->mutex);
-            if (m_shared->queue.empty())
-                return;
-            frame = std::move(m_shared->queue.front());
-            m_shared->queue.pop_front();
-        }
-        try {
-            IdnSamples samples = frame ? idnSamplesOf(*frame) : IdnSamples{};
-            if (samples.count() == 0)
-                samples = idnBlankSamples();
-            const std::uint32_t duration = idnFrameMicroseconds(samples.count(), m_pointsPerSecond);
-            m_samples = std::move(samples);
-            m_duration = duration;
-        } catch (const std::exception& e) {
+        const LaserPass pass = m_passes.next();
+        if (pass.frameError && m_events.onError) {
             // The laser goes on with the frame it has; the window learns why the new one is missing.
-            if (m_events.onError)
-                m_events.onError({IdnError::Kind::BadFrame, std::string("Frame not sent: ") + e.what()});
+            m_events.onError({IdnError::Kind::BadFrame, *pass.frameError});
         }
+        if (!pass.changed)
+            return;
+        m_samples = idnSamplesOf(*pass.points);
+        m_duration = idnFrameMicroseconds(m_samples.count(), m_pointsPerSecond);
     }
 
     bool send()
@@ -260,13 +273,17 @@ private:
         return true;
     }
 
-    // Waits until the stream time `due`, a stop, or an error queued on the socket; false on an error.
-    bool waitUntil(std::int64_t due)
+    enum class Wait { Due, Failed, Darken };
+
+    // Waits until the stream time `due`, a stop, a disarm, or an error queued on the socket.
+    Wait waitUntil(std::int64_t due)
     {
         for (;;) {
+            if (m_passes.mustEndPass())
+                return Wait::Darken;
             const std::int64_t now = nowMicros();
             if (now >= due || m_shared->stopRequested)
-                return true;
+                return Wait::Due;
             const std::int64_t wait = due - now;
             const timespec timeout{time_t(wait / 1000000), long((wait % 1000000) * 1000)};
             pollfd fds[2] = {{m_shared->wake.get(), POLLIN, 0}, {m_socket.get(), POLLIN, 0}};
@@ -274,7 +291,7 @@ private:
                 if (errno == EINTR)
                     continue;
                 fail(errorOf(errno, "Cannot wait for " + where()));
-                return false;
+                return Wait::Failed;
             }
             if (fds[0].revents & POLLIN) {
                 std::uint64_t count;
@@ -282,7 +299,7 @@ private:
             }
             if (fds[1].revents & (POLLERR | POLLIN)) {
                 if (!drainSocket())
-                    return false;
+                    return Wait::Failed;
             }
         }
     }
@@ -325,22 +342,25 @@ private:
     IdnOutputEvents m_events;
     IdnChannel m_channel;
     IdnServiceConfig m_service;
+    HostResolver m_resolver;
     std::string m_host;
     std::uint16_t m_port;
     std::int32_t m_pointsPerSecond;
+    LaserPasses m_passes;
 
     FileDescriptor m_socket;
     IdnStopReason m_reason = IdnStopReason::Requested;
     IdnStreamState m_state;
     IdnDatagrams m_datagrams;
-    IdnSamples m_samples;
-    std::uint32_t m_duration = 0;
+    IdnSamples m_samples = idnBlankSamples();
+    std::uint32_t m_duration = idnFrameMicroseconds(m_samples.count(), m_pointsPerSecond);
 };
 
 } // namespace
 
-IdnOutput::IdnOutput(IdnOutputEvents events, IdnChannel channel, IdnServiceConfig service)
-    : m_events(std::move(events)), m_channel(channel), m_service(service), m_shared(std::make_shared<IdnOutputShared>())
+IdnOutput::IdnOutput(IdnOutputEvents events, IdnChannel channel, IdnServiceConfig service, HostResolver resolver)
+    : m_events(std::move(events)), m_channel(channel), m_service(service), m_resolver(std::move(resolver)),
+      m_shared(std::make_shared<IdnOutputShared>())
 {
     checkIdnChannel(m_channel);
     if (!m_shared->wake)
@@ -365,40 +385,61 @@ void IdnOutput::start(const std::string& host, std::uint16_t port, std::int32_t 
     joinSender();
     m_shared->stopRequested = false;
     m_shared->running = true;
-    {
-        // This sender starts with what is queued, or else with the last frame handed over.
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        if (m_shared->queue.empty())
-            m_shared->queue.push_back(m_shared->latest);
-    }
-    auto sender = std::make_shared<Sender>(m_shared, m_events, m_channel, m_service, host, port, pointsPerSecond);
+    m_shared->feed->disarm();
+    // This sender starts with what is queued, or else with the last frame handed over.
+    m_shared->feed->rewind();
+    auto sender = std::make_shared<Sender>(m_shared, m_events, m_channel, m_service, m_resolver, host, port,
+                                           pointsPerSecond);
     m_sender = std::thread([sender] { sender->run(); });
 }
 
 void IdnOutput::setFrame(std::shared_ptr<const engine::Frame> frame)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->queue.clear();
-        m_shared->queue.push_back(frame);
-        m_shared->latest = std::move(frame);
-    }
+    m_shared->feed->setFrame(std::move(frame));
     m_shared->wakeSender();
 }
 
 void IdnOutput::queueFrame(std::shared_ptr<const engine::Frame> frame)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        // A playback faster than the laser (as fast as possible, say) would let the queue grow
-        // without end: past the bound the oldest waiting frame goes, so the laser skips ahead
-        // and stays a few seconds behind at most.
-        if (m_shared->queue.size() >= kIdnMaxQueuedFrames)
-            m_shared->queue.pop_front();
-        m_shared->queue.push_back(frame);
-        m_shared->latest = std::move(frame);
-    }
+    m_shared->feed->queueFrame(std::move(frame));
     m_shared->wakeSender();
+}
+
+void IdnOutput::setProfile(const ProjectorProfile& profile)
+{
+    m_shared->feed->setProfile(profile);
+}
+
+ProjectorProfile IdnOutput::profile() const
+{
+    return m_shared->feed->profile();
+}
+
+void IdnOutput::setContent(LaserContent content)
+{
+    m_shared->feed->setContent(content);
+}
+
+LaserContent IdnOutput::content() const
+{
+    return m_shared->feed->content();
+}
+
+void IdnOutput::arm()
+{
+    if (m_shared->running)
+        m_shared->feed->arm();
+}
+
+void IdnOutput::disarm()
+{
+    m_shared->feed->disarm();
+    m_shared->wakeSender();
+}
+
+bool IdnOutput::isArmed() const
+{
+    return m_shared->running && m_shared->feed->isArmed();
 }
 
 void IdnOutput::stop()
@@ -407,10 +448,17 @@ void IdnOutput::stop()
         return;
     m_shared->stopRequested = true;
     m_shared->wakeSender();
-    // From the sender's own events the thread cannot wait for itself; the next start() or the
-    // destructor collects it.
+    // The sender never blocks on the network (its socket does not, and it leaves a lookup
+    // behind), so this waits for one pass to be built at most. From the sender's own events the
+    // thread cannot wait for itself; the next start() or the destructor collects it.
     if (std::this_thread::get_id() != m_sender.get_id())
         joinSender();
+}
+
+void IdnOutput::emergencyStop()
+{
+    disarm();
+    stop();
 }
 
 void IdnOutput::joinSender()

@@ -1,15 +1,19 @@
 #pragma once
 
-// Live output to a laser projector over IDN: a sender job with a thread of its own that streams the
-// frames it is handed to one IDN server over UDP, and the IDN-Hello scan that lists the
-// servers on the local networks. The datagrams are built by idn_packets.h.
+// Live output to a laser projector over IDN: a sender job with a thread of its own that streams
+// the points of its LaserFeed (laser_feed.h) to one IDN server over UDP, and the IDN-Hello scan
+// that lists the servers on the local networks. The datagrams are built by idn_packets.h.
 //
 // The window hands the frame it shows at rest to setFrame(), and each frame of a playback to
 // queueFrame(); the sender scans its frame again and again, one pass per frame time (its points
 // over the scan rate), because a laser needs an unbroken stream. At each frame boundary it takes
-// the next queued frame, if any, so that a playback reaches the laser frame by frame, in order.
-// stop() ends the output at once with a blank frame and the channel's close. Failures arrive
-// through the events, on the sender's thread.
+// the next queued frame, if any, so that a playback reaches the laser frame by frame, in order,
+// through the projector profile. A started output sends its frames dark until arm(); disarm()
+// darkens it at once. stop() ends the output at once with a blank frame and the channel's close.
+// Failures arrive through the events, on the sender's thread.
+//
+// Nothing here waits for the network: the host is looked up on a thread of its own
+// (host_lookup.h) that a stop leaves behind, and the socket never blocks.
 
 #include <chrono>
 #include <cstddef>
@@ -21,7 +25,10 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "export/host_lookup.h"
 #include "export/idn_packets.h"
+#include "export/laser_feed.h"
+#include "export/projector_profile.h"
 
 namespace orvanta::sequence {
 
@@ -31,7 +38,7 @@ inline constexpr std::int32_t kIdnMinPointsPerSecond = 1000;
 inline constexpr std::int32_t kIdnMaxPointsPerSecond = 200000;
 
 // The most frames queueFrame() holds waiting: a few seconds of a playback's frames.
-inline constexpr std::size_t kIdnMaxQueuedFrames = 256;
+inline constexpr std::size_t kIdnMaxQueuedFrames = kLaserMaxQueuedFrames;
 
 // One failure of an output, with a text for the user.
 struct IdnError {
@@ -65,19 +72,21 @@ struct IdnOutputEvents {
 struct IdnOutputShared;
 
 // The sender job. Its member functions are called from one thread (the window's); none of them
-// waits for the network, except start() and stop() for the end of a sender that is running.
+// waits for the network.
 class IdnOutput {
 public:
-    // Throws std::invalid_argument for an unusable channel (checkIdnChannel).
-    explicit IdnOutput(IdnOutputEvents events = {}, IdnChannel channel = {}, IdnServiceConfig service = {});
+    // Throws std::invalid_argument for an unusable channel (checkIdnChannel). The resolver looks
+    // the host up on a thread of its own (see HostResolver).
+    explicit IdnOutput(IdnOutputEvents events = {}, IdnChannel channel = {}, IdnServiceConfig service = {},
+                       HostResolver resolver = resolveHost);
     // Stops the output as stop() does.
     ~IdnOutput();
     IdnOutput(const IdnOutput&) = delete;
     IdnOutput& operator=(const IdnOutput&) = delete;
 
-    // Starts streaming to host (a name or an address, IPv4 or IPv6) on the port at the scan rate;
-    // an output already running is stopped first. The name is resolved on the sender's thread, so
-    // an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The
+    // Starts streaming to host (a name or an address, IPv4 or IPv6) on the port at the scan rate,
+    // unarmed; an output already running is stopped first. The name is resolved off this thread,
+    // so an unknown host arrives as onError and onStopped; its IPv4 addresses are tried first. The
     // frames queued before are sent first; with none, the last frame handed over. Throws
     // std::invalid_argument for a scan rate outside the accepted range.
     void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond);
@@ -92,10 +101,32 @@ public:
     // nothing lit. Never blocks.
     void queueFrame(std::shared_ptr<const engine::Frame> frame);
 
-    // Sends a blank frame and the channel's close at once, then waits for the sender to end.
-    // Nothing happens when no output is running. Called from an event, it only asks the sender
-    // to end.
+    // The projector profile from the next frame boundary on, also for later starts. Throws
+    // std::invalid_argument, naming the field, for a profile with a problem; the output keeps
+    // the one it had.
+    void setProfile(const ProjectorProfile& profile);
+    ProjectorProfile profile() const;
+
+    // What the output shows from the next frame boundary on: the frames or the test pattern.
+    void setContent(LaserContent content);
+    LaserContent content() const;
+
+    // Lights a running output from the next frame boundary on. Nothing happens when none runs:
+    // every start begins unarmed.
+    void arm();
+    // Darkens the output at once: the pass on its way is cut short by a dark one.
+    void disarm();
+    // True while the output runs armed; a stop and a failure disarm it.
+    bool isArmed() const;
+
+    // Sends a blank frame and the channel's close at once (where the socket is open), and
+    // returns once the sender has ended; a host lookup still under way is left to finish on its
+    // own. Nothing happens when no output is running. Called from an event, it only asks the
+    // sender to end.
     void stop();
+
+    // The emergency stop (Escape): disarms and stops at once.
+    void emergencyStop();
 
     // True from start() until the sender has ended, by stop() or by a failure.
     bool isRunning() const;
@@ -106,6 +137,7 @@ private:
     IdnOutputEvents m_events;
     IdnChannel m_channel;
     IdnServiceConfig m_service;
+    HostResolver m_resolver;
     std::shared_ptr<IdnOutputShared> m_shared;
     std::thread m_sender;
 };

@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "export/ilda_writer.h"
 #include "export/playback_schedule.h"
 
 namespace orvanta::sequence {
 
 namespace {
-
-// Where a format-5 record keeps what a sample takes from it.
-constexpr std::size_t kRecordXAt = 0; // X high, X low, Y high, Y low
-constexpr std::size_t kRecordBlueAt = 5;
-constexpr std::size_t kRecordGreenAt = 6;
-constexpr std::size_t kRecordRedAt = 7;
 
 // Where a sample keeps its fields.
 constexpr std::size_t kSampleXAt = 0; // X, then Y, 16-bit each
@@ -99,24 +92,25 @@ std::uint8_t* putConfig(std::uint8_t* p, std::uint8_t flags, std::uint8_t servic
 
 } // namespace
 
-IdnSamples idnSamplesOf(const engine::Frame& frame)
+IdnSamples idnSamplesOf(std::span<const LaserPoint> points)
 {
-    // The format-5 records are the program's one rule for a point's coordinates and colour;
-    // a sample takes them from there, so a laser shows what a saved file holds.
-    std::vector<std::uint8_t> records;
-    appendTrueColorFrameRecords(records, frame);
-    const std::size_t count = records.size() / kIldaRecordSize;
     IdnSamples samples;
-    samples.bytes.resize(count * kIdnSampleSize);
-    const std::uint8_t* r = records.data();
+    samples.bytes.resize(points.size() * kIdnSampleSize);
     std::uint8_t* s = samples.bytes.data();
-    for (std::size_t j = 0; j < count; ++j, r += kIldaRecordSize, s += kIdnSampleSize) {
-        std::copy_n(r + kRecordXAt, 4, s + kSampleXAt);
-        s[kSampleRedAt] = r[kRecordRedAt];
-        s[kSampleGreenAt] = r[kRecordGreenAt];
-        s[kSampleBlueAt] = r[kRecordBlueAt];
+    for (const LaserPoint& p : points) {
+        put16be(s + kSampleXAt, std::uint16_t(p.x));
+        put16be(s + kSampleXAt + 2, std::uint16_t(p.y));
+        s[kSampleRedAt] = p.red;
+        s[kSampleGreenAt] = p.green;
+        s[kSampleBlueAt] = p.blue;
+        s += kIdnSampleSize;
     }
     return samples;
+}
+
+IdnSamples idnSamplesOf(const engine::Frame& frame)
+{
+    return idnSamplesOf(laserPointsOf(frame));
 }
 
 IdnSamples idnBlankSamples()

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "export/laser_points.h"
 
 namespace orvanta::sequence {
 
@@ -99,9 +100,12 @@ struct IdnSamples {
     bool operator==(const IdnSamples&) const = default;
 };
 
-// The samples of the frame's points 1..pointCount(): X and Y the 16-bit values the ILDA file
-// holds for them, red, green and blue those of the format-5 record (black for a blanked point).
-// Throws engine::ConversionOverflow where the ILDA writer does.
+// The samples of a live output's points (laser_points.h), in order.
+IdnSamples idnSamplesOf(std::span<const LaserPoint> points);
+
+// The samples of the frame's points 1..pointCount() as laserPointsOf() gives them: X and Y the
+// 16-bit values the ILDA file holds for them, red, green and blue those of the format-5 record
+// (black for a blanked point). Throws engine::ConversionOverflow where the ILDA writer does.
 IdnSamples idnSamplesOf(const engine::Frame& frame);
 
 // A frame with no lit point: two black samples at the centre. What the output shows last.

@@ -75,6 +75,7 @@ void LaserOutput::start(const LaserAddress& address, int pointsPerSecond)
     m_output = std::make_unique<sequence::IdnOutput>(std::move(events));
     m_output->setFrame(m_frame);
     m_output->start(address.host.toStdString(), address.port, pointsPerSecond);
+    m_output->arm(); // stands in for the Arm control until the dialog has one
     setRunning(true);
 }
 

@@ -1,0 +1,174 @@
+#include "window/projector_file.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace orvanta::window {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ProjectorFile", text);
+}
+
+// A field that cannot be read: its name and why.
+struct FieldError {
+    QString field;
+    QString why;
+};
+
+using Result = std::optional<FieldError>;
+
+Result numbers(const QJsonObject& object, const char* field, double* out, int count)
+{
+    const QJsonValue value = object.value(QLatin1String(field));
+    if (value.isUndefined())
+        return std::nullopt;
+    if (count == 1) {
+        if (!value.isDouble())
+            return FieldError{field, tr("must be a number")};
+        *out = value.toDouble();
+        return std::nullopt;
+    }
+    const QJsonArray array = value.toArray();
+    bool ok = value.isArray() && array.size() == count;
+    for (int i = 0; ok && i < count; ++i)
+        ok = array.at(i).isDouble();
+    if (!ok)
+        return FieldError{field, tr("must be a list of %1 numbers").arg(count)};
+    for (int i = 0; i < count; ++i)
+        out[i] = array.at(i).toDouble();
+    return std::nullopt;
+}
+
+Result readFields(const QJsonObject& object, sequence::ProjectorProfile& p)
+{
+    if (object.value(QLatin1String("format")).toString() != QLatin1String(kProjectorFileFormat))
+        return FieldError{"format", tr("must be \"%1\"").arg(QLatin1String(kProjectorFileFormat))};
+    const QJsonValue version = object.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() != kProjectorFileVersion)
+        return FieldError{"version", tr("must be %1").arg(kProjectorFileVersion)};
+
+    const QJsonValue flip = object.value(QLatin1String("flip"));
+    if (!flip.isUndefined()) {
+        const QJsonArray array = flip.toArray();
+        if (!flip.isArray() || array.size() != 2 || !array.at(0).isBool() || !array.at(1).isBool())
+            return FieldError{"flip", tr("must be a list of 2 true or false values")};
+        p.flip = {array.at(0).toBool(), array.at(1).toBool()};
+    }
+    if (auto e = numbers(object, "size", p.size.data(), 2))
+        return e;
+    if (auto e = numbers(object, "rotation", &p.rotation, 1))
+        return e;
+    if (auto e = numbers(object, "offset", p.offset.data(), 2))
+        return e;
+    const QJsonValue corners = object.value(QLatin1String("corners"));
+    if (!corners.isUndefined()) {
+        const QJsonArray array = corners.toArray();
+        bool ok = corners.isArray() && array.size() == 4;
+        for (int i = 0; ok && i < 4; ++i) {
+            const QJsonArray point = array.at(i).toArray();
+            ok = array.at(i).isArray() && point.size() == 2 && point.at(0).isDouble() && point.at(1).isDouble();
+            if (ok)
+                p.corners[std::size_t(i)] = {point.at(0).toDouble(), point.at(1).toDouble()};
+        }
+        if (!ok)
+            return FieldError{"corners", tr("must be a list of 4 points [x, y]")};
+    }
+    if (auto e = numbers(object, "horizon", &p.horizon, 1))
+        return e;
+    if (auto e = numbers(object, "brightness", p.brightness.data(), 3))
+        return e;
+    const QJsonValue shift = object.value(QLatin1String("colorShift"));
+    if (!shift.isUndefined()) {
+        const double v = shift.toDouble(-1.5);
+        if (!shift.isDouble() || v != std::floor(v) || std::abs(v) > 1e15)
+            return FieldError{"colorShift", tr("must be a whole number of points")};
+        p.colorShift = std::int64_t(v);
+    }
+    if (const auto problem = sequence::findProfileProblem(p))
+        return FieldError{QString::fromStdString(problem->field), QString::fromStdString(problem->message)};
+    return std::nullopt;
+}
+
+QJsonArray pair(double a, double b)
+{
+    return QJsonArray{a, b};
+}
+
+} // namespace
+
+std::optional<sequence::ProjectorProfile> parseProjectorProfile(const QByteArray& json, QString* error)
+{
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error)
+            *error = tr("not a projector profile (%1)")
+                         .arg(parse.error != QJsonParseError::NoError ? parse.errorString() : tr("no JSON object"));
+        return std::nullopt;
+    }
+    sequence::ProjectorProfile profile;
+    if (const Result e = readFields(document.object(), profile)) {
+        if (error)
+            *error = tr("the field \"%1\" %2").arg(e->field, e->why);
+        return std::nullopt;
+    }
+    return profile;
+}
+
+QByteArray projectorProfileJson(const sequence::ProjectorProfile& p)
+{
+    QJsonArray corners;
+    for (const sequence::ProfilePoint& c : p.corners)
+        corners.append(pair(c.x, c.y));
+    QJsonObject object{
+        {"format", QLatin1String(kProjectorFileFormat)},
+        {"version", kProjectorFileVersion},
+        {"flip", QJsonArray{p.flip[0], p.flip[1]}},
+        {"size", pair(p.size[0], p.size[1])},
+        {"rotation", p.rotation},
+        {"offset", pair(p.offset[0], p.offset[1])},
+        {"corners", corners},
+        {"horizon", p.horizon},
+        {"brightness", QJsonArray{p.brightness[0], p.brightness[1], p.brightness[2]}},
+        {"colorShift", double(p.colorShift)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<sequence::ProjectorProfile> readProjectorFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = tr("Cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QString why;
+    std::optional<sequence::ProjectorProfile> profile = parseProjectorProfile(file.readAll(), &why);
+    if (!profile && error)
+        *error = tr("Cannot use the projector profile %1: %2").arg(path, why);
+    return profile;
+}
+
+bool writeProjectorFile(const QString& path, const sequence::ProjectorProfile& profile, QString* error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = projectorProfileJson(profile);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = tr("Cannot write %1: %2").arg(path, file.errorString());
+    return false;
+}
+
+} // namespace orvanta::window

@@ -28,10 +28,10 @@ inline constexpr std::array<ColorEntry, 6> kFixedColors{{
     {kMagenta, 48},
 }};
 
-// The colour of the next point of a frame: sets drawColor, the colour of the next preview line,
-// and returns the ILDA colour index of the next point. Codes 0..5 are fixed colours, 6 steps
-// through the mixed cycle kept in curColor, any other code returns 0 and changes nothing.
-std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor);
+// The colour of the next point of a frame: sets previewColor, the colour of the next preview
+// line, and returns the ILDA colour index of the next point. Codes 0..5 are fixed colours, 6 steps
+// through the mixed cycle from cyclePosition, any other code returns 0 and changes nothing.
+std::uint8_t nextColor(std::uint8_t choice, std::uint8_t& cyclePosition, Rgb& previewColor);
 
 // The preview colour of an ILDA colour index that nextColor returns; black for any other index.
 // Inline: the true-colour writer looks it up for every point it writes.

@@ -21,7 +21,7 @@ FrameParameters frameParameters(const Design& design)
     p.showPoints = design.showPoints;
     // Every colour choice of a design sets the preview colour before the first line, so the
     // colour from before the frame never shows.
-    p.drawColor = kRed;
+    p.previewColor = kRed;
     return p;
 }
 

@@ -80,13 +80,13 @@ void putCurvePoints(Frame& f, const FrameParameters& parameters, float amplitude
     f.y[0] = float(py);
 
     std::uint8_t cycle = 0;
-    Rgb drawColor = parameters.drawColor;
+    Rgb previewColor = parameters.previewColor;
     const double factor1 = parameters.factor1;
     const double factor2 = parameters.factor2;
     for (std::int32_t k = 1; k <= n; ++k) {
         const auto at = std::size_t(k);
-        f.color[at] = nextColor(parameters.color, cycle, drawColor);
-        f.lineColor[at - 1] = drawColor;
+        f.color[at] = nextColor(parameters.color, cycle, previewColor);
+        f.lineColor[at - 1] = previewColor;
         const double t = double(1 + std::int64_t(k - 1) * step) * kRadiansPerDegree;
         // The first term divides the angle by the complexity before applying a factor, and the
         // factors cross over between x and y; both are part of the figure's shape.
@@ -98,11 +98,11 @@ void putCurvePoints(Frame& f, const FrameParameters& parameters, float amplitude
         f.y[at] = float(y);
         f.status[at] = kStatusLit;
     }
-    f.curColorAfter = cycle;
-    f.drawColorAfter = drawColor;
+    f.cyclePositionAfter = cycle;
+    f.previewColorAfter = previewColor;
     f.lastCurvePoint = {f.x[std::size_t(n)], f.y[std::size_t(n)]};
     for (std::size_t j = std::size_t(n) + 1; j < f.color.size(); ++j)
-        f.color[j] = nextColor(parameters.color, cycle, drawColor);
+        f.color[j] = nextColor(parameters.color, cycle, previewColor);
 }
 
 // The Integer closing: two copies of point 1, and a closing line in the last curve line's colour.
@@ -115,7 +115,7 @@ void closeOnPointOne(Frame& f)
     f.x[last + 2] = f.x[1];
     f.y[last + 2] = f.y[1];
     f.closingLine = true;
-    f.closingColor = f.drawColorAfter;
+    f.closingColor = f.previewColorAfter;
 }
 
 // The Float closing: a blanked return path of ten steps back to point 1; its first step replaces

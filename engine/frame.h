@@ -27,9 +27,9 @@ struct FrameParameters {
     double factor2 = 1.0; // the second division factor
     std::uint8_t color = 0; // the colour choice code
     bool showPoints = false; // a white dot under every curve point of the preview
-    // DrawColor before the frame: the colour a code outside 0..6 keeps drawing in, and the
+    // The preview colour before the frame: the colour a code outside 0..6 keeps drawing in, and the
     // colour a frame without curve points leaves as it was.
-    Rgb drawColor = 0;
+    Rgb previewColor = 0;
 
     bool operator==(const FrameParameters&) const = default;
 };
@@ -62,8 +62,8 @@ struct Frame {
     Rgb closingColor = 0;
 
     // Where the frame leaves the mixed colour cycle and the preview colour.
-    std::uint8_t curColorAfter = 0;
-    Rgb drawColorAfter = 0;
+    std::uint8_t cyclePositionAfter = 0;
+    Rgb previewColorAfter = 0;
     // Only a frame without curve points writes the status of index 0 (its return path starts there).
     bool writesStartStatus = false;
 

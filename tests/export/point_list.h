@@ -20,7 +20,7 @@ struct PointList {
     std::vector<float> y{0.0f};
     std::vector<std::uint8_t> status{0};
     std::uint8_t colorChoice = 0; // the colour choice code the records are coloured by
-    engine::Rgb drawColor = 0;    // the preview colour before the frame
+    engine::Rgb previewColor = 0; // the preview colour before the frame
 
     // Points 1.. as {x, y, status}; point 0 stays.
     void set(std::initializer_list<std::array<float, 3>> points)
@@ -46,12 +46,12 @@ inline engine::Frame frameOf(const PointList& points)
     f.status = points.status;
     f.color.resize(points.x.size());
     std::uint8_t cycle = 0;
-    engine::Rgb drawColor = points.drawColor;
+    engine::Rgb previewColor = points.previewColor;
     for (std::size_t j = 1; j < f.color.size(); ++j)
-        f.color[j] = engine::nextColor(points.colorChoice, cycle, drawColor);
+        f.color[j] = engine::nextColor(points.colorChoice, cycle, previewColor);
     // Drawn on no preview: the preview colour stays as it was.
     f.lastCurvePoint = {f.x[0], f.y[0]};
-    f.drawColorAfter = points.drawColor;
+    f.previewColorAfter = points.previewColor;
     return f;
 }
 

@@ -207,7 +207,7 @@ TEST(Save, MixedColoursRestartInEveryFrame)
     design.pointStep = 16; // 585 curve points: the frame computation leaves the cycle at white
     design.color = engine::limits::kColorMixed;
     design.frameCount = 10;
-    ASSERT_NE(frameAt(envelope::sampled(design), 1)->curColorAfter, 0);
+    ASSERT_NE(frameAt(envelope::sampled(design), 1)->cyclePositionAfter, 0);
 
     const auto file = testing::readIlda(save(design).log.bytes);
 

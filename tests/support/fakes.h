@@ -161,8 +161,8 @@ struct PointList {
         const std::size_t first = frame.writesStartStatus ? 0 : 1;
         std::copy(frame.status.begin() + std::ptrdiff_t(first), frame.status.end(),
                   PointStatus.begin() + std::ptrdiff_t(first));
-        CurColor = frame.curColorAfter;
-        DrawColor = frame.drawColorAfter;
+        CurColor = frame.cyclePositionAfter;
+        DrawColor = frame.previewColorAfter;
     }
 };
 

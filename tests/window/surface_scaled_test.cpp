@@ -172,7 +172,7 @@ TEST(ScaledSurfaceFrames, ShownFramesEqualDrawingThemAtOnce)
         p.factor2 = 1.25;
         p.color = 6;
         p.showPoints = dots;
-        p.drawColor = engine::kYellow;
+        p.previewColor = engine::kYellow;
         const auto frame = engine::computeFrame(p, 80.0f, 24.0f, 3, previousFirst);
         ASSERT_TRUE(frame.has_value());
         const auto shown = std::make_shared<const engine::Frame>(*frame);

@@ -37,9 +37,9 @@ engine::Design largest()
     d.factor1Scroll = -199;
     d.factor2Scroll = 499;
     d.pointStep = 1;
-    d.color = engine::limits::kColorMixed;
+    d.color = engine::ColorChoice::Mixed;
     d.showPoints = true;
-    d.frameCount = float(engine::limits::kMaxFrames);
+    d.frameCount = engine::limits::kMaxFrames;
     return d;
 }
 

@@ -94,7 +94,7 @@ Design heavyDesign()
     Design d;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = orvanta::engine::limits::kColorMixed;
+    d.color = orvanta::engine::ColorChoice::Mixed;
     return d;
 }
 
@@ -116,7 +116,7 @@ void BM_PlaybackAt30kpps(benchmark::State& state)
     const int frames = int(state.range(0));
     Window w;
     Design d;
-    d.frameCount = float(frames);
+    d.frameCount = frames;
     if (frames > 1000) {
         // A short frame: the lowest complexity at the widest point step.
         d.complexity = {{2, 101}, {492, 101}};

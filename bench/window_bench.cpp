@@ -69,8 +69,8 @@ Design heavyDesign()
     Design d = orvanta::envelope::applyPreset(Design{}, *quellin).design.design;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = orvanta::engine::limits::kColorMixed;
-    d.frameCount = float(kFrames);
+    d.color = orvanta::engine::ColorChoice::Mixed;
+    d.frameCount = kFrames;
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/colors.h"
 
 #include <array>
+#include <cstddef>
 
 #include "engine/color.h"
 
@@ -12,14 +13,14 @@ constexpr std::uint8_t kLastCyclePosition = 5;
 
 } // namespace
 
-std::uint8_t nextColor(std::uint8_t choice, std::uint8_t& cyclePosition, Rgb& previewColor)
+std::uint8_t nextColor(ColorChoice choice, std::uint8_t& cyclePosition, Rgb& previewColor)
 {
-    if (choice < kFixedColors.size()) {
-        const ColorEntry& entry = kFixedColors[choice];
+    if (const auto fixed = std::size_t(choice); fixed < kFixedColors.size()) {
+        const ColorEntry& entry = kFixedColors[fixed];
         previewColor = entry.preview;
         return entry.ildaIndex;
     }
-    if (choice == kColorMixed) {
+    if (choice == ColorChoice::Mixed) {
         // Any position outside 0..4 counts as the cycle's last colour, magenta, and wraps to red.
         if (cyclePosition < kLastCyclePosition) {
             const ColorEntry& entry = kFixedColors[cyclePosition];

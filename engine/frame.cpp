@@ -28,7 +28,7 @@ constexpr int kReturnSteps = 10;
 // The complexity the curve uses: the Integer algorithm takes its integer part.
 float effectiveComplexity(const FrameParameters& parameters, float complexity)
 {
-    if (parameters.algorithm == kAlgInteger)
+    if (parameters.algorithm == Algorithm::Integer)
         return float(integerPart<std::int32_t>(complexity));
     return complexity;
 }
@@ -41,11 +41,11 @@ std::int32_t degreeCount(float complexity)
 
 } // namespace
 
-std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, std::uint8_t algorithm)
+std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, Algorithm algorithm)
 {
     if (degrees < 1)
         return step; // no curve points at all: the closing alone always fits
-    const std::int32_t closing = algorithm == kAlgInteger ? kIntegerClosing : kFloatClosing;
+    const std::int32_t closing = algorithm == Algorithm::Integer ? kIntegerClosing : kFloatClosing;
     const std::int32_t maxCurvePoints = kMaxPoint - closing;
     // floor((degrees - 1) / s) + 1 <= maxCurvePoints  <=>  s >= floor((degrees - 1) / maxCurvePoints) + 1
     const std::int32_t leastStep = (degrees - 1) / maxCurvePoints + 1;
@@ -142,7 +142,7 @@ void returnToPointOne(Frame& f)
 std::optional<Frame> computeFrame(const FrameParameters& parameters, float amplitude, float complexity,
                                   std::uint8_t pointStep, FramePoint previousFirst)
 {
-    const bool integerAlg = parameters.algorithm == kAlgInteger;
+    const bool integerAlg = parameters.algorithm == Algorithm::Integer;
     const float used = effectiveComplexity(parameters, complexity);
     if (used == 0.0f)
         return std::nullopt;

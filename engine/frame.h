@@ -5,14 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/choices.h"
 #include "engine/color.h"
 #include "engine/limits.h"
 #include "engine/surface.h"
 
 namespace orvanta::engine {
 
-using limits::kAlgFloat;
-using limits::kAlgInteger;
 using limits::kMaxPoint;
 
 // ILDA status bytes of a frame's points.
@@ -22,10 +21,10 @@ inline constexpr std::uint8_t kStatusLast = 192;
 
 // What a frame computation reads besides its amplitude, complexity and step.
 struct FrameParameters {
-    std::uint8_t algorithm = kAlgFloat;
+    Algorithm algorithm = Algorithm::Float;
     double factor1 = 1.0; // the first division factor
     double factor2 = 1.0; // the second division factor
-    std::uint8_t color = 0; // the colour choice code
+    ColorChoice color = ColorChoice::Red;
     bool showPoints = false; // a white dot under every curve point of the preview
     // The preview colour before the frame: the colour a code outside 0..6 keeps drawing in, and the
     // colour a frame without curve points leaves as it was.
@@ -90,7 +89,7 @@ bool readsPreviousFrame(const FrameParameters& parameters, float complexity);
 
 // The point step computeFrame actually uses for a frame of `degrees` degrees: the smallest step
 // not below `step` at which the frame fits indices 1..10000.
-std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, std::uint8_t algorithm);
+std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, Algorithm algorithm);
 
 // Draws a frame on a surface: clear, then for every curve point its dot (when shown) and the
 // line to it, then the closing line.

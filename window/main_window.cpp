@@ -128,10 +128,10 @@ void MainWindow::connectParts()
             [this](bool shown) { push(redrawn(edited([shown](engine::Design& d) { d.showPoints = shown; }))); });
     connect(c, &ParameterControls::algorithmChosen, this, [this](int index) {
         push(redrawn(edited(
-            [index](engine::Design& d) { d.algorithm = index == 0 ? limits::kAlgFloat : limits::kAlgInteger; })));
+            [index](engine::Design& d) { d.algorithm = index == 0 ? engine::Algorithm::Float : engine::Algorithm::Integer; })));
     });
     connect(c, &ParameterControls::colorChosen, this, [this](int index) {
-        push(redrawn(edited([index](engine::Design& d) { d.color = std::uint8_t(index); })));
+        push(redrawn(edited([index](engine::Design& d) { d.color = engine::ColorChoice(index); })));
     });
     connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
     connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);

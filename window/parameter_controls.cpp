@@ -15,7 +15,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "engine/numeric.h"
 #include "envelope/presets.h"
 #include "window/button_label.h"
 #include "window/choice_list.h"
@@ -89,9 +88,9 @@ QString listItem(std::string_view name)
     return QCoreApplication::translate(kListContext, std::string(name).c_str());
 }
 
-QString frameCountText(float frameCount)
+QString frameCountText(std::int32_t frameCount)
 {
-    return QString::number(engine::toNearest<std::int32_t>(frameCount));
+    return QString::number(frameCount);
 }
 
 } // namespace

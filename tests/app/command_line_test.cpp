@@ -178,8 +178,8 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     expected.factor1Scroll = -75;
     expected.factor2Scroll = 76;
     expected.pointStep = 9;
-    expected.algorithm = 1;
-    expected.color = 6;
+    expected.algorithm = orvanta::engine::Algorithm::Integer;
+    expected.color = orvanta::engine::ColorChoice::Mixed;
     expected.showPoints = true;
     expected.frameCount = 300;
     EXPECT_EQ(window.design(), expected);

@@ -43,8 +43,8 @@ engine::Design heavyDesign(int frames)
             d = envelope::applyPreset(engine::Design{}, p).design.design;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = engine::limits::kColorMixed;
-    d.frameCount = float(frames);
+    d.color = engine::ColorChoice::Mixed;
+    d.frameCount = frames;
     return d;
 }
 

@@ -16,9 +16,9 @@ struct ColorState {
     Rgb previewColor = kRed;
 };
 
-std::uint8_t nextColorOf(ColorState& state, std::uint8_t code)
+std::uint8_t nextColorOf(ColorState& state, ColorChoice choice)
 {
-    return nextColor(code, state.cyclePosition, state.previewColor);
+    return nextColor(choice, state.cyclePosition, state.previewColor);
 }
 
 struct Expected {
@@ -43,7 +43,7 @@ TEST(NextColor, FixedCodesSetTheirColourAndLeaveTheCycleAlone)
         state.cyclePosition = 3;
         state.previewColor = rgb(1, 2, 3);
         for (int call = 0; call < 3; ++call) {
-            EXPECT_EQ(nextColorOf(state, code), kTable[code].index);
+            EXPECT_EQ(nextColorOf(state, ColorChoice(code)), kTable[code].index);
             EXPECT_EQ(state.previewColor, kTable[code].color);
             EXPECT_EQ(state.cyclePosition, 3);
         }
@@ -57,7 +57,7 @@ TEST(NextColor, MixedCycleRunsRedToMagentaAndWraps)
     const std::array<std::size_t, 7> order{0, 1, 2, 3, 4, 5, 0};
     for (std::size_t k = 0; k < order.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(nextColorOf(state, kColorMixed), kTable[order[k]].index);
+        EXPECT_EQ(nextColorOf(state, ColorChoice::Mixed), kTable[order[k]].index);
         EXPECT_EQ(state.previewColor, kTable[order[k]].color);
     }
     EXPECT_EQ(state.cyclePosition, 1);
@@ -69,7 +69,7 @@ TEST(NextColor, MixedCycleTreatsAnyPositionFromFiveOnAsMagenta)
         SCOPED_TRACE(int(position));
         ColorState state;
         state.cyclePosition = position;
-        EXPECT_EQ(nextColorOf(state, kColorMixed), 48);
+        EXPECT_EQ(nextColorOf(state, ColorChoice::Mixed), 48);
         EXPECT_EQ(state.previewColor, kMagenta);
         EXPECT_EQ(state.cyclePosition, 0);
     }
@@ -82,7 +82,7 @@ TEST(NextColor, UnknownCodesReturnZeroAndChangeNothing)
         ColorState state;
         state.previewColor = kBlue;
         state.cyclePosition = 2;
-        EXPECT_EQ(nextColorOf(state, std::uint8_t(code)), 0);
+        EXPECT_EQ(nextColorOf(state, ColorChoice(code)), 0);
         EXPECT_EQ(state.previewColor, kBlue);
         EXPECT_EQ(state.cyclePosition, 2);
     }

@@ -52,7 +52,7 @@ void expectLineBetween(const SurfaceOp& op, const PointList& s, int from, int to
 
 TEST_F(FrameCurveTest, StartUpFrameWithTheFloatAlgorithm)
 {
-    state->AlgMode = kAlgFloat;
+    state->AlgMode = Algorithm::Float;
     draw(52, 26, 15);
 
     ASSERT_EQ(state->PointCount, 633);
@@ -95,7 +95,7 @@ TEST_F(FrameCurveTest, StartUpFrameWithTheFloatAlgorithm)
 
 TEST_F(FrameCurveTest, StartUpFrameWithTheIntegerAlgorithmClosesOnPointOne)
 {
-    state->AlgMode = kAlgInteger;
+    state->AlgMode = Algorithm::Integer;
     draw(52, 26, 15);
 
     ASSERT_EQ(state->PointCount, 626);
@@ -118,7 +118,7 @@ TEST_F(FrameCurveTest, StartUpFrameWithTheIntegerAlgorithmClosesOnPointOne)
 
 struct CountCase {
     const char* name;
-    std::uint8_t alg;
+    Algorithm alg;
     float complexity;
     std::uint8_t step;
     int curvePoints; // n
@@ -132,41 +132,41 @@ TEST_P(FramePointCount, GivesTheCurvePointsAndTheClosing)
     state->AlgMode = c.alg;
     draw(52, c.complexity, c.step);
 
-    const int closing = c.alg == kAlgInteger ? 2 : 9;
+    const int closing = c.alg == Algorithm::Integer ? 2 : 9;
     const int count = c.curvePoints + closing;
     ASSERT_EQ(state->PointCount, count);
     EXPECT_EQ(captions.text(Caption::PointCount), std::to_string(count));
     EXPECT_EQ(state->PointStatus[count], kStatusLast);
-    EXPECT_EQ(lines().size(), std::size_t(c.curvePoints + (c.alg == kAlgInteger ? 1 : 0)));
+    EXPECT_EQ(lines().size(), std::size_t(c.curvePoints + (c.alg == Algorithm::Integer ? 1 : 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FramePointCount,
-    ::testing::Values(CountCase{"StartUpFloat", kAlgFloat, 26, 15, 624},
-                      CountCase{"StartUpInteger", kAlgInteger, 26, 15, 624},
-                      CountCase{"StartUpStep5", kAlgFloat, 26, 5, 1872},
-                      CountCase{"IntegerTruncatesOneAndAHalf", kAlgInteger, 1.5f, 1, 360},
-                      CountCase{"CoarsestInteger", kAlgInteger, 1, 30, 12},
-                      CountCase{"CoarsestIntegerBelowTwo", kAlgInteger, 1.99f, 30, 12},
-                      CountCase{"CoarsestFloat", kAlgFloat, 1, 30, 12},
+    ::testing::Values(CountCase{"StartUpFloat", Algorithm::Float, 26, 15, 624},
+                      CountCase{"StartUpInteger", Algorithm::Integer, 26, 15, 624},
+                      CountCase{"StartUpStep5", Algorithm::Float, 26, 5, 1872},
+                      CountCase{"IntegerTruncatesOneAndAHalf", Algorithm::Integer, 1.5f, 1, 360},
+                      CountCase{"CoarsestInteger", Algorithm::Integer, 1, 30, 12},
+                      CountCase{"CoarsestIntegerBelowTwo", Algorithm::Integer, 1.99f, 30, 12},
+                      CountCase{"CoarsestFloat", Algorithm::Float, 1, 30, 12},
                       // 26.7f lies just above 26.7; the exact product rounds to 9612.
-                      CountCase{"ComplexityJustAbove26_7", kAlgFloat, 26.7f, 1, 9612},
-                      CountCase{"HalfDegreeProductIsExact", kAlgFloat, 26.5f, 1, 9540},
+                      CountCase{"ComplexityJustAbove26_7", Algorithm::Float, 26.7f, 1, 9612},
+                      CountCase{"HalfDegreeProductIsExact", Algorithm::Float, 26.5f, 1, 9540},
                       // 1.00138891f x 360 is just above 360.5; rounded to float first it would tie to 360.
-                      CountCase{"ProductFormedInDouble", kAlgFloat, 1.00138891f, 1, 361},
-                      CountCase{"HalfDegreeTiesDown", kAlgFloat, 1.0625f, 1, 382},
-                      CountCase{"HalfDegreeTiesUp", kAlgFloat, 1.1875f, 1, 428},
-                      CountCase{"LargestFloatThatFits", kAlgFloat, 27.75f, 1, 9990},
-                      CountCase{"IntegerTruncates27_75", kAlgInteger, 27.75f, 1, 9720},
+                      CountCase{"ProductFormedInDouble", Algorithm::Float, 1.00138891f, 1, 361},
+                      CountCase{"HalfDegreeTiesDown", Algorithm::Float, 1.0625f, 1, 382},
+                      CountCase{"HalfDegreeTiesUp", Algorithm::Float, 1.1875f, 1, 428},
+                      CountCase{"LargestFloatThatFits", Algorithm::Float, 27.75f, 1, 9990},
+                      CountCase{"IntegerTruncates27_75", Algorithm::Integer, 27.75f, 1, 9720},
                       // Under one degree there are no curve points, only the return path.
-                      CountCase{"NoCurvePoints", kAlgFloat, 0.001f, 1, 0},
-                      CountCase{"ThinnedFloat", kAlgFloat, 52, 1, 9360},
-                      CountCase{"ThinnedInteger", kAlgInteger, 52, 1, 9360}),
+                      CountCase{"NoCurvePoints", Algorithm::Float, 0.001f, 1, 0},
+                      CountCase{"ThinnedFloat", Algorithm::Float, 52, 1, 9360},
+                      CountCase{"ThinnedInteger", Algorithm::Integer, 52, 1, 9360}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char* name;
-    std::uint8_t alg;
+    Algorithm alg;
     float complexity;
 };
 
@@ -174,8 +174,8 @@ class RefusedFrame : public FrameCurveTest, public ::testing::WithParamInterface
 
 TEST_P(RefusedFrame, ChangesNothing)
 {
-    state->AlgMode = kAlgFloat;
-    state->ColorSel = kColorMixed;
+    state->AlgMode = Algorithm::Float;
+    state->ColorSel = ColorChoice::Mixed;
     draw(52, 26, 15);
     state->AlgMode = GetParam().alg;
     state->CurColor = 3;
@@ -195,15 +195,15 @@ TEST_P(RefusedFrame, ChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RefusedFrame,
-                         ::testing::Values(RefusedCase{"FloatZero", kAlgFloat, 0.0f},
-                                           RefusedCase{"FloatNegativeZero", kAlgFloat, -0.0f},
-                                           RefusedCase{"IntegerHalf", kAlgInteger, 0.5f},
-                                           RefusedCase{"IntegerJustBelowOne", kAlgInteger, 0.99f}),
+                         ::testing::Values(RefusedCase{"FloatZero", Algorithm::Float, 0.0f},
+                                           RefusedCase{"FloatNegativeZero", Algorithm::Float, -0.0f},
+                                           RefusedCase{"IntegerHalf", Algorithm::Integer, 0.5f},
+                                           RefusedCase{"IntegerJustBelowOne", Algorithm::Integer, 0.99f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameCurveTest, MixedColoursRestartAtRedForEveryFrame)
 {
-    state->ColorSel = kColorMixed;
+    state->ColorSel = ColorChoice::Mixed;
     state->CurColor = 3;
     draw(52, 26, 15);
 
@@ -215,8 +215,8 @@ TEST_F(FrameCurveTest, MixedColoursRestartAtRedForEveryFrame)
 
 TEST_F(FrameCurveTest, IntegerClosingLineRepeatsTheLastColour)
 {
-    state->AlgMode = kAlgInteger;
-    state->ColorSel = kColorMixed;
+    state->AlgMode = Algorithm::Integer;
+    state->ColorSel = ColorChoice::Mixed;
     draw(52, 1, 7); // 52 curve points: the last line is the 52nd colour of the cycle, white
 
     const auto drawn = lines();
@@ -228,8 +228,8 @@ TEST_F(FrameCurveTest, IntegerClosingLineRepeatsTheLastColour)
 
 TEST_F(FrameCurveTest, FixedColourDrawsEveryLineInIt)
 {
-    state->AlgMode = kAlgInteger;
-    state->ColorSel = 2;
+    state->AlgMode = Algorithm::Integer;
+    state->ColorSel = ColorChoice::Blue;
     draw(52, 2, 10);
     for (const auto& op : lines())
         ASSERT_EQ(op.color, kBlue);
@@ -252,7 +252,7 @@ TEST_F(FrameCurveTest, ShownPointsPutAWhiteDotUnderEachLine)
         SCOPED_TRACE(shown);
         preview.ops.clear();
         state->ShowPoints = shown;
-        state->AlgMode = kAlgInteger;
+        state->AlgMode = Algorithm::Integer;
         draw(52, 1, 30);
 
         const auto& ops = preview.ops;
@@ -303,9 +303,9 @@ TEST_F(FrameCurveTest, FactorsCrossBetweenTheTerms)
 }
 
 // Brute force: the smallest step from `step` on at which n plus the closing fits 1..10000.
-std::int32_t smallestFittingStep(std::int32_t L, std::int32_t step, std::uint8_t alg)
+std::int32_t smallestFittingStep(std::int32_t L, std::int32_t step, Algorithm alg)
 {
-    const std::int32_t closing = alg == kAlgInteger ? 2 : 9;
+    const std::int32_t closing = alg == Algorithm::Integer ? 2 : 9;
     for (std::int32_t s = step;; ++s) {
         const std::int32_t n = L >= 1 ? (L - 1) / s + 1 : 0;
         if (n + closing <= kMaxPoint)
@@ -317,19 +317,19 @@ TEST(FittingStep, IsTheSmallestStepAtWhichTheFrameFits)
 {
     struct Case {
         std::int32_t L, step;
-        std::uint8_t alg;
+        Algorithm alg;
         std::int32_t expected;
     };
     const Case cases[] = {
-        {9991, 1, kAlgFloat, 1},     {9992, 1, kAlgFloat, 2},  {9998, 1, kAlgInteger, 1},
-        {9999, 1, kAlgInteger, 2},   {18720, 1, kAlgFloat, 2}, {18720, 1, kAlgInteger, 2},
-        {18720, 3, kAlgFloat, 3},    {0, 5, kAlgFloat, 5},     {-720, 1, kAlgInteger, 1},
-        {19983, 1, kAlgFloat, 3},    {19982, 1, kAlgFloat, 2},
+        {9991, 1, Algorithm::Float, 1},     {9992, 1, Algorithm::Float, 2},  {9998, 1, Algorithm::Integer, 1},
+        {9999, 1, Algorithm::Integer, 2},   {18720, 1, Algorithm::Float, 2}, {18720, 1, Algorithm::Integer, 2},
+        {18720, 3, Algorithm::Float, 3},    {0, 5, Algorithm::Float, 5},     {-720, 1, Algorithm::Integer, 1},
+        {19983, 1, Algorithm::Float, 3},    {19982, 1, Algorithm::Float, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fittingStep(c.L, c.step, c.alg), c.expected) << c.L << " " << c.step << " " << int(c.alg);
 
-    for (std::uint8_t alg : {kAlgFloat, kAlgInteger})
+    for (Algorithm alg : {Algorithm::Float, Algorithm::Integer})
         for (std::int32_t L = -1; L <= 52 * 360 + 400; ++L)
             for (std::int32_t step = 1; step <= 30; ++step)
                 ASSERT_EQ(fittingStep(L, step, alg), smallestFittingStep(L, step, alg))
@@ -339,23 +339,23 @@ TEST(FittingStep, IsTheSmallestStepAtWhichTheFrameFits)
 TEST_F(FrameCurveTest, OversizedFramesAreThinnedToTheFittingStep)
 {
     struct Case {
-        std::uint8_t alg;
+        Algorithm alg;
         float complexity;
     };
-    const Case cases[] = {{kAlgFloat, 27.8f}, {kAlgFloat, 28}, {kAlgFloat, 40.5f}, {kAlgFloat, 52},
-                          {kAlgInteger, 28.9f}, {kAlgInteger, 40}, {kAlgInteger, 52}};
+    const Case cases[] = {{Algorithm::Float, 27.8f}, {Algorithm::Float, 28}, {Algorithm::Float, 40.5f}, {Algorithm::Float, 52},
+                          {Algorithm::Integer, 28.9f}, {Algorithm::Integer, 40}, {Algorithm::Integer, 52}};
     for (const auto [alg, complexity] : cases) {
-        SCOPED_TRACE(std::to_string(complexity) + " alg " + std::to_string(alg));
+        SCOPED_TRACE(std::to_string(complexity) + " alg " + std::to_string(int(alg)));
         state->AlgMode = alg;
         state->PointStatus[0] = kUntouchedStatus;
         draw(52, complexity, 1);
 
-        const double C = alg == kAlgInteger ? std::floor(complexity) : complexity;
+        const double C = alg == Algorithm::Integer ? std::floor(complexity) : complexity;
         const std::int32_t L = std::int32_t(std::nearbyint(C * 360));
         const std::int32_t step = fittingStep(L, 1, alg);
         ASSERT_GT(step, 1);
         ASSERT_EQ(step, smallestFittingStep(L, 1, alg));
-        const int closing = alg == kAlgInteger ? 2 : 9;
+        const int closing = alg == Algorithm::Integer ? 2 : 9;
         ASSERT_EQ(state->PointCount, (L - 1) / step + 1 + closing);
         ASSERT_LE(state->PointCount, kMaxPoint);
         EXPECT_EQ(state->PointStatus[state->PointCount], kStatusLast);

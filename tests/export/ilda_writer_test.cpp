@@ -106,7 +106,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
 {
     setPoints({{127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 0},
                {127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 192}});
-    list.colorChoice = 6;
+    list.colorChoice = engine::ColorChoice::Mixed;
     // Twice: a frame written before leaves nothing behind for the next.
     for (int k = 0; k < 2; ++k) {
         Bytes out;
@@ -117,7 +117,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
             EXPECT_EQ(out[j * kIldaRecordSize + 7], colours[j]) << "record " << j;
     }
 
-    list.colorChoice = 2;
+    list.colorChoice = engine::ColorChoice::Blue;
     Bytes out;
     appendFrameRecords(out, frame());
     for (std::size_t j = 0; j < 8; ++j)
@@ -200,18 +200,18 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
     constexpr Rgb3 red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
         yellow{255, 255, 0}, magenta{255, 0, 255}, black{0, 0, 0};
     struct Case {
-        std::uint8_t mode;
+        engine::ColorChoice mode;
         std::array<Rgb3, 4> lit;
     };
     const std::array<Case, 8> kTable{{
-        {0, {red, red, red, red}},
-        {1, {green, green, green, green}},
-        {2, {blue, blue, blue, blue}},
-        {3, {white, white, white, white}},
-        {4, {yellow, yellow, yellow, yellow}},
-        {5, {magenta, magenta, magenta, magenta}},
-        {6, {red, green, blue, white}},  // the mixed cycle from red in every frame
-        {7, {red, red, red, red}},       // no such mode: palette index 0, as format 0 writes
+        {engine::ColorChoice::Red, {red, red, red, red}},
+        {engine::ColorChoice::Green, {green, green, green, green}},
+        {engine::ColorChoice::Blue, {blue, blue, blue, blue}},
+        {engine::ColorChoice::White, {white, white, white, white}},
+        {engine::ColorChoice::Yellow, {yellow, yellow, yellow, yellow}},
+        {engine::ColorChoice::Magenta, {magenta, magenta, magenta, magenta}},
+        {engine::ColorChoice::Mixed, {red, green, blue, white}}, // the mixed cycle from red in every frame
+        {engine::ColorChoice(7), {red, red, red, red}}, // no such choice: palette index 0, as format 0 writes
     }};
     for (const Case& c : kTable) {
         SCOPED_TRACE(int(c.mode));
@@ -224,14 +224,14 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
             EXPECT_EQ(rgb[j], black) << "record " << j;
     }
     // The blanked points take their turns in the cycle, as in format 0.
-    list.colorChoice = 6;
+    list.colorChoice = engine::ColorChoice::Mixed;
     EXPECT_EQ(frame().color, (std::vector<std::uint8_t>{0, 0, 24, 40, 56, 16, 48, 0}));
 }
 
 TEST_F(TrueColorRecords, SamePointsAndStatusAsFormat0)
 {
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 0}, {255.4f, -0.5f, 192}});
-    list.colorChoice = 6;
+    list.colorChoice = engine::ColorChoice::Mixed;
     Bytes indexed;
     Bytes trueColour;
     appendFrameRecords(indexed, frame());

@@ -19,7 +19,7 @@ struct PointList {
     std::vector<float> x{0.0f};
     std::vector<float> y{0.0f};
     std::vector<std::uint8_t> status{0};
-    std::uint8_t colorChoice = 0; // the colour choice code the records are coloured by
+    engine::ColorChoice colorChoice = engine::ColorChoice::Red; // the choice the records are coloured by
     engine::Rgb previewColor = 0; // the preview colour before the frame
 
     // Points 1.. as {x, y, status}; point 0 stays.

@@ -85,16 +85,16 @@ std::vector<SequenceCase> sequenceCases()
 {
     Design quellinLight = testing::presetDesign("Quellin");
     quellinLight.pointStep = 30;
-    quellinLight.color = limits::kColorMixed;
+    quellinLight.color = engine::ColorChoice::Mixed;
     quellinLight.frameCount = 400;
     Design heavy;
     heavy.pointStep = 1;
     heavy.showPoints = true;
-    heavy.color = limits::kColorMixed;
+    heavy.color = engine::ColorChoice::Mixed;
     heavy.frameCount = 30;
     Design shared = testing::shapedDesign(700); // neighbouring frames share columns
-    shared.algorithm = limits::kAlgInteger;
-    shared.color = 5;
+    shared.algorithm = engine::Algorithm::Integer;
+    shared.color = engine::ColorChoice::Magenta;
     shared.factor1Scroll = 31;
     shared.factor2Scroll = -92;
     return {
@@ -163,9 +163,9 @@ std::vector<ChangeCase> changeCases()
 {
     return {
         {"ColourChoices",
-         {{2, [](Design& d) { d.color = limits::kColorMixed; }},
-          {19, [](Design& d) { d.color = 2; }},
-          {20, [](Design& d) { d.color = limits::kColorMixed; }}}},
+         {{2, [](Design& d) { d.color = engine::ColorChoice::Mixed; }},
+          {19, [](Design& d) { d.color = engine::ColorChoice::Blue; }},
+          {20, [](Design& d) { d.color = engine::ColorChoice::Mixed; }}}},
         {"FactorsAndShowPoints",
          {{1, [](Design& d) { d.factor1Scroll = 31; }},
           {8, [](Design& d) { d.showPoints = true; }},
@@ -173,7 +173,7 @@ std::vector<ChangeCase> changeCases()
           {39, [](Design& d) { d.showPoints = false; }}}},
         {"PresetsAndAlgorithm",
          {{4, [](Design& d) { usePreset(d, "Quellin"); }},
-          {5, [](Design& d) { d.algorithm = limits::kAlgInteger; }},
+          {5, [](Design& d) { d.algorithm = engine::Algorithm::Integer; }},
           {32, [](Design& d) { usePreset(d, "Star"); }},
           {33, [](Design& d) { d.pointStep = 4; }}}},
         {"EveryFrameChanges",
@@ -202,7 +202,7 @@ TEST_P(ChangedDuringTheSave, AppliesFromTheNextFrameWritten)
     const std::int32_t frames = 60;
     // designs[i]: the design in force for frame i.
     std::vector<std::shared_ptr<const SampledDesign>> designs(std::size_t(frames) + 1);
-    Design design = testing::shapedDesign(float(frames));
+    Design design = testing::shapedDesign(frames);
     for (std::int32_t i = 1; i <= frames; ++i) {
         if (const auto it = c.changes.find(i - 1); it != c.changes.end())
             it->second(design);
@@ -246,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedDuringTheSave, ::testing::ValuesIn(chan
 TEST(SaveJob, DesignsHandedOverFromAnotherThreadApplyFrameByFrame)
 {
     Design a = testing::shapedDesign(1500);
-    a.color = 0;
+    a.color = engine::ColorChoice::Red;
     Design b = a;
-    b.color = 1;
+    b.color = engine::ColorChoice::Green;
     b.factor1Scroll = 62;
     const auto sampledA = testing::sharedSampled(a);
     const auto sampledB = testing::sharedSampled(b);

@@ -136,7 +136,7 @@ TEST(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
 {
     // Float algorithm: every frame ends with its blanked return path.
     engine::Design design = testing::shapedDesign(10);
-    design.color = engine::limits::kColorMixed;
+    design.color = engine::ColorChoice::Mixed;
     const Saved indexedSave = save(design);
     const Saved trueColourSave = save(design, IldaFormat::TrueColor);
 
@@ -205,7 +205,7 @@ TEST(Save, MixedColoursRestartInEveryFrame)
 {
     engine::Design design;
     design.pointStep = 16; // 585 curve points: the frame computation leaves the cycle at white
-    design.color = engine::limits::kColorMixed;
+    design.color = engine::ColorChoice::Mixed;
     design.frameCount = 10;
     ASSERT_NE(frameAt(envelope::sampled(design), 1)->cyclePositionAfter, 0);
 

@@ -628,7 +628,7 @@ protected:
         const Bytes bytes = readFile(path);
         const auto file = readIlda(bytes);
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-        EXPECT_EQ(int(file.frames.size()), int(window().design().frameCount));
+        EXPECT_EQ(int(file.frames.size()), window().design().frameCount);
         std::size_t records = 0;
         for (const auto& frame : file.frames)
             records += frame.records.size();
@@ -876,7 +876,7 @@ TEST_F(SaveFaultTest, FullDiskKeepsTheOlderFile)
     writeFile(path, older);
     const auto before = snapshot(disk);
     // 100 frames of a few hundred points: several times what the disk holds.
-    ASSERT_EQ(window().design().frameCount, 100.0f);
+    ASSERT_EQ(window().design().frameCount, 100);
     expectFailed(save(path), path, disk, before);
     EXPECT_EQ(readFile(path), older);
     expectWorking(window());
@@ -931,7 +931,7 @@ TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
     tiny.amplitude = {{2, 52}, {492, 52}};
     tiny.complexity = {{2, 101}, {492, 101}};
     tiny.pointStep = 30;
-    tiny.algorithm = 1;
+    tiny.algorithm = orvanta::engine::Algorithm::Integer;
     tiny.frameCount = 10;
     window().applyDesign(tiny);
     expectComplete(save(outPath("tiny.ild")), outPath("tiny.ild"));

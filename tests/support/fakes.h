@@ -130,11 +130,11 @@ struct PointList {
     std::array<float, kSize> PointY{};
     std::array<std::uint8_t, kSize> PointStatus{};
     std::int16_t ShowPoints = 0; // true is -1
-    std::uint8_t AlgMode = engine::kAlgFloat;
+    engine::Algorithm AlgMode = engine::Algorithm::Float;
     engine::Rgb DrawColor = engine::kRed;
     double Factor1 = 1.0;
     double Factor2 = 1.0;
-    std::uint8_t ColorSel = 0;
+    engine::ColorChoice ColorSel = engine::ColorChoice::Red;
 
     engine::FrameParameters parameters() const
     {

@@ -179,8 +179,8 @@ protected:
         d.factor1Scroll = -75;
         d.factor2Scroll = 76;
         d.pointStep = 2;
-        d.algorithm = 1;
-        d.color = 6;
+        d.algorithm = orvanta::engine::Algorithm::Integer;
+        d.color = orvanta::engine::ColorChoice::Mixed;
         d.showPoints = true;
         d.frameCount = 300;
         return d;
@@ -296,7 +296,7 @@ TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
     writeFile(path("notes.txt"), "not a design");
     EXPECT_FALSE(drop(&f, {path("notes.txt")}));
     EXPECT_FALSE(drop(&f, {path("star.orvanta"), path("star.orvanta")}));
-    EXPECT_EQ(f.design().frameCount, 100.0f);
+    EXPECT_EQ(f.design().frameCount, 100);
 
     // On the frame-count field the drop opens the design instead of typing its name.
     auto& field = control<QLineEdit>("frameCountField");

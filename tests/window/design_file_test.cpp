@@ -38,8 +38,8 @@ Design sample()
     d.factor1Scroll = -75;
     d.factor2Scroll = 76;
     d.pointStep = 2;
-    d.algorithm = 1;
-    d.color = 6;
+    d.algorithm = orvanta::engine::Algorithm::Integer;
+    d.color = orvanta::engine::ColorChoice::Mixed;
     d.showPoints = true;
     d.frameCount = 32000;
     return d;
@@ -200,17 +200,17 @@ TEST(DesignFileTest, TextIsReadableAndReadsBackExactly)
         d.factor1Scroll = std::int16_t(scroll);
         d.factor2Scroll = std::int16_t(300 - scroll);
         d.pointStep = std::uint8_t(1 + (scroll + 200) % 30);
-        d.color = std::uint8_t((scroll + 200) % 7);
-        d.algorithm = std::uint8_t(scroll & 1);
+        d.color = orvanta::engine::ColorChoice((scroll + 200) % 7);
+        d.algorithm = orvanta::engine::Algorithm(scroll & 1);
         d.showPoints = scroll % 3 == 0;
-        d.frameCount = scroll < 0 ? float(10 * (1 + (scroll + 200) % 9)) : float(100 * (1 + scroll % 320));
+        d.frameCount = scroll < 0 ? 10 * (1 + (scroll + 200) % 9) : 100 * (1 + scroll % 320);
         const DesignRead read = designFromJson(designToJson(d));
         ASSERT_TRUE(read.design) << read.problem.toStdString();
         ASSERT_EQ(*read.design, d) << scroll;
     }
     const DesignRead start = designFromJson(designToJson(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}}));
     ASSERT_TRUE(start.design);
-    EXPECT_EQ(start.design->frameCount, 100.0f);
+    EXPECT_EQ(start.design->frameCount, 100);
 }
 
 TEST(DesignFileTest, NewerVersionOpensWhatItKnows)

@@ -109,10 +109,10 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     EXPECT_EQ(d.amplitude.size(), 3u);
     EXPECT_EQ(d.complexity.size(), 3u);
     EXPECT_EQ(d.factor1Scroll, -37);
-    EXPECT_EQ(d.algorithm, 1);
-    EXPECT_EQ(d.color, 6);
+    EXPECT_EQ(d.algorithm, orvanta::engine::Algorithm::Integer);
+    EXPECT_EQ(d.color, orvanta::engine::ColorChoice::Mixed);
     EXPECT_TRUE(d.showPoints);
-    EXPECT_EQ(d.frameCount, 200.0f);
+    EXPECT_EQ(d.frameCount, 200);
 
     auto other = makeWindow();
     other->applyDesign(d);

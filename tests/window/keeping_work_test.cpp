@@ -73,7 +73,7 @@ protected:
     {
         Design d;
         d.frameCount = 700;
-        d.color = 3;
+        d.color = orvanta::engine::ColorChoice::White;
         return d;
     }
 };
@@ -181,7 +181,7 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     EXPECT_TRUE(m_desktop.fileDialogs.empty());
     EXPECT_FALSE(QFile::exists(outputPath("elsewhere.orvanta")));
     EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::window::designToJson(f.design()));
-    EXPECT_EQ(f.design().frameCount, 300.0f);
+    EXPECT_EQ(f.design().frameCount, 300);
     EXPECT_FALSE(modified());
     EXPECT_EQ(f.designPath(), outputPath("fig1.orvanta"));
 

@@ -94,9 +94,9 @@ protected:
     }
     void setFrameCount(int frames)
     {
-        while (window().design().frameCount > float(frames))
+        while (window().design().frameCount > frames)
             control<QPushButton>("fewerFramesButton").click();
-        while (window().design().frameCount < float(frames))
+        while (window().design().frameCount < frames)
             control<QPushButton>("moreFramesButton").click();
     }
     // Chooses a list item with the mouse, as a user does.

@@ -347,10 +347,10 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
     for (int step = 0; step < 120; ++step) {
         SCOPED_TRACE(step);
         engine::FrameParameters p;
-        p.algorithm = std::uint8_t(pick(0, 1));
+        p.algorithm = engine::Algorithm(pick(0, 1));
         p.factor1 = pick(-200, 500) / 50.0;
         p.factor2 = pick(-200, 500) / 50.0;
-        p.color = std::uint8_t(pick(0, 7));
+        p.color = engine::ColorChoice(pick(0, 7));
         p.showPoints = pick(0, 1) == 1;
         p.previewColor = engine::kYellow;
         // Complexities 1..52, and now and then one without curve points.

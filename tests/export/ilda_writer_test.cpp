@@ -23,7 +23,7 @@ std::int8_t asSigned(std::uint8_t byte)
     return std::int8_t(byte);
 }
 
-TEST(ConvertValue, XIsCentredOn127WithoutAJump)
+TEST(IldaCoordinates, XIsCentredOn127WithoutAJump)
 {
     struct Case {
         std::uint8_t value, result;
@@ -33,14 +33,14 @@ TEST(ConvertValue, XIsCentredOn127WithoutAJump)
         {128, 1}, {129, 2}, {200, 73}, {254, 127}, {255, 127},
     }};
     for (const Case& c : kTable)
-        EXPECT_EQ(ConvertValue(c.value), c.result) << int(c.value);
+        EXPECT_EQ(toIldaX(c.value), c.result) << int(c.value);
 
     // Every step of the coordinate is one step of the signed coordinate, also across the centre.
     for (int v = 1; v <= 254; ++v)
-        ASSERT_EQ(asSigned(ConvertValue(std::uint8_t(v))) - asSigned(ConvertValue(std::uint8_t(v - 1))), 1) << v;
+        ASSERT_EQ(asSigned(toIldaX(std::uint8_t(v))) - asSigned(toIldaX(std::uint8_t(v - 1))), 1) << v;
 }
 
-TEST(ConvertValue, YIsTurnedOverAroundRow127)
+TEST(IldaCoordinates, YIsTurnedOverAroundRow127)
 {
     struct Case {
         std::uint8_t value, result;
@@ -49,10 +49,10 @@ TEST(ConvertValue, YIsTurnedOverAroundRow127)
         {0, 127}, {12, 115}, {126, 1}, {127, 0}, {128, 255}, {129, 254}, {242, 141}, {255, 128},
     }};
     for (const Case& c : kTable)
-        EXPECT_EQ(ConvertValueY(c.value), c.result) << int(c.value);
+        EXPECT_EQ(toIldaY(c.value), c.result) << int(c.value);
 
     for (int v = 1; v <= 255; ++v)
-        ASSERT_EQ(asSigned(ConvertValueY(std::uint8_t(v))) - asSigned(ConvertValueY(std::uint8_t(v - 1))), -1) << v;
+        ASSERT_EQ(asSigned(toIldaY(std::uint8_t(v))) - asSigned(toIldaY(std::uint8_t(v - 1))), -1) << v;
 }
 
 TEST(IldaHeaders, FrameAndEndHeadersByteForByte)

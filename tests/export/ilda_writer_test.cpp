@@ -11,7 +11,7 @@
 #include "engine/colors.h"
 #include "engine/frame.h"
 #include "engine/numeric.h"
-#include "tests/export/point_list.h"
+#include "tests/export/given_points.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -80,17 +80,17 @@ TEST(IldaHeaders, FrameAndEndHeadersByteForByte)
 
 class FrameRecords : public ::testing::Test {
 protected:
-    void setPoints(std::initializer_list<std::array<float, 3>> points) { list.set(points); }
-    engine::Frame frame() const { return testing::frameOf(list); }
+    void setPoints(std::initializer_list<std::array<float, 3>> given) { points.set(given); }
+    engine::Frame frame() const { return testing::frameOf(points); }
 
-    testing::PointList list;
+    testing::GivenPoints points;
 };
 
 TEST_F(FrameRecords, CoordinatesRoundToNearestWithTiesToEven)
 {
     // Index 0, the curve's start point, is not written: out of range it would throw.
-    list.x[0] = 300.0f;
-    list.y[0] = -5.0f;
+    points.x[0] = 300.0f;
+    points.y[0] = -5.0f;
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 192}});
     Bytes out;
     appendFrameRecords(out, frame());
@@ -106,7 +106,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
 {
     setPoints({{127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 0},
                {127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 192}});
-    list.colorChoice = engine::ColorChoice::Mixed;
+    points.colorChoice = engine::ColorChoice::Mixed;
     // Twice: a frame written before leaves nothing behind for the next.
     for (int k = 0; k < 2; ++k) {
         Bytes out;
@@ -117,7 +117,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
             EXPECT_EQ(out[j * kIldaRecordSize + 7], colours[j]) << "record " << j;
     }
 
-    list.colorChoice = engine::ColorChoice::Blue;
+    points.colorChoice = engine::ColorChoice::Blue;
     Bytes out;
     appendFrameRecords(out, frame());
     for (std::size_t j = 0; j < 8; ++j)
@@ -215,7 +215,7 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
     }};
     for (const Case& c : kTable) {
         SCOPED_TRACE(int(c.mode));
-        list.colorChoice = c.mode;
+        points.colorChoice = c.mode;
         const auto rgb = colours();
         ASSERT_EQ(rgb.size(), 7u);
         for (std::size_t j = 0; j < 4; ++j)
@@ -224,14 +224,14 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
             EXPECT_EQ(rgb[j], black) << "record " << j;
     }
     // The blanked points take their turns in the cycle, as in format 0.
-    list.colorChoice = engine::ColorChoice::Mixed;
+    points.colorChoice = engine::ColorChoice::Mixed;
     EXPECT_EQ(frame().color, (std::vector<std::uint8_t>{0, 0, 24, 40, 56, 16, 48, 0}));
 }
 
 TEST_F(TrueColorRecords, SamePointsAndStatusAsFormat0)
 {
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 0}, {255.4f, -0.5f, 192}});
-    list.colorChoice = engine::ColorChoice::Mixed;
+    points.colorChoice = engine::ColorChoice::Mixed;
     Bytes indexed;
     Bytes trueColour;
     appendFrameRecords(indexed, frame());

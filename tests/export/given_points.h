@@ -1,7 +1,7 @@
 #pragma once
 
-// Frames made from point lists given by hand, for the writer's tests: a point list as the frame
-// computation leaves it, coloured by a colour choice.
+// Frames made from points given by hand, for the writer's tests: the points of a frame as the
+// frame computation leaves them, coloured by a colour choice.
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 namespace orvanta::testing {
 
 // Points 0..count: point 0 is the curve's start point, which the file does not hold.
-struct PointList {
+struct GivenPoints {
     std::vector<float> x{0.0f};
     std::vector<float> y{0.0f};
     std::vector<std::uint8_t> status{0};
@@ -36,9 +36,9 @@ struct PointList {
     }
 };
 
-// The point list as a frame: points 1.. coloured one after another by the colour choice, the
+// The given points as a frame: points 1.. coloured one after another by the colour choice, the
 // mixed cycle starting at its first colour.
-inline engine::Frame frameOf(const PointList& points)
+inline engine::Frame frameOf(const GivenPoints& points)
 {
     engine::Frame f;
     f.x = points.x;

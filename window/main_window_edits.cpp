@@ -154,14 +154,14 @@ void MainWindow::choosePreset(int index)
 void MainWindow::setFactor(Gesture gesture, int scroll)
 {
     push(redrawn(edited([gesture, scroll](engine::Design& d) {
-             (gesture == Gesture::Factor1 ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
+             (gesture == Gesture::Factor1ScrollBar ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
          })),
          gesture);
 }
 
 void MainWindow::setPointStep(int step)
 {
-    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), Gesture::PointStep);
+    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), Gesture::PointStepSlider);
 }
 
 void MainWindow::stepFrameCount(engine::FrameCountStep step)

@@ -237,9 +237,9 @@ void ParameterControls::createLowerControls()
 
 void ParameterControls::installGuards()
 {
-    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1},
-                                                     {m_factor2ScrollBar, Gesture::Factor2},
-                                                     {m_pointStepSlider, Gesture::PointStep}};
+    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1ScrollBar},
+                                                     {m_factor2ScrollBar, Gesture::Factor2ScrollBar},
+                                                     {m_pointStepSlider, Gesture::PointStepSlider}};
     for (auto [control, gesture] : gestures)
         control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
     for (QWidget* control : std::initializer_list<QWidget*>{m_algorithmList, m_colorList, m_presetList,

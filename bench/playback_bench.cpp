@@ -54,6 +54,7 @@
 
 #include "engine/design.h"
 #include "engine/limits.h"
+#include "engine/settings_file.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
 #include "window/desktop.h"
@@ -102,7 +103,7 @@ struct Window {
     QTemporaryDir dir;
     QuietDesktop desktop;
     orvanta::window::SaveFileOutputs files;
-    MainWindow window{desktop, files, dir.filePath(QStringLiteral("vortel.dat"))};
+    MainWindow window{desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName))};
     Window()
     {
         window.show();

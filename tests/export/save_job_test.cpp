@@ -28,13 +28,14 @@
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using orvanta::testing::Bytes;
 using engine::Design;
 using envelope::SampledDesign;
 using testing::OutputLog;
@@ -315,12 +316,6 @@ TEST(SaveJob, DesignsHandedOverFromAnotherThreadApplyFrameByFrame)
     }
 }
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A long save of heavy frames that a cancel interrupts.
 Design longSave()
 {
@@ -369,7 +364,7 @@ TEST(SaveJob, CancelLeavesNoFileAndTheOlderFileUntouched)
 
             EXPECT_FALSE(finished.load());
             EXPECT_LT(written.load(), 32000);
-            EXPECT_EQ(readText(path), "older");
+            EXPECT_EQ(orvanta::testing::readFile(path), (Bytes{'o', 'l', 'd', 'e', 'r'}));
             EXPECT_EQ(folder.names(), std::vector<std::string>{"figure.ild"});
         }
     }

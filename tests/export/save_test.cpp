@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,21 +21,18 @@
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using orvanta::testing::Bytes;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using testing::OutputLog;
 using testing::TemporaryFolder;
-
-Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Bytes golden(const std::string& name)
 {
@@ -173,10 +168,7 @@ TEST(Save, RoundTripThroughAFileReplacesALongerOlderFile)
 {
     const TemporaryFolder folder;
     const auto path = folder.path() / "figure.ild";
-    {
-        std::ofstream older(path, std::ios::binary);
-        older << std::string(5000, 'x');
-    }
+    writeFile(path, Bytes(5000, 'x'));
     std::string error;
     auto out = PosixOutputFile::open(path.string(), error);
     ASSERT_TRUE(out) << error;

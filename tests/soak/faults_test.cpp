@@ -82,7 +82,9 @@ using orvanta::testing::HookedOutputs;
 using orvanta::testing::part;
 using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
+using orvanta::testing::settingsFileName;
 using orvanta::testing::snapshot;
+using orvanta::testing::writeFile;
 using orvanta::window::DesktopPlatform;
 using orvanta::window::MainWindow;
 using orvanta::window::SaveFileOutputs;
@@ -118,13 +120,6 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-
-void writeFile(const QString& path, const Bytes& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
-}
 
 Bytes text(const char* s)
 {
@@ -290,7 +285,7 @@ TEST(SettingsFaultTest, AnyLengthAndContentStartsAndIsWrittenBackInPlace)
             shown += std::to_string(v) + " ";
         SCOPED_TRACE("settings file { " + shown + "}");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+        const QString path = dir.filePath(settingsFileName());
         writeFile(path, bytes);
 
         const auto at = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : std::uint8_t(0); };
@@ -316,9 +311,9 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
 {
     QTemporaryDir dir;
     // A directory where the file should be.
-    const QString folder = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString folder = dir.filePath(settingsFileName());
     ASSERT_TRUE(QDir().mkdir(folder));
-    // A plain file where a folder should be: no one, root included, opens "<file>/vortel.dat".
+    // A plain file where a folder should be: no one, root included, opens "<file>/<settings file>".
     const QString plain = dir.filePath(QStringLiteral("plain"));
     writeFile(plain, {5, 0, 1, 0});
 
@@ -327,10 +322,10 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
         QString path;
     };
     const Case cases[] = {
-        {"directory named vortel.dat", folder},
-        {"unreadable: a path through a file", plain + QStringLiteral("/vortel.dat")},
-        {"working directory that cannot be written", QStringLiteral("/proc/self/orvanta-test/vortel.dat")},
-        {"missing folder", dir.filePath(QStringLiteral("gone/vortel.dat"))},
+        {"a directory at the settings file's name", folder},
+        {"unreadable: a path through a file", plain + QLatin1Char('/') + settingsFileName()},
+        {"working directory that cannot be written", QStringLiteral("/proc/self/orvanta-test/") + settingsFileName()},
+        {"missing folder", dir.filePath(QStringLiteral("gone/") + settingsFileName())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +347,7 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
 TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString path = dir.filePath(settingsFileName());
     writeFile(path, {5, 0, 1, 0, 42});
     MOUNT_OR_SKIP(ro, Mount::readOnly(dir.path(), error));
     const Started run = startAndClose(path);
@@ -369,7 +364,7 @@ TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
 TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString path = dir.filePath(settingsFileName());
     writeFile(path, {3, 0, 1, 0});
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     const Started run = startAndClose(path);
@@ -416,7 +411,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+        const QString path = dir.filePath(settingsFileName());
         const QByteArray name = QFile::encodeName(path);
         int socketFd = -1;
         switch (c.kind) {
@@ -510,7 +505,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
 
     FakeDesktop desktop;
     SaveFileOutputs files;
-    MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    MainWindow window(desktop, files, dir.filePath(settingsFileName()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
@@ -582,7 +577,7 @@ protected:
     void TearDown() override { m_files.beforeFirstWrite = nullptr; }
 
     MainWindow& window() { return *m_window; }
-    QString settingsPath() const { return m_settings.filePath(QStringLiteral("vortel.dat")); }
+    QString settingsPath() const { return m_settings.filePath(settingsFileName()); }
     QString outPath(const char* name) const { return m_out.filePath(QString::fromLatin1(name)); }
     void setFrameCount(float frames)
     {
@@ -1147,7 +1142,7 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     const QString path = out.filePath(QStringLiteral("show.ild"));
     DesktopPlatform desktop;
     SaveFileOutputs files;
-    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+    MainWindow window(desktop, files, settings.filePath(settingsFileName()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
@@ -1184,7 +1179,7 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     EXPECT_FALSE(window.isBusy());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QDir(out.path()).isEmpty());
-    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+    EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{9, 0, 0, 0}));
 }
 
 // The same for the design and picture dialogs: the termination request ends the dialog as a
@@ -1196,7 +1191,7 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
     const QString path = out.filePath(QStringLiteral("figure.orvanta"));
     DesktopPlatform desktop;
     SaveFileOutputs files;
-    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+    MainWindow window(desktop, files, settings.filePath(settingsFileName()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
@@ -1229,7 +1224,7 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QDir(out.path()).isEmpty());
-    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+    EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{9, 0, 0, 0}));
 }
 
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
@@ -1264,7 +1259,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             Failing desktop;
             desktop.path = missing;
             SaveFileOutputs files;
-            MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+            MainWindow window(desktop, files, settings.filePath(settingsFileName()));
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             changeDesign(window, [](Design& d) { d.pointStep = 11; });
@@ -1304,7 +1299,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_FALSE(window.isVisible());
             EXPECT_FALSE(window.isBusy());
-            EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{11, 0, 0, 0}));
+            EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{11, 0, 0, 0}));
             EXPECT_TRUE(QDir(out.path()).isEmpty());
         }
     }

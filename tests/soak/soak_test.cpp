@@ -46,6 +46,7 @@
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
 #include "tests/soak/window_session.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/main_window.h"
@@ -151,7 +152,7 @@ protected:
             keeper << "an older show that stays as it is";
         }
         ASSERT_TRUE(QDir(m_out.path()).mkdir(QStringLiteral("folder.ild")));
-        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(QStringLiteral("vortel.dat")));
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(orvanta::testing::settingsFileName()));
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         const MainWindow& w = *m_window;
@@ -984,7 +985,7 @@ TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
     const int step = pointStepSlider->value();
     const bool dots = showPointsBox->isChecked();
     window().close();
-    const Bytes settings = readFile(m_settings.filePath(QStringLiteral("vortel.dat")));
+    const Bytes settings = readFile(m_settings.filePath(orvanta::testing::settingsFileName()));
     EXPECT_EQ(settings, (Bytes{std::uint8_t(step), 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 

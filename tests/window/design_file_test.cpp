@@ -20,11 +20,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "window/design_file.h"
 #include "window/platform.h"
 #include "window/system_path.h"
 
 using orvanta::engine::Design;
+using orvanta::testing::Bytes;
+using orvanta::testing::bytesOf;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using namespace orvanta::window;
 
 namespace {
@@ -75,19 +80,6 @@ QJsonArray points(std::initializer_list<std::pair<double, double>> list)
     for (auto [c, r] : list)
         a.append(QJsonArray{c, r});
     return a;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A socket bound at path; its descriptor, or -1.
@@ -359,7 +351,7 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
 
     const QString good = dir.filePath("good.orvanta");
     ASSERT_EQ(writeDesignFile(files, good, sample()), QString());
-    EXPECT_EQ(readFile(good), designToJson(sample()));
+    EXPECT_EQ(readFile(good), bytesOf(designToJson(sample())));
     const DesignRead read = readDesignFile(good);
     ASSERT_TRUE(read.design) << read.problem.toStdString();
     EXPECT_EQ(*read.design, sample());
@@ -381,11 +373,11 @@ TEST(DesignFileTest, FailedWriteKeepsTheOlderFile)
             << problem.toStdString();
         EXPECT_GT(problem.size(), QStringLiteral("Could not save the design \"%1\": .").arg(path).size());
     }
-    EXPECT_EQ(readFile(older), "the older design");
+    EXPECT_EQ(readFile(older), bytesOf("the older design"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder.orvanta", "older.orvanta"}));
 
     // A successful save replaces the older file as a whole.
     ASSERT_EQ(writeDesignFile(files, older, sample()), QString());
-    EXPECT_EQ(readFile(older), designToJson(sample()));
+    EXPECT_EQ(readFile(older), bytesOf(designToJson(sample())));
 }

@@ -20,6 +20,7 @@
 #include <QUndoStack>
 
 #include "envelope/envelope_model.h"
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
@@ -74,7 +75,7 @@ class DesignTest : public ::testing::Test {
 protected:
     std::unique_ptr<MainWindow> makeWindow()
     {
-        return std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
+        return std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(orvanta::testing::settingsFileName()));
     }
     static void choose(MainWindow& f, const char* list, int index)
     {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1132,14 +1133,35 @@ private:
     QTimer m_timer;
 };
 
-// A termination request (SIGTERM, as a session ending sends) while the Save dialog is open ends
-// the dialog as a cancel, and the window closes at once with its settings kept. Nothing is saved
-// and no message claims a save.
-TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
+// One of the window's file dialogs: how the user opens it and the file they would go on to save.
+struct FileDialogCase {
+    const char* name;
+    const char* file;
+    void (*open)(MainWindow&);
+};
+
+void PrintTo(const FileDialogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void triggerAction(MainWindow& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(QLatin1StringView(name));
+    ASSERT_NE(action, nullptr) << "the window has no " << name << " action";
+    action->trigger();
+}
+
+class TerminationWhileAFileDialogIsOpen : public ::testing::TestWithParam<FileDialogCase> {};
+
+// A termination request (SIGTERM, as a session ending sends) while a file dialog is open (the
+// Save dialog, the design's or the picture's) ends the dialog as a cancel, and the window closes
+// at once with its settings kept. Nothing is saved and no message claims a save.
+TEST_P(TerminationWhileAFileDialogIsOpen, CancelsItAndCloses)
 {
     QTemporaryDir settings;
     QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("show.ild"));
+    const QString path = out.filePath(QLatin1StringView(GetParam().file));
     DesktopPlatform desktop;
     SaveFileOutputs files;
     MainWindow window(desktop, files, settings.filePath(settingsFileName()));
@@ -1170,9 +1192,9 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
+    GetParam().open(window);
 
-    EXPECT_GE(dialogTicks, 1) << "the save dialog never showed";
+    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
     EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
     EXPECT_FALSE(window.isVisible());
@@ -1182,50 +1204,14 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{9, 0, 0, 0}));
 }
 
-// The same for the design and picture dialogs: the termination request ends the dialog as a
-// cancel and the window closes at once; nothing is written.
-TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
-{
-    QTemporaryDir settings;
-    QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("figure.orvanta"));
-    DesktopPlatform desktop;
-    SaveFileOutputs files;
-    MainWindow window(desktop, files, settings.filePath(settingsFileName()));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
-
-    int dialogTicks = 0;
-    bool confirmedByUser = false;
-    ModalWatch watch([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->reject();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (dialogTicks++ == 0) {
-                ::raise(SIGTERM);
-            } else if (dialogTicks == 25) {
-                confirmedByUser = true;
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                name->setText(path);
-                QTest::keyClick(name, Qt::Key_Return);
-            } else if (dialogTicks > 50) {
-                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
-            }
-        }
-    });
-    auto* saveDesign = window.findChild<QAction*>(QStringLiteral("saveDesign"));
-    ASSERT_NE(saveDesign, nullptr) << "the window has no saveDesign action";
-    saveDesign->trigger();
-
-    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
-    EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(QDir(out.path()).isEmpty());
-    EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{9, 0, 0, 0}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    SaveDialogFaultTest, TerminationWhileAFileDialogIsOpen,
+    ::testing::Values(
+        FileDialogCase{"SaveDialog", "show.ild",
+                       [](MainWindow& w) { QTest::mouseClick(&part<QWidget>(w, "saveButton"), Qt::LeftButton); }},
+        FileDialogCase{"DesignDialog", "figure.orvanta", [](MainWindow& w) { triggerAction(w, "saveDesign"); }},
+        FileDialogCase{"PictureDialog", "preview.png", [](MainWindow& w) { triggerAction(w, "savePreview"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
 // its file name, and gives the whole message as the details.

@@ -18,8 +18,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>

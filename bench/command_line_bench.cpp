@@ -63,8 +63,8 @@ engine::Design heavyDesign(std::int64_t frames)
     engine::Design d = envelope::applyPreset(engine::Design{}, *quellin).design.design;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = engine::limits::kColorMixed;
-    d.frameCount = float(frames);
+    d.color = engine::ColorChoice::Mixed;
+    d.frameCount = frames;
     return d;
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/design.h"
 #include "engine/limits.h"
+#include "engine/settings_file.h"
 #include "window/desktop.h"
 #include "window/design_file.h"
 #include "window/main_window.h"
@@ -37,9 +38,9 @@ engine::Design largest()
     d.factor1Scroll = -199;
     d.factor2Scroll = 499;
     d.pointStep = 1;
-    d.color = engine::limits::kColorMixed;
+    d.color = engine::ColorChoice::Mixed;
     d.showPoints = true;
-    d.frameCount = float(engine::limits::kMaxFrames);
+    d.frameCount = engine::limits::kMaxFrames;
     return d;
 }
 
@@ -82,7 +83,7 @@ void BM_SaveDesignFile(benchmark::State& bench)
     const QString path = dir.filePath(QStringLiteral("largest.orvanta"));
     BenchDesktop desktop;
     window::SaveFileOutputs files;
-    window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
     window.applyDesign(largest());
     for (auto _ : bench) {
         if (!window.saveDesignFile(path)) {
@@ -98,7 +99,7 @@ void BM_OpenDesignInWindow(benchmark::State& bench)
     const QString path = dir.filePath(QStringLiteral("largest.orvanta"));
     BenchDesktop desktop;
     window::SaveFileOutputs files;
-    window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
     window.applyDesign(largest());
     if (!window.saveDesignFile(path)) {
         bench.SkipWithError(desktop.failure.c_str());

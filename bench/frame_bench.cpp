@@ -38,8 +38,8 @@ engine::FrameParameters parametersFor(const benchmark::State& bench)
 {
     engine::FrameParameters p;
     p.showPoints = bench.range(1) != 0;
-    p.color = bench.range(2) != 0 ? engine::limits::kColorMixed : 0;
-    p.drawColor = engine::kRed;
+    p.color = bench.range(2) != 0 ? engine::ColorChoice::Mixed : engine::ColorChoice::Red;
+    p.previewColor = engine::kRed;
     return p;
 }
 

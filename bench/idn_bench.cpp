@@ -42,7 +42,7 @@ std::shared_ptr<const engine::Frame> benchFrame(bool heavy)
     if (heavy) {
         design.pointStep = 1;
         design.showPoints = true;
-        design.color = engine::limits::kColorMixed;
+        design.color = engine::ColorChoice::Mixed;
     }
     return sequence::frameAt(envelope::sampled(design), 1);
 }

@@ -54,6 +54,7 @@
 
 #include "engine/design.h"
 #include "engine/limits.h"
+#include "engine/settings_file.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
 #include "window/desktop.h"
@@ -94,7 +95,7 @@ Design heavyDesign()
     Design d;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = orvanta::engine::limits::kColorMixed;
+    d.color = orvanta::engine::ColorChoice::Mixed;
     return d;
 }
 
@@ -102,7 +103,7 @@ struct Window {
     QTemporaryDir dir;
     QuietDesktop desktop;
     orvanta::window::SaveFileOutputs files;
-    MainWindow window{desktop, files, dir.filePath(QStringLiteral("vortel.dat"))};
+    MainWindow window{desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName))};
     Window()
     {
         window.show();
@@ -116,7 +117,7 @@ void BM_PlaybackAt30kpps(benchmark::State& state)
     const int frames = int(state.range(0));
     Window w;
     Design d;
-    d.frameCount = float(frames);
+    d.frameCount = frames;
     if (frames > 1000) {
         // A short frame: the lowest complexity at the widest point step.
         d.complexity = {{2, 101}, {492, 101}};

@@ -69,8 +69,8 @@ std::shared_ptr<const envelope::SampledDesign> designOf(std::int64_t c, std::int
     engine::Design d = envelope::applyPreset(engine::Design{}, *quellin).design.design;
     d.pointStep = c == Heavy ? 1 : 30;
     d.showPoints = true;
-    d.color = engine::limits::kColorMixed;
-    d.frameCount = float(frames);
+    d.color = engine::ColorChoice::Mixed;
+    d.frameCount = frames;
     return std::make_shared<const envelope::SampledDesign>(envelope::sampled(std::move(d)));
 }
 

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/design.h"
+#include "engine/settings_file.h"
 #include "window/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
@@ -35,7 +36,7 @@ public:
 // A window with a dense frame (point step 1, complexity 51: thousands of points) or the start-up one.
 struct Window {
     explicit Window(bool dense)
-        : window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")))
+        : window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)))
     {
         if (dense) {
             Design d;

@@ -29,6 +29,7 @@
 
 #include "engine/design.h"
 #include "engine/limits.h"
+#include "engine/settings_file.h"
 #include "envelope/presets.h"
 #include "window/desktop.h"
 #include "window/main_window.h"
@@ -69,8 +70,8 @@ Design heavyDesign()
     Design d = orvanta::envelope::applyPreset(Design{}, *quellin).design.design;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = orvanta::engine::limits::kColorMixed;
-    d.frameCount = float(kFrames);
+    d.color = orvanta::engine::ColorChoice::Mixed;
+    d.frameCount = kFrames;
     return d;
 }
 
@@ -87,7 +88,7 @@ void BM_HeavySaveThroughWindow(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("show.ild"));
     SaveDesktop desktop(path.toStdString());
     orvanta::window::SaveFileOutputs files;
-    orvanta::window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    orvanta::window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
     window.show();
     window.applyDesign(heavyDesign());
     auto* save = window.findChild<QPushButton*>(QStringLiteral("saveButton"));

@@ -1,6 +1,7 @@
 #include "engine/colors.h"
 
 #include <array>
+#include <cstddef>
 
 #include "engine/color.h"
 
@@ -12,24 +13,24 @@ constexpr std::uint8_t kLastCyclePosition = 5;
 
 } // namespace
 
-std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor)
+std::uint8_t nextColor(ColorChoice choice, std::uint8_t& cyclePosition, Rgb& previewColor)
 {
-    if (ColorMode < kFixedColors.size()) {
-        const ColorEntry& entry = kFixedColors[ColorMode];
-        drawColor = entry.preview;
+    if (const auto fixed = std::size_t(choice); fixed < kFixedColors.size()) {
+        const ColorEntry& entry = kFixedColors[fixed];
+        previewColor = entry.preview;
         return entry.ildaIndex;
     }
-    if (ColorMode == kColorMixed) {
+    if (choice == ColorChoice::Mixed) {
         // Any position outside 0..4 counts as the cycle's last colour, magenta, and wraps to red.
-        if (curColor < kLastCyclePosition) {
-            const ColorEntry& entry = kFixedColors[curColor];
-            drawColor = entry.preview;
-            ++curColor;
+        if (cyclePosition < kLastCyclePosition) {
+            const ColorEntry& entry = kFixedColors[cyclePosition];
+            previewColor = entry.preview;
+            ++cyclePosition;
             return entry.ildaIndex;
         }
         const ColorEntry& entry = kFixedColors[kLastCyclePosition];
-        drawColor = entry.preview;
-        curColor = 0;
+        previewColor = entry.preview;
+        cyclePosition = 0;
         return entry.ildaIndex;
     }
     return 0;

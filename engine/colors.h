@@ -3,13 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/choices.h"
 #include "engine/color.h"
-#include "engine/limits.h"
 
 namespace orvanta::engine {
-
-// Colour choice codes, the positions in the colour list.
-using limits::kColorMixed;
 
 // A fixed colour: how the preview draws it and its index in the ILDA default palette.
 struct ColorEntry {
@@ -17,7 +14,7 @@ struct ColorEntry {
     std::uint8_t ildaIndex;
 };
 
-// Codes 0..5 in the order of the colour list. The mixed cycle runs through the same table in
+// Red..Magenta in the order of the colour list. The mixed cycle runs through the same table in
 // the same order.
 inline constexpr std::array<ColorEntry, 6> kFixedColors{{
     {kRed, 0},
@@ -28,10 +25,11 @@ inline constexpr std::array<ColorEntry, 6> kFixedColors{{
     {kMagenta, 48},
 }};
 
-// The colour of the next point of a frame: sets drawColor, the colour of the next preview line,
-// and returns the ILDA colour index of the next point. Codes 0..5 are fixed colours, 6 steps
-// through the mixed cycle kept in curColor, any other code returns 0 and changes nothing.
-std::uint8_t nextColor(std::uint8_t ColorMode, std::uint8_t& curColor, Rgb& drawColor);
+// The colour of the next point of a frame: sets previewColor, the colour of the next preview
+// line, and returns the ILDA colour index of the next point. Red..Magenta are fixed colours, Mixed
+// steps through the mixed cycle from cyclePosition, and any other value (7..255) returns 0 and
+// changes nothing.
+std::uint8_t nextColor(ColorChoice choice, std::uint8_t& cyclePosition, Rgb& previewColor);
 
 // The preview colour of an ILDA colour index that nextColor returns; black for any other index.
 // Inline: the true-colour writer looks it up for every point it writes.

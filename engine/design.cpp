@@ -21,7 +21,7 @@ FrameParameters frameParameters(const Design& design)
     p.showPoints = design.showPoints;
     // Every colour choice of a design sets the preview colour before the first line, so the
     // colour from before the frame never shows.
-    p.drawColor = kRed;
+    p.previewColor = kRed;
     return p;
 }
 
@@ -35,23 +35,26 @@ std::shared_ptr<const Frame> frameOf(const Design& design, float amplitude, floa
     return std::make_shared<const Frame>(std::move(*frame));
 }
 
-std::optional<float> frameCountAfter(float frameCount, FrameCountStep step)
+std::optional<std::int32_t> frameCountAfter(std::int32_t frameCount, FrameCountStep step)
 {
-    const float f = frameCount;
+    // The buttons decide on the count as a 32-bit float, as their rule is stated. Every count up
+    // to 2^24 is exact there, and so are the sums and differences the decisions compare, so the
+    // steps themselves are taken on the integer.
+    const float f = float(frameCount);
     if (step == FrameCountStep::More) {
         if (float(f + 100.0f) > float(limits::kMaxFrames))
             return std::nullopt;
-        return f < 100.0f ? f + 10.0f : f + 100.0f;
+        return frameCount + (f < 100.0f ? 10 : 100);
     }
-    const float down = f > 100.0f ? 100.0f : 10.0f;
-    if (float(f - down) < 2.0f)
+    const std::int32_t down = f > 100.0f ? 100 : 10;
+    if (float(f - float(down)) < 2.0f)
         return std::nullopt;
-    return f - down;
+    return frameCount - down;
 }
 
-bool isReachableFrameCount(float frameCount)
+bool isReachableFrameCount(std::int32_t frameCount)
 {
-    for (float f = float(limits::kMinFrames);;) {
+    for (std::int32_t f = limits::kMinFrames;;) {
         if (f == frameCount)
             return true;
         const auto next = frameCountAfter(f, FrameCountStep::More);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "engine/choices.h"
 #include "engine/frame.h"
 #include "engine/limits.h"
 
@@ -33,10 +35,10 @@ struct Design {
     std::int16_t factor1Scroll = limits::kFactorScrollStart;
     std::int16_t factor2Scroll = limits::kFactorScrollStart;
     std::uint8_t pointStep = limits::kStartPointStep; // degrees
-    std::uint8_t algorithm = limits::kAlgFloat;
-    std::uint8_t color = 0; // the colour choice code 0..6
+    Algorithm algorithm = Algorithm::Float;
+    ColorChoice color = ColorChoice::Red;
     bool showPoints = false;
-    float frameCount = float(limits::kStartFrames); // 10..90 in tens, 100..32000 in hundreds
+    std::int32_t frameCount = limits::kStartFrames; // 10..90 in tens, 100..32000 in hundreds
 
     double factor1() const { return factor1Scroll / double(limits::kFactorScale); }
     double factor2() const { return factor2Scroll / double(limits::kFactorScale); }
@@ -55,9 +57,9 @@ std::shared_ptr<const Frame> frameOf(const Design& design, float amplitude, floa
 // step would leave 10..32000. "+" steps by 100 from 100 on, "--" only above 100, so 100 goes up
 // to 200 and down to 90.
 enum class FrameCountStep { More, Fewer };
-std::optional<float> frameCountAfter(float frameCount, FrameCountStep step);
+std::optional<std::int32_t> frameCountAfter(std::int32_t frameCount, FrameCountStep step);
 
 // True when the frame-count buttons reach the count from the start value.
-bool isReachableFrameCount(float frameCount);
+bool isReachableFrameCount(std::int32_t frameCount);
 
 } // namespace orvanta::engine

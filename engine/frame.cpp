@@ -26,9 +26,9 @@ constexpr int kLineWidth = 1;
 constexpr int kReturnSteps = 10;
 
 // The complexity the curve uses: the Integer algorithm takes its integer part.
-float usedComplexity(const FrameParameters& parameters, float complexity)
+float effectiveComplexity(const FrameParameters& parameters, float complexity)
 {
-    if (parameters.algorithm == kAlgInteger)
+    if (parameters.algorithm == Algorithm::Integer)
         return float(integerPart<std::int32_t>(complexity));
     return complexity;
 }
@@ -41,21 +41,21 @@ std::int32_t degreeCount(float complexity)
 
 } // namespace
 
-std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode)
+std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, Algorithm algorithm)
 {
-    if (L < 1)
+    if (degrees < 1)
         return step; // no curve points at all: the closing alone always fits
-    const std::int32_t closing = algMode == kAlgInteger ? kIntegerClosing : kFloatClosing;
+    const std::int32_t closing = algorithm == Algorithm::Integer ? kIntegerClosing : kFloatClosing;
     const std::int32_t maxCurvePoints = kMaxPoint - closing;
-    // floor((L - 1) / s) + 1 <= maxCurvePoints  <=>  s >= floor((L - 1) / maxCurvePoints) + 1
-    const std::int32_t leastStep = (L - 1) / maxCurvePoints + 1;
+    // floor((degrees - 1) / s) + 1 <= maxCurvePoints  <=>  s >= floor((degrees - 1) / maxCurvePoints) + 1
+    const std::int32_t leastStep = (degrees - 1) / maxCurvePoints + 1;
     return std::max(step, leastStep);
 }
 
-bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex)
+bool readsPreviousFrame(const FrameParameters& parameters, float complexity)
 {
-    const float C = usedComplexity(parameters, ClickSComplex);
-    return C != 0.0f && degreeCount(C) < 1;
+    const float used = effectiveComplexity(parameters, complexity);
+    return used != 0.0f && degreeCount(used) < 1;
 }
 
 namespace {
@@ -63,41 +63,46 @@ namespace {
 // The curve's points 1..n with their colours and lines, from its start point at index 0. The mixed
 // colour cycle starts at red for every frame; line k and point record k take the k-th colour of
 // the choice, and the records after the curve points continue the cycle.
-void putCurvePoints(Frame& f, const FrameParameters& parameters, float A, float C, std::int32_t step)
+void putCurvePoints(Frame& f, const FrameParameters& parameters, float amplitude, float complexity,
+                    std::int32_t step)
 {
     const std::int32_t n = f.curvePoints;
-    const float R = 127.0f - A;
-    const double r = R;
-    const double a = A;
-    const double c = C;
+    // The two rotating terms: one whose angle is divided by the complexity, on a radius of
+    // 127 - amplitude held as a 32-bit float, and one on a radius of the amplitude. Both radii
+    // enter the products as their exact double values.
+    const double dividedRadius = float(127.0f - amplitude);
+    const double amplitudeRadius = amplitude;
+    const double divisor = complexity;
 
-    const double px = (r * std::cos(0.0) + a * std::cos(0.0)) / 1.1 + 127.0;
-    const double py = (r * std::sin(0.0) + a * std::sin(0.0)) / 1.1 + 127.0;
+    const double px = (dividedRadius * std::cos(0.0) + amplitudeRadius * std::cos(0.0)) / 1.1 + 127.0;
+    const double py = (dividedRadius * std::sin(0.0) + amplitudeRadius * std::sin(0.0)) / 1.1 + 127.0;
     f.x[0] = float(px);
     f.y[0] = float(py);
 
     std::uint8_t cycle = 0;
-    Rgb drawColor = parameters.drawColor;
+    Rgb previewColor = parameters.previewColor;
     const double factor1 = parameters.factor1;
     const double factor2 = parameters.factor2;
     for (std::int32_t k = 1; k <= n; ++k) {
         const auto at = std::size_t(k);
-        f.color[at] = nextColor(parameters.color, cycle, drawColor);
-        f.lineColor[at - 1] = drawColor;
+        f.color[at] = nextColor(parameters.color, cycle, previewColor);
+        f.lineColor[at - 1] = previewColor;
         const double t = double(1 + std::int64_t(k - 1) * step) * kRadiansPerDegree;
-        // The first term divides the angle by C before applying a factor, and the factors cross
-        // over between x and y; both are part of the figure's shape.
-        const double x = (r * std::cos((t / c) * factor1) + a * std::cos(t * factor2)) / 1.1 + 127.0;
-        const double y = (r * std::sin((t / c) * factor2) + a * std::sin(t * factor1)) / 1.1 + 127.0;
+        // The first term divides the angle by the complexity before applying a factor, and the
+        // factors cross over between x and y; both are part of the figure's shape.
+        const double x =
+            (dividedRadius * std::cos((t / divisor) * factor1) + amplitudeRadius * std::cos(t * factor2)) / 1.1 + 127.0;
+        const double y =
+            (dividedRadius * std::sin((t / divisor) * factor2) + amplitudeRadius * std::sin(t * factor1)) / 1.1 + 127.0;
         f.x[at] = float(x);
         f.y[at] = float(y);
         f.status[at] = kStatusLit;
     }
-    f.curColorAfter = cycle;
-    f.drawColorAfter = drawColor;
+    f.cyclePositionAfter = cycle;
+    f.previewColorAfter = previewColor;
     f.lastCurvePoint = {f.x[std::size_t(n)], f.y[std::size_t(n)]};
     for (std::size_t j = std::size_t(n) + 1; j < f.color.size(); ++j)
-        f.color[j] = nextColor(parameters.color, cycle, drawColor);
+        f.color[j] = nextColor(parameters.color, cycle, previewColor);
 }
 
 // The Integer closing: two copies of point 1, and a closing line in the last curve line's colour.
@@ -110,7 +115,7 @@ void closeOnPointOne(Frame& f)
     f.x[last + 2] = f.x[1];
     f.y[last + 2] = f.y[1];
     f.closingLine = true;
-    f.closingColor = f.drawColorAfter;
+    f.closingColor = f.previewColorAfter;
 }
 
 // The Float closing: a blanked return path of ten steps back to point 1; its first step replaces
@@ -134,20 +139,19 @@ void returnToPointOne(Frame& f)
 
 } // namespace
 
-std::optional<Frame> computeFrame(const FrameParameters& parameters, float ClickSAmplitude, float ClickSComplex,
-                                  std::uint8_t ClickSStep, FramePoint previousFirst)
+std::optional<Frame> computeFrame(const FrameParameters& parameters, float amplitude, float complexity,
+                                  std::uint8_t pointStep, FramePoint previousFirst)
 {
-    const bool integerAlg = parameters.algorithm == kAlgInteger;
-    const float A = ClickSAmplitude;
-    const float C = usedComplexity(parameters, ClickSComplex);
-    if (C == 0.0f)
+    const bool integerAlg = parameters.algorithm == Algorithm::Integer;
+    const float used = effectiveComplexity(parameters, complexity);
+    if (used == 0.0f)
         return std::nullopt;
 
     // Both the degree count and the step are settled before anything is computed, so a complexity
     // too large for the degree count throws ConversionOverflow.
-    const std::int32_t L = degreeCount(C);
-    const std::int32_t step = fittingStep(L, ClickSStep, parameters.algorithm);
-    const std::int32_t n = L >= 1 ? (L - 1) / step + 1 : 0;
+    const std::int32_t degrees = degreeCount(used);
+    const std::int32_t step = fittingStep(degrees, pointStep, parameters.algorithm);
+    const std::int32_t n = degrees >= 1 ? (degrees - 1) / step + 1 : 0;
     const std::int32_t count = n + (integerAlg ? kIntegerClosing : kFloatClosing);
 
     Frame f;
@@ -163,7 +167,7 @@ std::optional<Frame> computeFrame(const FrameParameters& parameters, float Click
     f.x[1] = previousFirst.x;
     f.y[1] = previousFirst.y;
 
-    putCurvePoints(f, parameters, A, C, step);
+    putCurvePoints(f, parameters, amplitude, used, step);
     if (integerAlg)
         closeOnPointOne(f);
     else

@@ -5,14 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/choices.h"
 #include "engine/color.h"
 #include "engine/limits.h"
 #include "engine/surface.h"
 
 namespace orvanta::engine {
 
-using limits::kAlgFloat;
-using limits::kAlgInteger;
 using limits::kMaxPoint;
 
 // ILDA status bytes of a frame's points.
@@ -22,14 +21,14 @@ inline constexpr std::uint8_t kStatusLast = 192;
 
 // What a frame computation reads besides its amplitude, complexity and step.
 struct FrameParameters {
-    std::uint8_t algorithm = kAlgFloat; // AlgMode
-    double factor1 = 1.0;               // Factor1
-    double factor2 = 1.0;               // Factor2
-    std::uint8_t color = 0;             // ColorSel, the colour choice code
-    bool showPoints = false;            // ShowPoints tested true
-    // DrawColor before the frame: the colour a code outside 0..6 keeps drawing in, and the
+    Algorithm algorithm = Algorithm::Float;
+    double factor1 = 1.0; // the first division factor
+    double factor2 = 1.0; // the second division factor
+    ColorChoice color = ColorChoice::Red;
+    bool showPoints = false; // a white dot under every curve point of the preview
+    // The preview colour before the frame: the colour a code outside 0..6 keeps drawing in, and the
     // colour a frame without curve points leaves as it was.
-    Rgb drawColor = 0;
+    Rgb previewColor = 0;
 
     bool operator==(const FrameParameters&) const = default;
 };
@@ -62,8 +61,8 @@ struct Frame {
     Rgb closingColor = 0;
 
     // Where the frame leaves the mixed colour cycle and the preview colour.
-    std::uint8_t curColorAfter = 0;
-    Rgb drawColorAfter = 0;
+    std::uint8_t cyclePositionAfter = 0;
+    Rgb previewColorAfter = 0;
     // Only a frame without curve points writes the status of index 0 (its return path starts there).
     bool writesStartStatus = false;
 
@@ -81,16 +80,16 @@ struct Frame {
 // A frame too large for the point arrays is thinned: its step is raised until the whole frame,
 // closing included, fits. Throws ConversionOverflow when the complexity is too large for the
 // degree count.
-std::optional<Frame> computeFrame(const FrameParameters& parameters, float ClickSAmplitude, float ClickSComplex,
-                                  std::uint8_t ClickSStep, FramePoint previousFirst);
+std::optional<Frame> computeFrame(const FrameParameters& parameters, float amplitude, float complexity,
+                                  std::uint8_t pointStep, FramePoint previousFirst);
 
 // True when the frame for this complexity has no curve points, so that its closing reads
 // point 1 of the point list before it. The envelopes never give such a complexity.
-bool readsPreviousFrame(const FrameParameters& parameters, float ClickSComplex);
+bool readsPreviousFrame(const FrameParameters& parameters, float complexity);
 
-// The point step computeFrame actually uses for a frame of L degrees: the smallest step
+// The point step computeFrame actually uses for a frame of `degrees` degrees: the smallest step
 // not below `step` at which the frame fits indices 1..10000.
-std::int32_t fittingStep(std::int32_t L, std::int32_t step, std::uint8_t algMode);
+std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, Algorithm algorithm);
 
 // Draws a frame on a surface: clear, then for every curve point its dot (when shown) and the
 // line to it, then the closing line.

@@ -47,16 +47,11 @@ inline constexpr int kMinFrames = 10;
 inline constexpr int kMaxFrames = 32000;
 inline constexpr int kStartFrames = 100;
 
-// Algorithm codes.
-inline constexpr std::uint8_t kAlgFloat = 0;
-inline constexpr std::uint8_t kAlgInteger = 1;
-// The algorithm list's items and the design file's names, by code.
+// The algorithm list's items and the design file's names, by Algorithm.
 inline constexpr std::array<std::string_view, 2> kAlgorithmNames{"Float", "Integer"};
 inline constexpr std::array<std::string_view, 2> kAlgorithmKeys{"float", "integer"};
 
-// Colour choice codes 0..6: six fixed colours, then the mixed cycle.
-inline constexpr std::uint8_t kColorMixed = 6;
-// The colour list's items and the design file's names, by colour choice code.
+// The colour list's items and the design file's names, by ColorChoice 0..6.
 inline constexpr std::array<std::string_view, 7> kColorNames{"Red",    "Green",   "Blue",           "White",
                                                             "Yellow", "Magenta", "Mixed    Colors"};
 inline constexpr std::array<std::string_view, 7> kColorKeys{"red",    "green",   "blue", "white",

@@ -63,12 +63,12 @@ std::string number(float v)
 
 } // namespace
 
-void DrawGrids(Surface& picAmplitude, Surface& picComplex)
+void drawPanelGrids(Surface& amplitudePanel, Surface& complexityPanel)
 {
-    drawGrid(picAmplitude);
-    drawGrid(picComplex);
-    picAmplitude.keepImageAsBackground();
-    picComplex.keepImageAsBackground();
+    drawGrid(amplitudePanel);
+    drawGrid(complexityPanel);
+    amplitudePanel.keepImageAsBackground();
+    complexityPanel.keepImageAsBackground();
 }
 
 // The fore colour is deliberately not set before the loop: the first line has length zero and

@@ -15,7 +15,7 @@ inline constexpr engine::Rgb kGridColor = engine::rgb(200, 200, 255);
 inline constexpr int kGridSpacing = 20;
 
 // Draws the grid on both panels and keeps it as their background.
-void DrawGrids(Surface& picAmplitude, Surface& picComplex);
+void drawPanelGrids(Surface& amplitudePanel, Surface& complexityPanel);
 
 // Redraws a panel from its envelope: the black polyline, a dot on each breakpoint,
 // the first one green and the last one red.

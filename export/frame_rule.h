@@ -16,7 +16,7 @@ struct FrameArgs {
 };
 
 // The envelope column of frame i (1-based) of frameCount frames: Int((490 / N) x i) + 2.
-std::int32_t frameColumn(std::int32_t i, float frameCount);
+std::int32_t frameColumn(std::int32_t i, std::int32_t frameCount);
 
 // Column, amplitude and complexity of frame i of the design's sequence.
 FrameArgs frameRule(const envelope::SampledDesign& design, std::int32_t i);

@@ -80,7 +80,7 @@ constexpr std::uint8_t signedByte(int value)
 
 } // namespace
 
-std::uint8_t ConvertValue(std::uint8_t value)
+std::uint8_t toIldaX(std::uint8_t value)
 {
     // The centre 127 becomes 0 and every step of the coordinate is one step of the signed
     // result, so the figure keeps its shape across the centre. 255 would be +128, one past
@@ -89,7 +89,7 @@ std::uint8_t ConvertValue(std::uint8_t value)
     return signedByte(centred > 127 ? 127 : centred);
 }
 
-std::uint8_t ConvertValueY(std::uint8_t value)
+std::uint8_t toIldaY(std::uint8_t value)
 {
     // Preview rows grow downwards and ILDA's Y grows upwards, so the axis is turned over
     // around the centre row 127; 0..255 maps onto +127..-128 exactly.
@@ -116,9 +116,9 @@ void putIndexedRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::ui
                       std::uint8_t colorIndex)
 {
     // The figure has 256 steps per axis: the low bytes are 0, and so is Z.
-    record[kXAt] = ConvertValue(x);
+    record[kXAt] = toIldaX(x);
     record[kXAt + 1] = 0;
-    record[kYAt] = ConvertValueY(y);
+    record[kYAt] = toIldaY(y);
     record[kYAt + 1] = 0;
     record[kZAt] = 0;
     record[kZAt + 1] = 0;
@@ -131,9 +131,9 @@ void putTrueColorRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::
 {
     if (status & kBlankingBit)
         color = engine::kBlack;
-    record[kXAt] = ConvertValue(x);
+    record[kXAt] = toIldaX(x);
     record[kXAt + 1] = 0;
-    record[kYAt] = ConvertValueY(y);
+    record[kYAt] = toIldaY(y);
     record[kYAt + 1] = 0;
     record[kTrueStatusAt] = status;
     record[kBlueAt] = engine::blueOf(color);

@@ -16,11 +16,11 @@ inline constexpr std::size_t kIldaRecordSize = 8;
 
 // X coordinate byte (0..255, centre 127) to the high byte of the signed ILDA X:
 // value - 127 read as a signed byte; 255 is clamped to +127.
-std::uint8_t ConvertValue(std::uint8_t value);
+std::uint8_t toIldaX(std::uint8_t value);
 
 // Y coordinate byte (0..255, rows growing downwards) to the high byte of the signed ILDA Y,
 // which grows upwards: 127 - value read as a signed byte.
-std::uint8_t ConvertValueY(std::uint8_t value);
+std::uint8_t toIldaY(std::uint8_t value);
 
 // One point record in the file.
 using IldaRecord = std::span<std::uint8_t, kIldaRecordSize>;
@@ -30,8 +30,8 @@ void appendFrameHeader(std::vector<std::uint8_t>& out, std::uint16_t records,
                        std::uint16_t frameNumber, std::uint16_t totalFrames,
                        IldaFormat format = IldaFormat::Indexed);
 
-// Fills a format-0 record: the coordinate bytes x and y (0..255) through ConvertValue and
-// ConvertValueY, Z 0, the status byte and the palette index.
+// Fills a format-0 record: the coordinate bytes x and y (0..255) through toIldaX and
+// toIldaY, Z 0, the status byte and the palette index.
 void putIndexedRecord(IldaRecord record, std::uint8_t x, std::uint8_t y, std::uint8_t status,
                       std::uint8_t colorIndex);
 

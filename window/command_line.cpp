@@ -231,7 +231,7 @@ QString readJobValues(const QCommandLineParser& parser, const Options& o, Comman
         line.frames = wholeNumber(value, limits::kMinFrames, limits::kMaxFrames);
         // Only counts the frame-count buttons reach: every file written here is one the window
         // writes for the same design, and the design file takes no other count.
-        if (!line.frames || !engine::isReachableFrameCount(float(*line.frames)))
+        if (!line.frames || !engine::isReachableFrameCount(*line.frames))
             return CommandLineText::tr("--frames %1: the frame count is %2 to 90 in tens or 100 to %3 in hundreds")
                 .arg(value).arg(limits::kMinFrames).arg(limits::kMaxFrames);
     }

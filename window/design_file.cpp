@@ -251,8 +251,8 @@ QByteArray designToJson(const engine::Design& design, int column)
     object.insert(QStringLiteral("factor1"), design.factor1());
     object.insert(QStringLiteral("factor2"), design.factor2());
     object.insert(QStringLiteral("pointStep"), design.pointStep);
-    object.insert(QStringLiteral("algorithm"), name(limits::kAlgorithmKeys.at(design.algorithm)));
-    object.insert(QStringLiteral("color"), name(limits::kColorKeys.at(design.color)));
+    object.insert(QStringLiteral("algorithm"), name(limits::kAlgorithmKeys.at(std::size_t(design.algorithm))));
+    object.insert(QStringLiteral("color"), name(limits::kColorKeys.at(std::size_t(design.color))));
     object.insert(QStringLiteral("showPoints"), design.showPoints);
     object.insert(QStringLiteral("frames"), int(design.frameCount));
     object.insert(QStringLiteral("previewColumn"), column);
@@ -298,10 +298,10 @@ DesignRead designFromJson(const QByteArray& utf8)
     design.factor1Scroll = std::int16_t(*scroll1);
     design.factor2Scroll = std::int16_t(*scroll2);
     design.pointStep = std::uint8_t(*pointStep);
-    design.algorithm = std::uint8_t(*algorithm);
-    design.color = std::uint8_t(*color);
+    design.algorithm = engine::Algorithm(*algorithm);
+    design.color = engine::ColorChoice(*color);
     design.showPoints = *showPoints;
-    design.frameCount = float(*frames);
+    design.frameCount = *frames;
     if (QString problem = designProblem(design); !problem.isEmpty())
         return {std::nullopt, problem};
     return {design, {}, int(*column)};

@@ -197,7 +197,7 @@ void EnvelopeEditor::moveCursor(QPoint to)
 
 void EnvelopeEditor::drawGrids(EnvelopeEditor& amplitude, EnvelopeEditor& complexity)
 {
-    envelope::DrawGrids(*amplitude.m_panel, *complexity.m_panel);
+    envelope::drawPanelGrids(*amplitude.m_panel, *complexity.m_panel);
 }
 
 void EnvelopeEditor::showEnvelope(const engine::Breakpoints& breakpoints)

@@ -65,7 +65,7 @@ std::optional<engine::Design> readDesign(const QString& path, const CommandLine&
         return std::nullopt;
     }
     if (commandLine.frames)
-        read.design->frameCount = float(*commandLine.frames);
+        read.design->frameCount = *commandLine.frames;
     if (column)
         *column = read.column;
     return read.design;

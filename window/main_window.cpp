@@ -127,16 +127,17 @@ void MainWindow::connectParts()
     connect(c, &ParameterControls::showPointsToggled, this,
             [this](bool shown) { push(redrawn(edited([shown](engine::Design& d) { d.showPoints = shown; }))); });
     connect(c, &ParameterControls::algorithmChosen, this, [this](int index) {
-        push(redrawn(edited(
-            [index](engine::Design& d) { d.algorithm = index == 0 ? limits::kAlgFloat : limits::kAlgInteger; })));
+        push(redrawn(edited([index](engine::Design& d) {
+            d.algorithm = index == 0 ? engine::Algorithm::Float : engine::Algorithm::Integer;
+        })));
     });
     connect(c, &ParameterControls::colorChosen, this, [this](int index) {
-        push(redrawn(edited([index](engine::Design& d) { d.color = std::uint8_t(index); })));
+        push(redrawn(edited([index](engine::Design& d) { d.color = engine::ColorChoice(index); })));
     });
     connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
     connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);
-    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1, v); });
-    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2, v); });
+    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1ScrollBar, v); });
+    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2ScrollBar, v); });
     connect(c, &ParameterControls::pointStepChanged, this, &MainWindow::setPointStep);
     connect(c, &ParameterControls::aboutClicked, this, &MainWindow::showAbout);
     connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);

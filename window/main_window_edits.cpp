@@ -154,14 +154,14 @@ void MainWindow::choosePreset(int index)
 void MainWindow::setFactor(Gesture gesture, int scroll)
 {
     push(redrawn(edited([gesture, scroll](engine::Design& d) {
-             (gesture == Gesture::Factor1 ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
+             (gesture == Gesture::Factor1ScrollBar ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
          })),
          gesture);
 }
 
 void MainWindow::setPointStep(int step)
 {
-    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), Gesture::PointStep);
+    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), Gesture::PointStepSlider);
 }
 
 void MainWindow::stepFrameCount(engine::FrameCountStep step)
@@ -180,8 +180,8 @@ void MainWindow::applyDesign(const engine::Design& design, int column)
     after.lastPress = envelope::lastPressAt(*after.design, at);
     after.column = column;
     after.frame = frameOr(design, envelope::frameArgumentsAt(*after.design, at), m_state.frame);
-    after.lists = {ListChoice{design.algorithm, latin1(limits::kAlgorithmNames.at(design.algorithm))},
-                   ListChoice{design.color, latin1(limits::kColorNames.at(design.color))},
+    after.lists = {ListChoice{int(design.algorithm), latin1(limits::kAlgorithmNames.at(std::size_t(design.algorithm)))},
+                   ListChoice{int(design.color), latin1(limits::kColorNames.at(std::size_t(design.color)))},
                    ParameterControls::noPreset()};
     push(std::move(after), Gesture::None, true);
 }

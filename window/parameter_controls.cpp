@@ -15,7 +15,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "engine/numeric.h"
 #include "envelope/presets.h"
 #include "window/button_label.h"
 #include "window/choice_list.h"
@@ -89,9 +88,9 @@ QString listItem(std::string_view name)
     return QCoreApplication::translate(kListContext, std::string(name).c_str());
 }
 
-QString frameCountText(float frameCount)
+QString frameCountText(std::int32_t frameCount)
 {
-    return QString::number(engine::toNearest<std::int32_t>(frameCount));
+    return QString::number(frameCount);
 }
 
 } // namespace
@@ -238,9 +237,9 @@ void ParameterControls::createLowerControls()
 
 void ParameterControls::installGuards()
 {
-    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1},
-                                                     {m_factor2ScrollBar, Gesture::Factor2},
-                                                     {m_pointStepSlider, Gesture::PointStep}};
+    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1ScrollBar},
+                                                     {m_factor2ScrollBar, Gesture::Factor2ScrollBar},
+                                                     {m_pointStepSlider, Gesture::PointStepSlider}};
     for (auto [control, gesture] : gestures)
         control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
     for (QWidget* control : std::initializer_list<QWidget*>{m_algorithmList, m_colorList, m_presetList,

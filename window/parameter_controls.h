@@ -92,7 +92,7 @@ private:
     QComboBox* m_colorList = nullptr;
     QComboBox* m_presetList = nullptr;
 
-    float m_frameCount = float(engine::limits::kStartFrames); // the count in force, for the field
+    std::int32_t m_frameCount = engine::limits::kStartFrames; // the count in force, for the field
     bool m_sliderSetByProgram = false;
     std::array<int, 4> m_gestureNumbers{};
 };

@@ -37,7 +37,7 @@ struct WindowState {
 bool showsTheSame(const WindowState& a, const WindowState& b);
 
 // The controls whose changes of one gesture (one drag, one held arrow or key) merge into one step.
-enum class Gesture { None = -1, Factor1 = 1, Factor2 = 2, PointStep = 3 };
+enum class Gesture { None = -1, Factor1ScrollBar = 1, Factor2ScrollBar = 2, PointStepSlider = 3 };
 
 // How many steps the history keeps; older ones are dropped.
 inline constexpr int kUndoLimit = 500;

@@ -33,6 +33,7 @@
 
 #include "engine/design.h"
 #include "tests/export/idn_receiver.h"
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/command_line.h"
 #include "window/main_window.h"
@@ -48,9 +49,7 @@ constexpr char kDesign[] = R"({"format": "orvanta-design", "version": 1,
 
 void writeDesign(const QString& path)
 {
-    QFile design(path);
-    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
-    design.write(kDesign);
+    orvanta::testing::writeFile(path, kDesign);
 }
 
 struct Outcome {
@@ -167,7 +166,7 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
 
     orvanta::testing::FakeDesktop desktop;
     orvanta::window::SaveFileOutputs files;
-    const QString settings = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString settings = dir.filePath(orvanta::testing::settingsFileName());
     orvanta::window::MainWindow window(desktop, files, settings);
     window.show();
     ASSERT_TRUE(window.openDesignFile(commandLine.designPath)) << desktop.fileFailures.value(0).toStdString();
@@ -178,8 +177,8 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     expected.factor1Scroll = -75;
     expected.factor2Scroll = 76;
     expected.pointStep = 9;
-    expected.algorithm = 1;
-    expected.color = 6;
+    expected.algorithm = orvanta::engine::Algorithm::Integer;
+    expected.color = orvanta::engine::ColorChoice::Mixed;
     expected.showPoints = true;
     expected.frameCount = 300;
     EXPECT_EQ(window.design(), expected);
@@ -223,7 +222,7 @@ TEST(CommandLineTest, ProgramStartedOnADesignKeepsItsSettingsWhenTerminated)
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+    QFile settings(dir.filePath(orvanta::testing::settingsFileName()));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray("\x09\x00\x01\x00", 4));
 }
@@ -253,7 +252,7 @@ TEST(CommandLineTest, SignalsOverAMessageEndTheProgramWithItsSettings)
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(*status)) << *status;
         EXPECT_EQ(WEXITSTATUS(*status), 0);
-        QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+        QFile settings(dir.filePath(orvanta::testing::settingsFileName()));
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
         EXPECT_EQ(settings.readAll(), QByteArray("\x0f\x00\x00\x00", 4));
         QFile design(dir.filePath(QStringLiteral("broken.orvanta")));
@@ -287,7 +286,7 @@ TEST(CommandLineTest, DesignUnderANameThatIsNotUtf8Opens)
     ASSERT_TRUE(up) << "the program ended at once: " << (status ? WEXITSTATUS(*status) : -1);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    QFile settings(dir.filePath(QStringLiteral("vortel.dat")));
+    QFile settings(dir.filePath(orvanta::testing::settingsFileName()));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray("\x07\x00\x01\x00", 4));
 }
@@ -383,7 +382,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.
-        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("vortel.dat"))));
+        EXPECT_FALSE(QFile::exists(dir.filePath(orvanta::testing::settingsFileName())));
     }
 }
 

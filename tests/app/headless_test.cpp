@@ -21,6 +21,7 @@
 
 #include "engine/design.h"
 #include "envelope/presets.h"
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/design_file.h"
 #include "window/main_window.h"
@@ -44,23 +45,15 @@ engine::Design heavyDesign(int frames)
             d = envelope::applyPreset(engine::Design{}, p).design.design;
     d.pointStep = 1;
     d.showPoints = true;
-    d.color = engine::limits::kColorMixed;
-    d.frameCount = float(frames);
+    d.color = engine::ColorChoice::Mixed;
+    d.frameCount = frames;
     return d;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using orvanta::testing::Bytes;
+using orvanta::testing::bytesOf;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 
 // The environment of a machine with no display: no X11, no Wayland, no platform chosen.
 QProcessEnvironment noDisplay()
@@ -108,7 +101,7 @@ protected:
     QString file(const char* name) const { return m_work.filePath(QLatin1StringView(name)); }
 
     // What the window's Save writes for the design file, in the format.
-    QByteArray windowSave(const QString& design, sequence::IldaFormat format)
+    Bytes windowSave(const QString& design, sequence::IldaFormat format)
     {
         auto& w = window();
         EXPECT_TRUE(w.openDesignFile(design)) << m_desktop.fileFailures.join(u' ').toStdString();
@@ -119,12 +112,12 @@ protected:
         QTest::mouseClick(&control<QPushButton>("saveButton"), Qt::LeftButton);
         EXPECT_TRUE(saved.wait(120000));
         EXPECT_EQ(saved.value(0).value(0).toString(), QString());
-        return readAll(out);
+        return readFile(out);
     }
 
     // What the window's "Save preview as PNG" writes once the design is open, after a playback to
     // its end when `played`.
-    QByteArray windowPreview(const QString& design, bool played)
+    Bytes windowPreview(const QString& design, bool played)
     {
         auto& w = window();
         w.show();
@@ -136,7 +129,7 @@ protected:
         }
         const QString out = outputPath("window.png");
         EXPECT_TRUE(w.savePreviewFile(out));
-        return readAll(out);
+        return readFile(out);
     }
 
     QTemporaryDir m_workDir;
@@ -163,26 +156,26 @@ TEST_F(HeadlessTest, ExportIsTheWindowsSaveInBothFormats)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());
-        const QByteArray reference = windowSave(file(c.design), c.format);
+        const Bytes reference = windowSave(file(c.design), c.format);
         ASSERT_GT(reference.size(), 0);
         // The --frames case is run on the 300-frame design: the option gives it 2000.
         const Outcome r = run(QStringList{"--export", "out.ild"} + c.options + QStringList{"figure.orvanta"},
                               m_work.path());
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(r.err, QString());
-        EXPECT_TRUE(readAll(file("out.ild")) == reference);
+        EXPECT_TRUE(readFile(file("out.ild")) == reference);
         // Standard output, when it is a pipe, takes the same bytes.
         const Outcome piped = run(QStringList{"--export", "-"} + c.options + QStringList{"figure.orvanta"},
                                   m_work.path());
         EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
-        EXPECT_TRUE(piped.out == reference);
+        EXPECT_TRUE(bytesOf(piped.out) == reference);
     }
     // Every design into a folder as NAME.ild.
     ASSERT_TRUE(m_work.mkdir(QStringLiteral("out")));
     const Outcome r = run({"--output-dir", "out", "figure.orvanta", "longer.orvanta"}, m_work.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(readAll(file("out/figure.ild")) == windowSave(file("figure.orvanta"), sequence::IldaFormat::Indexed));
-    EXPECT_TRUE(readAll(file("out/longer.ild")) == windowSave(file("longer.orvanta"), sequence::IldaFormat::Indexed));
+    EXPECT_TRUE(readFile(file("out/figure.ild")) == windowSave(file("figure.orvanta"), sequence::IldaFormat::Indexed));
+    EXPECT_TRUE(readFile(file("out/longer.ild")) == windowSave(file("longer.orvanta"), sequence::IldaFormat::Indexed));
 }
 
 TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
@@ -195,21 +188,21 @@ TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
     // Opened: the frame at the envelopes' first column.
     const Outcome opened = run({"--preview-png", "opened.png", "figure.orvanta"}, m_work.path());
     EXPECT_EQ(opened.status, 0) << opened.err.toStdString();
-    const QByteArray reference = windowPreview(file("figure.orvanta"), false);
+    const Bytes reference = windowPreview(file("figure.orvanta"), false);
     ASSERT_GT(reference.size(), 0);
-    EXPECT_TRUE(readAll(file("opened.png")) == reference);
+    EXPECT_TRUE(readFile(file("opened.png")) == reference);
     const Outcome piped = run({"--preview-png", "-", "figure.orvanta"}, m_work.path());
     EXPECT_EQ(piped.status, 0) << piped.err.toStdString();
-    EXPECT_TRUE(piped.out == reference);
+    EXPECT_TRUE(bytesOf(piped.out) == reference);
 
     // A playback to its end shows the last frame; --frames changes which one that is.
     const Outcome last = run({"--preview-png", "last.png", "--frames", "20", "--frame", "20", "figure.orvanta"},
                              m_work.path());
     EXPECT_EQ(last.status, 0) << last.err.toStdString();
-    const QByteArray played = windowPreview(file("short.orvanta"), true);
+    const Bytes played = windowPreview(file("short.orvanta"), true);
     ASSERT_GT(played.size(), 0);
     EXPECT_NE(played, reference);
-    EXPECT_TRUE(readAll(file("last.png")) == played);
+    EXPECT_TRUE(readFile(file("last.png")) == played);
 }
 
 // Every refusal and failure: its exit status, its one line on standard error, and the files it
@@ -392,7 +385,7 @@ TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_EQ(readAll(file("out.ild")), QByteArray("older"));
+    EXPECT_EQ(readFile(file("out.ild")), bytesOf("older"));
     EXPECT_EQ(m_work.entryList(QDir::Files | QDir::Hidden), QStringList({"heavy.orvanta", "out.ild"}));
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 // The two values a frame's colours run through: the mixed cycle's position and the preview colour.
 struct ColorState {
-    std::uint8_t CurColor = 0;
-    Rgb DrawColor = kRed;
+    std::uint8_t cyclePosition = 0;
+    Rgb previewColor = kRed;
 };
 
-std::uint8_t nextColorOf(ColorState& state, std::uint8_t code)
+std::uint8_t nextColorOf(ColorState& state, ColorChoice choice)
 {
-    return nextColor(code, state.CurColor, state.DrawColor);
+    return nextColor(choice, state.cyclePosition, state.previewColor);
 }
 
 struct Expected {
@@ -40,12 +40,12 @@ TEST(NextColor, FixedCodesSetTheirColourAndLeaveTheCycleAlone)
     for (std::uint8_t code = 0; code < kTable.size(); ++code) {
         SCOPED_TRACE(int(code));
         ColorState state;
-        state.CurColor = 3;
-        state.DrawColor = rgb(1, 2, 3);
+        state.cyclePosition = 3;
+        state.previewColor = rgb(1, 2, 3);
         for (int call = 0; call < 3; ++call) {
-            EXPECT_EQ(nextColorOf(state, code), kTable[code].index);
-            EXPECT_EQ(state.DrawColor, kTable[code].color);
-            EXPECT_EQ(state.CurColor, 3);
+            EXPECT_EQ(nextColorOf(state, ColorChoice(code)), kTable[code].index);
+            EXPECT_EQ(state.previewColor, kTable[code].color);
+            EXPECT_EQ(state.cyclePosition, 3);
         }
     }
 }
@@ -53,14 +53,14 @@ TEST(NextColor, FixedCodesSetTheirColourAndLeaveTheCycleAlone)
 TEST(NextColor, MixedCycleRunsRedToMagentaAndWraps)
 {
     ColorState state;
-    state.CurColor = 0;
+    state.cyclePosition = 0;
     const std::array<std::size_t, 7> order{0, 1, 2, 3, 4, 5, 0};
     for (std::size_t k = 0; k < order.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(nextColorOf(state, kColorMixed), kTable[order[k]].index);
-        EXPECT_EQ(state.DrawColor, kTable[order[k]].color);
+        EXPECT_EQ(nextColorOf(state, ColorChoice::Mixed), kTable[order[k]].index);
+        EXPECT_EQ(state.previewColor, kTable[order[k]].color);
     }
-    EXPECT_EQ(state.CurColor, 1);
+    EXPECT_EQ(state.cyclePosition, 1);
 }
 
 TEST(NextColor, MixedCycleTreatsAnyPositionFromFiveOnAsMagenta)
@@ -68,10 +68,10 @@ TEST(NextColor, MixedCycleTreatsAnyPositionFromFiveOnAsMagenta)
     for (std::uint8_t position : {std::uint8_t(5), std::uint8_t(6), std::uint8_t(200), std::uint8_t(255)}) {
         SCOPED_TRACE(int(position));
         ColorState state;
-        state.CurColor = position;
-        EXPECT_EQ(nextColorOf(state, kColorMixed), 48);
-        EXPECT_EQ(state.DrawColor, kMagenta);
-        EXPECT_EQ(state.CurColor, 0);
+        state.cyclePosition = position;
+        EXPECT_EQ(nextColorOf(state, ColorChoice::Mixed), 48);
+        EXPECT_EQ(state.previewColor, kMagenta);
+        EXPECT_EQ(state.cyclePosition, 0);
     }
 }
 
@@ -80,11 +80,11 @@ TEST(NextColor, UnknownCodesReturnZeroAndChangeNothing)
     for (int code : {7, 8, 100, 255}) {
         SCOPED_TRACE(code);
         ColorState state;
-        state.DrawColor = kBlue;
-        state.CurColor = 2;
-        EXPECT_EQ(nextColorOf(state, std::uint8_t(code)), 0);
-        EXPECT_EQ(state.DrawColor, kBlue);
-        EXPECT_EQ(state.CurColor, 2);
+        state.previewColor = kBlue;
+        state.cyclePosition = 2;
+        EXPECT_EQ(nextColorOf(state, ColorChoice(code)), 0);
+        EXPECT_EQ(state.previewColor, kBlue);
+        EXPECT_EQ(state.cyclePosition, 2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/design.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -7,13 +8,13 @@
 namespace orvanta::engine {
 namespace {
 
-TEST(FrameCount, WalksThroughTheReachableCounts)
+TEST(FrameCountButtons, WalkThroughTheReachableCounts)
 {
     using S = FrameCountStep;
     struct Step {
-        float from;
+        std::int32_t from;
         S step;
-        std::optional<float> to;
+        std::optional<std::int32_t> to;
     };
     const Step steps[] = {
         {100, S::More, 200},   {100, S::Fewer, 90},  {90, S::More, 100},           {200, S::Fewer, 100},
@@ -26,11 +27,11 @@ TEST(FrameCount, WalksThroughTheReachableCounts)
     }
 }
 
-TEST(FrameCount, ReachableCountsAreTensBelowAHundredAndHundredsAbove)
+TEST(FrameCountButtons, ReachTensBelowAHundredAndHundredsAbove)
 {
-    for (float f : {10.0f, 90.0f, 100.0f, 200.0f, 31900.0f, 32000.0f})
+    for (std::int32_t f : {10, 90, 100, 200, 31900, 32000})
         EXPECT_TRUE(isReachableFrameCount(f)) << f;
-    for (float f : {0.0f, 5.0f, 95.0f, 150.0f, 32100.0f, 100.5f, -100.0f})
+    for (std::int32_t f : {0, 5, 95, 150, 32100, 101, -100})
         EXPECT_FALSE(isReachableFrameCount(f)) << f;
 }
 
@@ -42,9 +43,9 @@ TEST(Design, ANewDesignIsTheStartUpDesign)
     EXPECT_EQ(d.factor1(), 1.0);
     EXPECT_EQ(d.factor2(), 1.0);
     EXPECT_EQ(d.pointStep, 15);
-    EXPECT_EQ(d.frameCount, 100.0f);
-    EXPECT_EQ(d.algorithm, kAlgFloat);
-    EXPECT_EQ(d.color, 0);
+    EXPECT_EQ(d.frameCount, 100);
+    EXPECT_EQ(d.algorithm, Algorithm::Float);
+    EXPECT_EQ(d.color, ColorChoice::Red);
 }
 
 TEST(Design, FramesReadTheFactorsInFiftiethsAndEveryParameter)
@@ -52,15 +53,15 @@ TEST(Design, FramesReadTheFactorsInFiftiethsAndEveryParameter)
     Design d;
     d.factor1Scroll = -75;
     d.factor2Scroll = 76;
-    d.algorithm = kAlgInteger;
-    d.color = limits::kColorMixed;
+    d.algorithm = Algorithm::Integer;
+    d.color = engine::ColorChoice::Mixed;
     d.showPoints = true;
     d.pointStep = 2;
     const FrameParameters p = frameParameters(d);
     EXPECT_EQ(p.factor1, -1.5);
     EXPECT_EQ(p.factor2, 1.52);
-    EXPECT_EQ(p.algorithm, kAlgInteger);
-    EXPECT_EQ(p.color, limits::kColorMixed);
+    EXPECT_EQ(p.algorithm, Algorithm::Integer);
+    EXPECT_EQ(p.color, engine::ColorChoice::Mixed);
     EXPECT_TRUE(p.showPoints);
 
     const auto frame = frameOf(d, 52, 26);

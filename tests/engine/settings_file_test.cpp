@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 namespace orvanta::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using testing::Bytes;
+using testing::readFile;
+using testing::writeFile;
 
 // A fresh directory for each test, removed afterwards.
 class SettingsFileTest : public ::testing::Test {
@@ -33,17 +35,6 @@ protected:
     {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
-    }
-
-    void writeBytes(const Bytes& bytes) const
-    {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Bytes readBytes() const
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     fs::path m_dir;
@@ -78,16 +69,16 @@ TEST_F(SettingsFileTest, ReadsAndWritesTheLayout)
         SCOPED_TRACE(c.name);
         fs::remove(m_path);
         if (c.before)
-            writeBytes(*c.before);
+            writeFile(m_path, *c.before);
 
         const std::optional<StoredSettings> read = readSettingsFile(m_path);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->step, c.step);
         EXPECT_EQ(read->flag, c.flag);
-        EXPECT_EQ(readBytes(), c.before.value_or(Bytes{})) << "reading must not change the file";
+        EXPECT_EQ(readFile(m_path), c.before.value_or(Bytes{})) << "reading must not change the file";
 
         EXPECT_TRUE(writeSettingsFile(m_path, c.sliderValue, c.writtenFlag));
-        EXPECT_EQ(readBytes(), c.after);
+        EXPECT_EQ(readFile(m_path), c.after);
     }
 }
 
@@ -110,21 +101,18 @@ TEST_F(SettingsFileTest, DirectoryInThePlaceOfTheFileFails)
 TEST_F(SettingsFileTest, AHardLinkedFileIsReadButNeverWritten)
 {
     const fs::path other = m_dir / "other";
-    {
-        std::ofstream out(other, std::ios::binary);
-        out << "keep";
-    }
+    writeFile(other, Bytes{'k', 'e', 'e', 'p'});
     fs::create_hard_link(other, m_path);
     const std::optional<StoredSettings> read = readSettingsFile(m_path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->step, std::int16_t('k' | ('e' << 8)));
     EXPECT_FALSE(writeSettingsFile(m_path, 15, 1));
-    EXPECT_EQ(readBytes(), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(readFile(m_path), (Bytes{'k', 'e', 'e', 'p'}));
 
     // With its other name gone it is the program's own file again.
     fs::remove(other);
     EXPECT_TRUE(writeSettingsFile(m_path, 15, 1));
-    EXPECT_EQ(readBytes(), (Bytes{15, 0, 1, 0}));
+    EXPECT_EQ(readFile(m_path), (Bytes{15, 0, 1, 0}));
 }
 
 TEST_F(SettingsFileTest, AFifoAtTheNameIsPassedOverWithoutWaiting)

@@ -292,9 +292,9 @@ TEST(Presets, PressTheFirstColumnAndSetFactorsAndStepKeepingTheRest)
 {
     Design start;
     start.amplitude = breakpointsOf({{2, 52}, {100, 10}, {492, 52}});
-    start.color = limits::kColorMixed;
-    start.algorithm = limits::kAlgInteger;
-    start.frameCount = 400.0f;
+    start.color = engine::ColorChoice::Mixed;
+    start.algorithm = engine::Algorithm::Integer;
+    start.frameCount = 400;
     start.showPoints = true;
 
     const auto& list = presets();
@@ -305,9 +305,9 @@ TEST(Presets, PressTheFirstColumnAndSetFactorsAndStepKeepingTheRest)
     EXPECT_EQ(star.design.design.factor1Scroll, -75);
     EXPECT_EQ(star.design.design.factor2Scroll, 76);
     EXPECT_EQ(star.design.design.pointStep, 2);
-    EXPECT_EQ(star.design.design.color, limits::kColorMixed);
-    EXPECT_EQ(star.design.design.algorithm, limits::kAlgInteger);
-    EXPECT_EQ(star.design.design.frameCount, 400.0f);
+    EXPECT_EQ(star.design.design.color, engine::ColorChoice::Mixed);
+    EXPECT_EQ(star.design.design.algorithm, engine::Algorithm::Integer);
+    EXPECT_EQ(star.design.design.frameCount, 400);
     EXPECT_TRUE(star.design.design.showPoints);
     EXPECT_EQ(star.lastPress, (LastPress{52, 3}));
 

@@ -54,7 +54,7 @@ std::string point(int x, int y, engine::Rgb c, int w)
 }
 std::string fore(engine::Rgb c) { return "fore " + std::to_string(c); }
 
-TEST(DrawGridsTest, GridLinesEveryTwentyPixelsKeptAsBackground)
+TEST(PanelGrids, GridLinesEveryTwentyPixelsKeptAsBackground)
 {
     struct Case {
         float width, height;
@@ -63,9 +63,9 @@ TEST(DrawGridsTest, GridLinesEveryTwentyPixelsKeptAsBackground)
     for (const Case& c : {Case{495, 103, 25, 6}, Case{500, 121, 26, 7}}) {
         SCOPED_TRACE(c.width);
         RecordingSurface amplitude{c.width, c.height};
-        RecordingSurface complex{c.width, c.height};
-        DrawGrids(amplitude, complex);
-        for (RecordingSurface* panel : {&amplitude, &complex}) {
+        RecordingSurface complexity{c.width, c.height};
+        drawPanelGrids(amplitude, complexity);
+        for (RecordingSurface* panel : {&amplitude, &complexity}) {
             std::vector<std::string> expected{fore(kGridColor)};
             for (int i = 0; i < c.verticals; ++i)
                 expected.push_back(describe({SurfaceOp::Line, float(20 * i), 0, float(20 * i), c.height, kGridColor, 1}));
@@ -82,7 +82,7 @@ TEST(DrawEnvelopeTest, PolylineWithGreenFirstRedLastAndBlackInnerDots)
 {
     const engine::Breakpoints envelope{{2, 52}, {100, 10}, {492, 52}};
     RecordingSurface panel;
-    panel.setForeColor(kGridColor); // as DrawGrids leaves it
+    panel.setForeColor(kGridColor); // as drawPanelGrids leaves it
     panel.ops.clear();
 
     drawEnvelope(envelope, panel);

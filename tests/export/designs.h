@@ -39,16 +39,16 @@ inline engine::Design goldenDesign()
     engine::Design d;
     d.amplitude = envelopeOfRows([](int c) { return 10 + c % 50; });
     d.complexity = envelopeOfRows([](int) { return 102; });
-    d.algorithm = limits::kAlgInteger;
+    d.algorithm = engine::Algorithm::Integer;
     d.pointStep = 30;
-    d.color = limits::kColorMixed;
+    d.color = engine::ColorChoice::Mixed;
     d.frameCount = 10;
     return d;
 }
 
 // Envelopes that zigzag, so that neighbouring frames differ: amplitudes 5..101, complexities
 // 2..32, about 700 points a frame at the start-up step 15.
-inline engine::Design shapedDesign(float frameCount = 60)
+inline engine::Design shapedDesign(std::int32_t frameCount = 60)
 {
     engine::Design d;
     d.amplitude = envelopeOfRows([](int c) { return 3 + (c * 37) % 97; }, 5);

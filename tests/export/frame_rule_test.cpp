@@ -17,7 +17,7 @@ namespace {
 TEST(FrameRule, ColumnsOfFirstSecondMiddleAndLastFrames)
 {
     struct Row {
-        float frames;
+        std::int32_t frames;
         std::array<std::int32_t, 5> columns; // i = 1, 2, N/2, N-1, N
     };
     constexpr std::array<Row, 5> kTable{{
@@ -28,7 +28,7 @@ TEST(FrameRule, ColumnsOfFirstSecondMiddleAndLastFrames)
         {32000, {2, 2, 247, 491, 492}},
     }};
     for (const Row& row : kTable) {
-        const auto n = std::int32_t(row.frames);
+        const std::int32_t n = row.frames;
         const std::array<std::int32_t, 5> frames{1, 2, n / 2, n - 1, n};
         for (std::size_t k = 0; k < frames.size(); ++k) {
             SCOPED_TRACE(::testing::Message() << "N " << n << " frame " << frames[k]);
@@ -36,16 +36,16 @@ TEST(FrameRule, ColumnsOfFirstSecondMiddleAndLastFrames)
         }
     }
     // The double-precision product falls just below the multiple at these.
-    EXPECT_EQ(frameColumn(15, 30.0f), 246);
-    EXPECT_EQ(frameColumn(998, 1000.0f), 491);
-    EXPECT_EQ(frameColumn(999, 1000.0f), 491);
+    EXPECT_EQ(frameColumn(15, 30), 246);
+    EXPECT_EQ(frameColumn(998, 1000), 491);
+    EXPECT_EQ(frameColumn(999, 1000), 491);
 }
 
 TEST(FrameRule, EveryFrameOfEveryFrameCountReadsTheSampledColumns)
 {
     for (int n = 10; n <= 32000; n += n < 100 ? 10 : 100) {
         for (int i = 1; i <= n; ++i) {
-            const auto column = frameColumn(i, float(n));
+            const auto column = frameColumn(i, n);
             ASSERT_GE(column, 2) << n << " " << i;
             ASSERT_LE(column, 492) << n << " " << i;
         }
@@ -95,11 +95,11 @@ TEST(FrameRule, FlatStartUpEnvelopesGiveTheStartUpFrameEverywhere)
 TEST(FrameRule, SequenceLengthIsTheFrameCountWithinASixteenBitCount)
 {
     engine::Design design;
-    for (float n : {10.0f, 100.0f, 32000.0f}) {
+    for (std::int32_t n : {10, 100, 32000}) {
         design.frameCount = n;
-        EXPECT_EQ(sequenceLength(design), std::int32_t(n));
+        EXPECT_EQ(sequenceLength(design), n);
     }
-    design.frameCount = 40000.0f;
+    design.frameCount = 40000;
     EXPECT_THROW(sequenceLength(design), engine::ConversionOverflow);
 }
 

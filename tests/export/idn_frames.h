@@ -24,7 +24,7 @@ inline std::shared_ptr<const engine::Frame> heavyFrame()
     engine::Design design;
     design.pointStep = 1;
     design.showPoints = true;
-    design.color = engine::limits::kColorMixed;
+    design.color = engine::ColorChoice::Mixed;
     return frameAt(envelope::sampled(design), 1);
 }
 

@@ -11,7 +11,7 @@
 #include "engine/colors.h"
 #include "engine/frame.h"
 #include "engine/numeric.h"
-#include "tests/export/point_list.h"
+#include "tests/export/given_points.h"
 
 namespace orvanta::sequence {
 namespace {
@@ -23,7 +23,7 @@ std::int8_t asSigned(std::uint8_t byte)
     return std::int8_t(byte);
 }
 
-TEST(ConvertValue, XIsCentredOn127WithoutAJump)
+TEST(IldaCoordinates, XIsCentredOn127WithoutAJump)
 {
     struct Case {
         std::uint8_t value, result;
@@ -33,14 +33,14 @@ TEST(ConvertValue, XIsCentredOn127WithoutAJump)
         {128, 1}, {129, 2}, {200, 73}, {254, 127}, {255, 127},
     }};
     for (const Case& c : kTable)
-        EXPECT_EQ(ConvertValue(c.value), c.result) << int(c.value);
+        EXPECT_EQ(toIldaX(c.value), c.result) << int(c.value);
 
     // Every step of the coordinate is one step of the signed coordinate, also across the centre.
     for (int v = 1; v <= 254; ++v)
-        ASSERT_EQ(asSigned(ConvertValue(std::uint8_t(v))) - asSigned(ConvertValue(std::uint8_t(v - 1))), 1) << v;
+        ASSERT_EQ(asSigned(toIldaX(std::uint8_t(v))) - asSigned(toIldaX(std::uint8_t(v - 1))), 1) << v;
 }
 
-TEST(ConvertValue, YIsTurnedOverAroundRow127)
+TEST(IldaCoordinates, YIsTurnedOverAroundRow127)
 {
     struct Case {
         std::uint8_t value, result;
@@ -49,10 +49,10 @@ TEST(ConvertValue, YIsTurnedOverAroundRow127)
         {0, 127}, {12, 115}, {126, 1}, {127, 0}, {128, 255}, {129, 254}, {242, 141}, {255, 128},
     }};
     for (const Case& c : kTable)
-        EXPECT_EQ(ConvertValueY(c.value), c.result) << int(c.value);
+        EXPECT_EQ(toIldaY(c.value), c.result) << int(c.value);
 
     for (int v = 1; v <= 255; ++v)
-        ASSERT_EQ(asSigned(ConvertValueY(std::uint8_t(v))) - asSigned(ConvertValueY(std::uint8_t(v - 1))), -1) << v;
+        ASSERT_EQ(asSigned(toIldaY(std::uint8_t(v))) - asSigned(toIldaY(std::uint8_t(v - 1))), -1) << v;
 }
 
 TEST(IldaHeaders, FrameAndEndHeadersByteForByte)
@@ -80,17 +80,17 @@ TEST(IldaHeaders, FrameAndEndHeadersByteForByte)
 
 class FrameRecords : public ::testing::Test {
 protected:
-    void setPoints(std::initializer_list<std::array<float, 3>> points) { list.set(points); }
-    engine::Frame frame() const { return testing::frameOf(list); }
+    void setPoints(std::initializer_list<std::array<float, 3>> given) { points.set(given); }
+    engine::Frame frame() const { return testing::frameOf(points); }
 
-    testing::PointList list;
+    testing::GivenPoints points;
 };
 
 TEST_F(FrameRecords, CoordinatesRoundToNearestWithTiesToEven)
 {
     // Index 0, the curve's start point, is not written: out of range it would throw.
-    list.x[0] = 300.0f;
-    list.y[0] = -5.0f;
+    points.x[0] = 300.0f;
+    points.y[0] = -5.0f;
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 192}});
     Bytes out;
     appendFrameRecords(out, frame());
@@ -106,7 +106,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
 {
     setPoints({{127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 0},
                {127, 127, 0}, {127, 127, 0}, {127, 127, 0}, {127, 127, 192}});
-    list.colorChoice = 6;
+    points.colorChoice = engine::ColorChoice::Mixed;
     // Twice: a frame written before leaves nothing behind for the next.
     for (int k = 0; k < 2; ++k) {
         Bytes out;
@@ -117,7 +117,7 @@ TEST_F(FrameRecords, MixedColoursStartAtRedInEveryFrame)
             EXPECT_EQ(out[j * kIldaRecordSize + 7], colours[j]) << "record " << j;
     }
 
-    list.colorChoice = 2;
+    points.colorChoice = engine::ColorChoice::Blue;
     Bytes out;
     appendFrameRecords(out, frame());
     for (std::size_t j = 0; j < 8; ++j)
@@ -200,22 +200,22 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
     constexpr Rgb3 red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
         yellow{255, 255, 0}, magenta{255, 0, 255}, black{0, 0, 0};
     struct Case {
-        std::uint8_t mode;
+        engine::ColorChoice mode;
         std::array<Rgb3, 4> lit;
     };
     const std::array<Case, 8> kTable{{
-        {0, {red, red, red, red}},
-        {1, {green, green, green, green}},
-        {2, {blue, blue, blue, blue}},
-        {3, {white, white, white, white}},
-        {4, {yellow, yellow, yellow, yellow}},
-        {5, {magenta, magenta, magenta, magenta}},
-        {6, {red, green, blue, white}},  // the mixed cycle from red in every frame
-        {7, {red, red, red, red}},       // no such mode: palette index 0, as format 0 writes
+        {engine::ColorChoice::Red, {red, red, red, red}},
+        {engine::ColorChoice::Green, {green, green, green, green}},
+        {engine::ColorChoice::Blue, {blue, blue, blue, blue}},
+        {engine::ColorChoice::White, {white, white, white, white}},
+        {engine::ColorChoice::Yellow, {yellow, yellow, yellow, yellow}},
+        {engine::ColorChoice::Magenta, {magenta, magenta, magenta, magenta}},
+        {engine::ColorChoice::Mixed, {red, green, blue, white}}, // the mixed cycle from red in every frame
+        {engine::ColorChoice(7), {red, red, red, red}}, // no such choice: palette index 0, as format 0 writes
     }};
     for (const Case& c : kTable) {
         SCOPED_TRACE(int(c.mode));
-        list.colorChoice = c.mode;
+        points.colorChoice = c.mode;
         const auto rgb = colours();
         ASSERT_EQ(rgb.size(), 7u);
         for (std::size_t j = 0; j < 4; ++j)
@@ -224,14 +224,14 @@ TEST_F(TrueColorRecords, EveryColourModeAgainstItsRecords)
             EXPECT_EQ(rgb[j], black) << "record " << j;
     }
     // The blanked points take their turns in the cycle, as in format 0.
-    list.colorChoice = 6;
+    points.colorChoice = engine::ColorChoice::Mixed;
     EXPECT_EQ(frame().color, (std::vector<std::uint8_t>{0, 0, 24, 40, 56, 16, 48, 0}));
 }
 
 TEST_F(TrueColorRecords, SamePointsAndStatusAsFormat0)
 {
     setPoints({{127.4f, 127.5f, 0}, {128.5f, 126.5f, 64}, {11.5f, 242.5f, 0}, {255.4f, -0.5f, 192}});
-    list.colorChoice = 6;
+    points.colorChoice = engine::ColorChoice::Mixed;
     Bytes indexed;
     Bytes trueColour;
     appendFrameRecords(indexed, frame());

@@ -28,13 +28,14 @@
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using orvanta::testing::Bytes;
 using engine::Design;
 using envelope::SampledDesign;
 using testing::OutputLog;
@@ -85,16 +86,16 @@ std::vector<SequenceCase> sequenceCases()
 {
     Design quellinLight = testing::presetDesign("Quellin");
     quellinLight.pointStep = 30;
-    quellinLight.color = limits::kColorMixed;
+    quellinLight.color = engine::ColorChoice::Mixed;
     quellinLight.frameCount = 400;
     Design heavy;
     heavy.pointStep = 1;
     heavy.showPoints = true;
-    heavy.color = limits::kColorMixed;
+    heavy.color = engine::ColorChoice::Mixed;
     heavy.frameCount = 30;
     Design shared = testing::shapedDesign(700); // neighbouring frames share columns
-    shared.algorithm = limits::kAlgInteger;
-    shared.color = 5;
+    shared.algorithm = engine::Algorithm::Integer;
+    shared.color = engine::ColorChoice::Magenta;
     shared.factor1Scroll = 31;
     shared.factor2Scroll = -92;
     return {
@@ -163,9 +164,9 @@ std::vector<ChangeCase> changeCases()
 {
     return {
         {"ColourChoices",
-         {{2, [](Design& d) { d.color = limits::kColorMixed; }},
-          {19, [](Design& d) { d.color = 2; }},
-          {20, [](Design& d) { d.color = limits::kColorMixed; }}}},
+         {{2, [](Design& d) { d.color = engine::ColorChoice::Mixed; }},
+          {19, [](Design& d) { d.color = engine::ColorChoice::Blue; }},
+          {20, [](Design& d) { d.color = engine::ColorChoice::Mixed; }}}},
         {"FactorsAndShowPoints",
          {{1, [](Design& d) { d.factor1Scroll = 31; }},
           {8, [](Design& d) { d.showPoints = true; }},
@@ -173,7 +174,7 @@ std::vector<ChangeCase> changeCases()
           {39, [](Design& d) { d.showPoints = false; }}}},
         {"PresetsAndAlgorithm",
          {{4, [](Design& d) { usePreset(d, "Quellin"); }},
-          {5, [](Design& d) { d.algorithm = limits::kAlgInteger; }},
+          {5, [](Design& d) { d.algorithm = engine::Algorithm::Integer; }},
           {32, [](Design& d) { usePreset(d, "Star"); }},
           {33, [](Design& d) { d.pointStep = 4; }}}},
         {"EveryFrameChanges",
@@ -202,7 +203,7 @@ TEST_P(ChangedDuringTheSave, AppliesFromTheNextFrameWritten)
     const std::int32_t frames = 60;
     // designs[i]: the design in force for frame i.
     std::vector<std::shared_ptr<const SampledDesign>> designs(std::size_t(frames) + 1);
-    Design design = testing::shapedDesign(float(frames));
+    Design design = testing::shapedDesign(frames);
     for (std::int32_t i = 1; i <= frames; ++i) {
         if (const auto it = c.changes.find(i - 1); it != c.changes.end())
             it->second(design);
@@ -246,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedDuringTheSave, ::testing::ValuesIn(chan
 TEST(SaveJob, DesignsHandedOverFromAnotherThreadApplyFrameByFrame)
 {
     Design a = testing::shapedDesign(1500);
-    a.color = 0;
+    a.color = engine::ColorChoice::Red;
     Design b = a;
-    b.color = 1;
+    b.color = engine::ColorChoice::Green;
     b.factor1Scroll = 62;
     const auto sampledA = testing::sharedSampled(a);
     const auto sampledB = testing::sharedSampled(b);
@@ -315,12 +316,6 @@ TEST(SaveJob, DesignsHandedOverFromAnotherThreadApplyFrameByFrame)
     }
 }
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A long save of heavy frames that a cancel interrupts.
 Design longSave()
 {
@@ -369,7 +364,7 @@ TEST(SaveJob, CancelLeavesNoFileAndTheOlderFileUntouched)
 
             EXPECT_FALSE(finished.load());
             EXPECT_LT(written.load(), 32000);
-            EXPECT_EQ(readText(path), "older");
+            EXPECT_EQ(orvanta::testing::readFile(path), (Bytes{'o', 'l', 'd', 'e', 'r'}));
             EXPECT_EQ(folder.names(), std::vector<std::string>{"figure.ild"});
         }
     }

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,21 +21,18 @@
 #include "tests/export/designs.h"
 #include "tests/export/memory_output.h"
 #include "tests/export/run_save_job.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/export/temporary_folder.h"
 
 namespace orvanta::sequence {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using orvanta::testing::Bytes;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using testing::OutputLog;
 using testing::TemporaryFolder;
-
-Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Bytes golden(const std::string& name)
 {
@@ -136,7 +131,7 @@ TEST(Save, TrueColourHoldsTheSequenceOfFormat0InTheColoursOfThePreview)
 {
     // Float algorithm: every frame ends with its blanked return path.
     engine::Design design = testing::shapedDesign(10);
-    design.color = engine::limits::kColorMixed;
+    design.color = engine::ColorChoice::Mixed;
     const Saved indexedSave = save(design);
     const Saved trueColourSave = save(design, IldaFormat::TrueColor);
 
@@ -173,10 +168,7 @@ TEST(Save, RoundTripThroughAFileReplacesALongerOlderFile)
 {
     const TemporaryFolder folder;
     const auto path = folder.path() / "figure.ild";
-    {
-        std::ofstream older(path, std::ios::binary);
-        older << std::string(5000, 'x');
-    }
+    writeFile(path, Bytes(5000, 'x'));
     std::string error;
     auto out = AtomicFiles().open(path.string(), error);
     ASSERT_TRUE(out) << error;
@@ -205,9 +197,9 @@ TEST(Save, MixedColoursRestartInEveryFrame)
 {
     engine::Design design;
     design.pointStep = 16; // 585 curve points: the frame computation leaves the cycle at white
-    design.color = engine::limits::kColorMixed;
+    design.color = engine::ColorChoice::Mixed;
     design.frameCount = 10;
-    ASSERT_NE(frameAt(envelope::sampled(design), 1)->curColorAfter, 0);
+    ASSERT_NE(frameAt(envelope::sampled(design), 1)->cyclePositionAfter, 0);
 
     const auto file = testing::readIlda(save(design).log.bytes);
 

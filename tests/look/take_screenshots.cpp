@@ -38,6 +38,7 @@
 #include <cstdlib>
 
 #include "engine/limits.h"
+#include "engine/settings_file.h"
 #include "envelope/envelope_panels.h"
 #include "window/app_icon.h"
 #include "window/main_window.h"
@@ -290,7 +291,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(out.path());
 
     QTemporaryDir settings; // start as on a first run, without saved settings
-    const QString settingsPath = settings.filePath(QStringLiteral("vortel.dat"));
+    const QString settingsPath = settings.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName));
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;
     QString widestFactor;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -82,7 +83,9 @@ using orvanta::testing::HookedOutputs;
 using orvanta::testing::part;
 using orvanta::testing::readFile;
 using orvanta::testing::readIlda;
+using orvanta::testing::settingsFileName;
 using orvanta::testing::snapshot;
+using orvanta::testing::writeFile;
 using orvanta::window::DesktopPlatform;
 using orvanta::window::MainWindow;
 using orvanta::window::SaveFileOutputs;
@@ -118,13 +121,6 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-
-void writeFile(const QString& path, const Bytes& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
-}
 
 Bytes text(const char* s)
 {
@@ -290,7 +286,7 @@ TEST(SettingsFaultTest, AnyLengthAndContentStartsAndIsWrittenBackInPlace)
             shown += std::to_string(v) + " ";
         SCOPED_TRACE("settings file { " + shown + "}");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+        const QString path = dir.filePath(settingsFileName());
         writeFile(path, bytes);
 
         const auto at = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : std::uint8_t(0); };
@@ -316,9 +312,9 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
 {
     QTemporaryDir dir;
     // A directory where the file should be.
-    const QString folder = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString folder = dir.filePath(settingsFileName());
     ASSERT_TRUE(QDir().mkdir(folder));
-    // A plain file where a folder should be: no one, root included, opens "<file>/vortel.dat".
+    // A plain file where a folder should be: no one, root included, opens "<file>/<settings file>".
     const QString plain = dir.filePath(QStringLiteral("plain"));
     writeFile(plain, {5, 0, 1, 0});
 
@@ -327,10 +323,10 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
         QString path;
     };
     const Case cases[] = {
-        {"directory named vortel.dat", folder},
-        {"unreadable: a path through a file", plain + QStringLiteral("/vortel.dat")},
-        {"working directory that cannot be written", QStringLiteral("/proc/self/orvanta-test/vortel.dat")},
-        {"missing folder", dir.filePath(QStringLiteral("gone/vortel.dat"))},
+        {"a directory at the settings file's name", folder},
+        {"unreadable: a path through a file", plain + QLatin1Char('/') + settingsFileName()},
+        {"working directory that cannot be written", QStringLiteral("/proc/self/orvanta-test/") + settingsFileName()},
+        {"missing folder", dir.filePath(QStringLiteral("gone/") + settingsFileName())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +348,7 @@ TEST(SettingsFaultTest, UnusableSettingsPathStillStartsAndCloses)
 TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString path = dir.filePath(settingsFileName());
     writeFile(path, {5, 0, 1, 0, 42});
     MOUNT_OR_SKIP(ro, Mount::readOnly(dir.path(), error));
     const Started run = startAndClose(path);
@@ -369,7 +365,7 @@ TEST(SettingsFaultTest, ReadOnlyWorkingDirectoryKeepsItsFile)
 TEST(SettingsFaultTest, ReadOnlySettingsFileIsStillRead)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+    const QString path = dir.filePath(settingsFileName());
     writeFile(path, {3, 0, 1, 0});
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     const Started run = startAndClose(path);
@@ -416,7 +412,7 @@ TEST(SettingsFaultTest, LinksAndSpecialFilesAtTheNameAreNeitherReadNorWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("vortel.dat"));
+        const QString path = dir.filePath(settingsFileName());
         const QByteArray name = QFile::encodeName(path);
         int socketFd = -1;
         switch (c.kind) {
@@ -510,7 +506,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
 
     FakeDesktop desktop;
     SaveFileOutputs files;
-    MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    MainWindow window(desktop, files, dir.filePath(settingsFileName()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
@@ -582,7 +578,7 @@ protected:
     void TearDown() override { m_files.beforeFirstWrite = nullptr; }
 
     MainWindow& window() { return *m_window; }
-    QString settingsPath() const { return m_settings.filePath(QStringLiteral("vortel.dat")); }
+    QString settingsPath() const { return m_settings.filePath(settingsFileName()); }
     QString outPath(const char* name) const { return m_out.filePath(QString::fromLatin1(name)); }
     void setFrameCount(float frames)
     {
@@ -628,7 +624,7 @@ protected:
         const Bytes bytes = readFile(path);
         const auto file = readIlda(bytes);
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-        EXPECT_EQ(int(file.frames.size()), int(window().design().frameCount));
+        EXPECT_EQ(int(file.frames.size()), window().design().frameCount);
         std::size_t records = 0;
         for (const auto& frame : file.frames)
             records += frame.records.size();
@@ -876,7 +872,7 @@ TEST_F(SaveFaultTest, FullDiskKeepsTheOlderFile)
     writeFile(path, older);
     const auto before = snapshot(disk);
     // 100 frames of a few hundred points: several times what the disk holds.
-    ASSERT_EQ(window().design().frameCount, 100.0f);
+    ASSERT_EQ(window().design().frameCount, 100);
     expectFailed(save(path), path, disk, before);
     EXPECT_EQ(readFile(path), older);
     expectWorking(window());
@@ -931,7 +927,7 @@ TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
     tiny.amplitude = {{2, 52}, {492, 52}};
     tiny.complexity = {{2, 101}, {492, 101}};
     tiny.pointStep = 30;
-    tiny.algorithm = 1;
+    tiny.algorithm = orvanta::engine::Algorithm::Integer;
     tiny.frameCount = 10;
     window().applyDesign(tiny);
     expectComplete(save(outPath("tiny.ild")), outPath("tiny.ild"));
@@ -1137,17 +1133,38 @@ private:
     QTimer m_timer;
 };
 
-// A termination request (SIGTERM, as a session ending sends) while the Save dialog is open ends
-// the dialog as a cancel, and the window closes at once with its settings kept. Nothing is saved
-// and no message claims a save.
-TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
+// One of the window's file dialogs: how the user opens it and the file they would go on to save.
+struct FileDialogCase {
+    const char* name;
+    const char* file;
+    void (*open)(MainWindow&);
+};
+
+void PrintTo(const FileDialogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void triggerAction(MainWindow& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(QLatin1StringView(name));
+    ASSERT_NE(action, nullptr) << "the window has no " << name << " action";
+    action->trigger();
+}
+
+class TerminationWhileAFileDialogIsOpen : public ::testing::TestWithParam<FileDialogCase> {};
+
+// A termination request (SIGTERM, as a session ending sends) while a file dialog is open (the
+// Save dialog, the design's or the picture's) ends the dialog as a cancel, and the window closes
+// at once with its settings kept. Nothing is saved and no message claims a save.
+TEST_P(TerminationWhileAFileDialogIsOpen, CancelsItAndCloses)
 {
     QTemporaryDir settings;
     QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("show.ild"));
+    const QString path = out.filePath(QLatin1StringView(GetParam().file));
     DesktopPlatform desktop;
     SaveFileOutputs files;
-    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+    MainWindow window(desktop, files, settings.filePath(settingsFileName()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
@@ -1175,62 +1192,26 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
             }
         }
     });
-    QTest::mouseClick(&part<QWidget>(window, "saveButton"), Qt::LeftButton);
+    GetParam().open(window);
 
-    EXPECT_GE(dialogTicks, 1) << "the save dialog never showed";
+    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
     EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
     EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isBusy());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QDir(out.path()).isEmpty());
-    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
+    EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{9, 0, 0, 0}));
 }
 
-// The same for the design and picture dialogs: the termination request ends the dialog as a
-// cancel and the window closes at once; nothing is written.
-TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
-{
-    QTemporaryDir settings;
-    QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("figure.orvanta"));
-    DesktopPlatform desktop;
-    SaveFileOutputs files;
-    MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
-
-    int dialogTicks = 0;
-    bool confirmedByUser = false;
-    ModalWatch watch([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->reject();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (dialogTicks++ == 0) {
-                ::raise(SIGTERM);
-            } else if (dialogTicks == 25) {
-                confirmedByUser = true;
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                name->setText(path);
-                QTest::keyClick(name, Qt::Key_Return);
-            } else if (dialogTicks > 50) {
-                static_cast<QDialog*>(dialog)->done(QDialog::Rejected); // the test gives up
-            }
-        }
-    });
-    auto* saveDesign = window.findChild<QAction*>(QStringLiteral("saveDesign"));
-    ASSERT_NE(saveDesign, nullptr) << "the window has no saveDesign action";
-    saveDesign->trigger();
-
-    EXPECT_GE(dialogTicks, 1) << "the dialog never showed";
-    EXPECT_FALSE(confirmedByUser) << "the dialog stayed open after the termination request";
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(QDir(out.path()).isEmpty());
-    EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{9, 0, 0, 0}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    SaveDialogFaultTest, TerminationWhileAFileDialogIsOpen,
+    ::testing::Values(
+        FileDialogCase{"SaveDialog", "show.ild",
+                       [](MainWindow& w) { QTest::mouseClick(&part<QWidget>(w, "saveButton"), Qt::LeftButton); }},
+        FileDialogCase{"DesignDialog", "figure.orvanta", [](MainWindow& w) { triggerAction(w, "saveDesign"); }},
+        FileDialogCase{"PictureDialog", "preview.png", [](MainWindow& w) { triggerAction(w, "savePreview"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The failure box shortens a path too wide for the screen in the middle, keeping its start and
 // its file name, and gives the whole message as the details.
@@ -1264,7 +1245,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             Failing desktop;
             desktop.path = missing;
             SaveFileOutputs files;
-            MainWindow window(desktop, files, settings.filePath(QStringLiteral("vortel.dat")));
+            MainWindow window(desktop, files, settings.filePath(settingsFileName()));
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             changeDesign(window, [](Design& d) { d.pointStep = 11; });
@@ -1304,7 +1285,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_FALSE(window.isVisible());
             EXPECT_FALSE(window.isBusy());
-            EXPECT_EQ(readFile(settings.filePath(QStringLiteral("vortel.dat"))), (Bytes{11, 0, 0, 0}));
+            EXPECT_EQ(readFile(settings.filePath(settingsFileName())), (Bytes{11, 0, 0, 0}));
             EXPECT_TRUE(QDir(out.path()).isEmpty());
         }
     }

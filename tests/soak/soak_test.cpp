@@ -46,6 +46,7 @@
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
 #include "tests/soak/window_session.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/main_window.h"
@@ -92,26 +93,23 @@ long envNumber(const char* name, long fallback)
 }
 
 // The frame counts the two buttons can reach from 100.
-bool reachableFrameCount(float f)
+bool reachableFrameCount(int n)
 {
-    const int n = int(f);
-    if (float(n) != f)
-        return false;
     return (n >= 10 && n <= 90 && n % 10 == 0) || (n >= 100 && n <= 32000 && n % 100 == 0);
 }
 
 // What the "+" and "--" buttons do to a frame count.
-float frameCountUp(float f)
+int frameCountUp(int f)
 {
-    if (f + 100.0f > 32000.0f)
+    if (f + 100 > 32000)
         return f;
-    return f < 100.0f ? f + 10.0f : f + 100.0f;
+    return f < 100 ? f + 10 : f + 100;
 }
 
-float frameCountDown(float f)
+int frameCountDown(int f)
 {
-    const float step = f > 100.0f ? 100.0f : 10.0f;
-    return f - step < 2.0f ? f : f - step;
+    const int step = f > 100 ? 100 : 10;
+    return f - step < 2 ? f : f - step;
 }
 
 // Frame i of the design's sequence as a save writes it: its header and records.
@@ -154,7 +152,7 @@ protected:
             keeper << "an older show that stays as it is";
         }
         ASSERT_TRUE(QDir(m_out.path()).mkdir(QStringLiteral("folder.ild")));
-        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(QStringLiteral("vortel.dat")));
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(orvanta::testing::settingsFileName()));
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         const MainWindow& w = *m_window;
@@ -350,7 +348,7 @@ protected:
         const Design before = design();
         const int index = chooseItem(algorithmList);
         if (index >= 0) {
-            EXPECT_EQ(design().algorithm, index);
+            EXPECT_EQ(design().algorithm, orvanta::engine::Algorithm(index));
         } else {
             EXPECT_EQ(design(), before);
         }
@@ -361,7 +359,7 @@ protected:
         const Design before = design();
         const int index = chooseItem(colorList);
         if (index >= 0) {
-            EXPECT_EQ(design().color, index);
+            EXPECT_EQ(design().color, orvanta::engine::ColorChoice(index));
         } else {
             EXPECT_EQ(design(), before);
         }
@@ -591,7 +589,7 @@ protected:
     void play()
     {
         keepSequenceShort();
-        const int n = int(design().frameCount);
+        const int n = design().frameCount;
         // A Stop at some frame, or none when the number lies past the end.
         const int stopAt = uniform(1, n + n / 3);
         const bool lively = chance(0.5);
@@ -753,7 +751,7 @@ protected:
         SCOPED_TRACE("save to " + path.toStdString() + (format == IldaFormat::Indexed ? ", format 0" : ", format 5")
                      + (kind == Kind::Quiet ? ", quiet" : kind == Kind::Lively ? ", lively" : ", held"));
         auto expectedEntries = snapshot(m_out.path());
-        const int n = int(design().frameCount);
+        const int n = design().frameCount;
         QSignalSpy finished(&window(), &MainWindow::saveFinished);
         m_desktop.failures.clear();
         m_desktop.savePath = path;
@@ -877,7 +875,7 @@ protected:
 
         EXPECT_TRUE(reachableFrameCount(d.frameCount)) << d.frameCount;
         EXPECT_EQ(d.frameCount, m_frameCount);
-        EXPECT_EQ(frameCountField->text(), QString::number(int(d.frameCount)));
+        EXPECT_EQ(frameCountField->text(), QString::number(d.frameCount));
         EXPECT_EQ(d.pointStep, pointStepSlider->value());
         EXPECT_EQ(d.factor1Scroll, factor1ScrollBar->value());
         EXPECT_EQ(d.factor2Scroll, factor2ScrollBar->value());
@@ -928,7 +926,7 @@ protected:
     FakeDesktop m_desktop;
     HookedOutputs m_files;
     std::unique_ptr<MainWindow> m_window;
-    float m_frameCount = 100.0f;
+    int m_frameCount = 100;
     Figures m_figures;
     std::vector<Design>* m_inForce = nullptr; // the designs of the save running, while one runs
 
@@ -987,7 +985,7 @@ TEST_F(SoakTest, RandomSessionKeepsTheWindowAndItsFilesSound)
     const int step = pointStepSlider->value();
     const bool dots = showPointsBox->isChecked();
     window().close();
-    const Bytes settings = readFile(m_settings.filePath(QStringLiteral("vortel.dat")));
+    const Bytes settings = readFile(m_settings.filePath(orvanta::testing::settingsFileName()));
     EXPECT_EQ(settings, (Bytes{std::uint8_t(step), 0, std::uint8_t(dots ? 1 : 0), 0}));
 }
 

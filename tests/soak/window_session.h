@@ -12,19 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
 #include "engine/frame.h"
 #include "export/output_file.h"
+#include "tests/support/files.h"
 #include "window/platform.h"
 
 namespace orvanta::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The window's own output files, with a hook that runs on the thread writing a file just before
 // its first bytes go out, with their number: the file is open then and not yet committed, so what
@@ -66,15 +63,6 @@ private:
 
     window::SaveFileOutputs m_files;
 };
-
-inline Bytes readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return {bytes.begin(), bytes.end()};
-}
 
 // Every entry of a folder with its contents (folders with none), to see what changed.
 inline std::map<QString, Bytes> snapshot(const QString& dir)

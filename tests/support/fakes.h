@@ -1,7 +1,7 @@
 #pragma once
 
-// Test doubles for the surfaces frames and envelopes are drawn on, and a point list that takes
-// frames one after another as the preview shows them.
+// Test doubles for the surfaces frames and envelopes are drawn on, and a drawer that keeps the
+// point list of the frames it draws one after another as the preview shows them.
 
 #include <algorithm>
 #include <array>
@@ -72,7 +72,7 @@ private:
 };
 
 // The read-outs a test follows, by what they show.
-enum class Caption { PointCount };
+enum class Caption { Points };
 
 // Keeps each read-out as the text its control would show, with a count of how often each was set.
 class RecordingCaptions {
@@ -109,7 +109,7 @@ public:
     {
         engine::drawFrame(*frame, *this);
         if (m_captions)
-            m_captions->setCaption(Caption::PointCount, std::to_string(frame->pointCount()));
+            m_captions->setCaption(Caption::Points, std::to_string(frame->pointCount()));
         shown.push_back(std::move(frame));
     }
 
@@ -119,33 +119,34 @@ private:
     RecordingCaptions* m_captions;
 };
 
-// The point list of the frames drawn so far, with the colour state the last frame left: a frame
-// that gives no curve points reads point 1 of the list before it, and a refused frame leaves the
-// list as it was.
-struct PointList {
+// Draws frames one after another as the preview shows them and keeps the point list of the last
+// one, with the colour state it left: a frame that gives no curve points reads point 1 of the list
+// before it, and a refused frame leaves the list as it was. The arrays end at the point arrays'
+// last index and sit in this order, so that a write past one of them shows in the next field.
+struct FrameDrawer {
     static constexpr int kSize = engine::kMaxPoint + 1;
-    std::uint8_t CurColor = 0;
-    std::int16_t PointCount = 0;
-    std::array<float, kSize> PointX{};
-    std::array<float, kSize> PointY{};
-    std::array<std::uint8_t, kSize> PointStatus{};
-    std::int16_t ShowPoints = 0; // true is -1
-    std::uint8_t AlgMode = engine::kAlgFloat;
-    engine::Rgb DrawColor = engine::kRed;
-    double Factor1 = 1.0;
-    double Factor2 = 1.0;
-    std::uint8_t ColorSel = 0;
+    std::uint8_t cyclePosition = 0;
+    std::int16_t pointCount = 0;
+    std::array<float, kSize> x{};
+    std::array<float, kSize> y{};
+    std::array<std::uint8_t, kSize> status{};
+    std::int16_t showPoints = 0; // true is -1; any value other than 0 counts as true
+    engine::Algorithm algorithm = engine::Algorithm::Float;
+    engine::Rgb previewColor = engine::kRed;
+    double factor1 = 1.0;
+    double factor2 = 1.0;
+    engine::ColorChoice colorChoice = engine::ColorChoice::Red;
 
     engine::FrameParameters parameters() const
     {
-        return {AlgMode, Factor1, Factor2, ColorSel, ShowPoints != 0, DrawColor};
+        return {algorithm, factor1, factor2, colorChoice, showPoints != 0, previewColor};
     }
 
-    // Computes the frame from the list's parameters, keeps it as the list and shows it.
+    // Computes the frame from the drawer's parameters, keeps its point list and shows it.
     void draw(RecordingPreview& preview, float amplitude, float complexity, std::uint8_t step)
     {
         std::optional<engine::Frame> frame =
-            engine::computeFrame(parameters(), amplitude, complexity, step, {PointX[1], PointY[1]});
+            engine::computeFrame(parameters(), amplitude, complexity, step, {x[1], y[1]});
         if (!frame)
             return;
         auto shown = std::make_shared<const engine::Frame>(std::move(*frame));
@@ -155,14 +156,14 @@ struct PointList {
 
     void take(const engine::Frame& frame)
     {
-        PointCount = frame.pointCount();
-        std::copy(frame.x.begin(), frame.x.end(), PointX.begin());
-        std::copy(frame.y.begin(), frame.y.end(), PointY.begin());
+        pointCount = frame.pointCount();
+        std::copy(frame.x.begin(), frame.x.end(), x.begin());
+        std::copy(frame.y.begin(), frame.y.end(), y.begin());
         const std::size_t first = frame.writesStartStatus ? 0 : 1;
         std::copy(frame.status.begin() + std::ptrdiff_t(first), frame.status.end(),
-                  PointStatus.begin() + std::ptrdiff_t(first));
-        CurColor = frame.curColorAfter;
-        DrawColor = frame.drawColorAfter;
+                  status.begin() + std::ptrdiff_t(first));
+        cyclePosition = frame.cyclePositionAfter;
+        previewColor = frame.previewColorAfter;
     }
 };
 

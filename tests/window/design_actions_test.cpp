@@ -26,12 +26,17 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
 using orvanta::engine::Design;
+using orvanta::testing::Bytes;
+using orvanta::testing::bytesOf;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using orvanta::testing::FakeDesktop;
 using orvanta::testing::part;
 using orvanta::window::MainWindow;
@@ -40,19 +45,6 @@ using orvanta::window::SurfaceWidget;
 namespace {
 
 using FileDialog = orvanta::window::Desktop::FileDialog;
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // Everything the window shows that belongs to the design or follows from it: the design, every
 // control, both panels and the preview.
@@ -139,7 +131,7 @@ class DesignActionsTest : public ::testing::Test {
 protected:
     std::unique_ptr<MainWindow> makeWindow(FakeDesktop& desktop)
     {
-        return std::make_unique<MainWindow>(desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
+        return std::make_unique<MainWindow>(desktop, m_files, m_dir.filePath(orvanta::testing::settingsFileName()));
     }
     MainWindow& window()
     {
@@ -179,8 +171,8 @@ protected:
         d.factor1Scroll = -75;
         d.factor2Scroll = 76;
         d.pointStep = 2;
-        d.algorithm = 1;
-        d.color = 6;
+        d.algorithm = orvanta::engine::Algorithm::Integer;
+        d.color = orvanta::engine::ColorChoice::Mixed;
         d.showPoints = true;
         d.frameCount = 300;
         return d;
@@ -222,7 +214,7 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     f.applyDesign(star());
     m_desktop.filePath = path("star.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(readFile(path("star.orvanta")), orvanta::window::designToJson(star()));
+    EXPECT_EQ(readFile(path("star.orvanta")), bytesOf(orvanta::window::designToJson(star())));
     f.applyDesign(before);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(f.design(), star());
@@ -296,7 +288,7 @@ TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
     writeFile(path("notes.txt"), "not a design");
     EXPECT_FALSE(drop(&f, {path("notes.txt")}));
     EXPECT_FALSE(drop(&f, {path("star.orvanta"), path("star.orvanta")}));
-    EXPECT_EQ(f.design().frameCount, 100.0f);
+    EXPECT_EQ(f.design().frameCount, 100);
 
     // On the frame-count field the drop opens the design instead of typing its name.
     auto& field = control<QLineEdit>("frameCountField");
@@ -363,7 +355,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
     const std::pair<int, QString> entries[] = {{0, path("star.orvanta")}, {1, path("new.orvanta")}, {3, path("new.png")}};
     for (const auto& [entry, answer] : entries) {
         SCOPED_TRACE(entry);
-        QFile::remove(path("vortel.dat"));
+        QFile::remove(path(orvanta::engine::kSettingsFileName));
         FakeDesktop desktop;
         auto f = makeWindow(desktop);
         f->show();
@@ -379,7 +371,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
         EXPECT_EQ(f->design(), before);
         EXPECT_FALSE(QFile::exists(path("new.orvanta")));
         EXPECT_FALSE(QFile::exists(path("new.png")));
-        EXPECT_EQ(readFile(path("vortel.dat")), QByteArray("\x09\x00\x00\x00", 4));
+        EXPECT_EQ(readFile(path(orvanta::engine::kSettingsFileName)), (Bytes{9, 0, 0, 0}));
         EXPECT_TRUE(desktop.fileFailures.isEmpty());
     }
 }
@@ -398,7 +390,7 @@ TEST_F(DesignActionsTest, CloseDuringTheSaveDialogCancelsIt)
     EXPECT_FALSE(f.isSaving());
     EXPECT_EQ(saved.count(), 0);
     EXPECT_FALSE(QFile::exists(path("never.ild")));
-    EXPECT_TRUE(QFile::exists(path("vortel.dat")));
+    EXPECT_TRUE(QFile::exists(path(orvanta::engine::kSettingsFileName)));
 }
 
 TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
@@ -426,7 +418,7 @@ TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
             << m_desktop.fileFailures[0].toStdString();
     }
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(readFile(path("older.png")), "older");
+    EXPECT_EQ(readFile(path("older.png")), bytesOf("older"));
 }
 
 // A seeded random walk of design changes through the real controls; after each, the design is
@@ -501,7 +493,7 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         frames(*b, QStringLiteral("10"));
         ASSERT_TRUE(saveIlda(a, m_desktop, path("a.ild")));
         ASSERT_TRUE(saveIlda(*b, desktopB, path("b.ild")));
-        const QByteArray ildaA = readFile(path("a.ild"));
+        const Bytes ildaA = readFile(path("a.ild"));
         ASSERT_GT(ildaA.size(), 32 * 11);
         ASSERT_EQ(ildaA, readFile(path("b.ild")));
         frames(a, count);

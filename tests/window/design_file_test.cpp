@@ -20,11 +20,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "window/design_file.h"
 #include "window/platform.h"
 #include "window/system_path.h"
 
 using orvanta::engine::Design;
+using orvanta::testing::Bytes;
+using orvanta::testing::bytesOf;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using namespace orvanta::window;
 
 namespace {
@@ -38,8 +43,8 @@ Design sample()
     d.factor1Scroll = -75;
     d.factor2Scroll = 76;
     d.pointStep = 2;
-    d.algorithm = 1;
-    d.color = 6;
+    d.algorithm = orvanta::engine::Algorithm::Integer;
+    d.color = orvanta::engine::ColorChoice::Mixed;
     d.showPoints = true;
     d.frameCount = 32000;
     return d;
@@ -75,19 +80,6 @@ QJsonArray points(std::initializer_list<std::pair<double, double>> list)
     for (auto [c, r] : list)
         a.append(QJsonArray{c, r});
     return a;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A socket bound at path; its descriptor, or -1.
@@ -200,17 +192,17 @@ TEST(DesignFileTest, TextIsReadableAndReadsBackExactly)
         d.factor1Scroll = std::int16_t(scroll);
         d.factor2Scroll = std::int16_t(300 - scroll);
         d.pointStep = std::uint8_t(1 + (scroll + 200) % 30);
-        d.color = std::uint8_t((scroll + 200) % 7);
-        d.algorithm = std::uint8_t(scroll & 1);
+        d.color = orvanta::engine::ColorChoice((scroll + 200) % 7);
+        d.algorithm = orvanta::engine::Algorithm(scroll & 1);
         d.showPoints = scroll % 3 == 0;
-        d.frameCount = scroll < 0 ? float(10 * (1 + (scroll + 200) % 9)) : float(100 * (1 + scroll % 320));
+        d.frameCount = scroll < 0 ? 10 * (1 + (scroll + 200) % 9) : 100 * (1 + scroll % 320);
         const DesignRead read = designFromJson(designToJson(d));
         ASSERT_TRUE(read.design) << read.problem.toStdString();
         ASSERT_EQ(*read.design, d) << scroll;
     }
     const DesignRead start = designFromJson(designToJson(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}}));
     ASSERT_TRUE(start.design);
-    EXPECT_EQ(start.design->frameCount, 100.0f);
+    EXPECT_EQ(start.design->frameCount, 100);
 }
 
 TEST(DesignFileTest, NewerVersionOpensWhatItKnows)
@@ -359,7 +351,7 @@ TEST(DesignFileTest, FileMessagesNameTheFile)
 
     const QString good = dir.filePath("good.orvanta");
     ASSERT_EQ(writeDesignFile(files, good, sample()), QString());
-    EXPECT_EQ(readFile(good), designToJson(sample()));
+    EXPECT_EQ(readFile(good), bytesOf(designToJson(sample())));
     const DesignRead read = readDesignFile(good);
     ASSERT_TRUE(read.design) << read.problem.toStdString();
     EXPECT_EQ(*read.design, sample());
@@ -381,11 +373,11 @@ TEST(DesignFileTest, FailedWriteKeepsTheOlderFile)
             << problem.toStdString();
         EXPECT_GT(problem.size(), QStringLiteral("Could not save the design \"%1\": .").arg(path).size());
     }
-    EXPECT_EQ(readFile(older), "the older design");
+    EXPECT_EQ(readFile(older), bytesOf("the older design"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder.orvanta", "older.orvanta"}));
 
     // A successful save replaces the older file as a whole.
     ASSERT_EQ(writeDesignFile(files, older, sample()), QString());
-    EXPECT_EQ(readFile(older), designToJson(sample()));
+    EXPECT_EQ(readFile(older), bytesOf(designToJson(sample())));
 }

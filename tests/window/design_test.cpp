@@ -20,6 +20,7 @@
 #include <QUndoStack>
 
 #include "envelope/envelope_model.h"
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
@@ -74,7 +75,7 @@ class DesignTest : public ::testing::Test {
 protected:
     std::unique_ptr<MainWindow> makeWindow()
     {
-        return std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
+        return std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(orvanta::testing::settingsFileName()));
     }
     static void choose(MainWindow& f, const char* list, int index)
     {
@@ -109,10 +110,10 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     EXPECT_EQ(d.amplitude.size(), 3u);
     EXPECT_EQ(d.complexity.size(), 3u);
     EXPECT_EQ(d.factor1Scroll, -37);
-    EXPECT_EQ(d.algorithm, 1);
-    EXPECT_EQ(d.color, 6);
+    EXPECT_EQ(d.algorithm, orvanta::engine::Algorithm::Integer);
+    EXPECT_EQ(d.color, orvanta::engine::ColorChoice::Mixed);
     EXPECT_TRUE(d.showPoints);
-    EXPECT_EQ(d.frameCount, 200.0f);
+    EXPECT_EQ(d.frameCount, 200);
 
     auto other = makeWindow();
     other->applyDesign(d);

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "window/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
@@ -97,7 +98,7 @@ T& part(const QWidget& window, const char* name)
 // A window on a fake desktop with a settings file of its own, made when first asked for.
 class WindowTest : public ::testing::Test {
 protected:
-    QString settingsPath() const { return m_dir.filePath(QStringLiteral("vortel.dat")); }
+    QString settingsPath() const { return m_dir.filePath(settingsFileName()); }
     // A file in a folder of the test's own, apart from the settings file.
     QString outputPath(const char* name) const { return m_outDir.filePath(QLatin1StringView(name)); }
     window::MainWindow& window()

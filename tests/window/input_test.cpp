@@ -135,7 +135,7 @@ TEST_F(InputTest, TypedTextGivesWayToTheValueInForceWhenEditingEnds)
             control<QWidget>("previewButton").setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(c.field->text(), c.inForce);
         EXPECT_TRUE(shown() == before) << "nothing else changes";
-        EXPECT_EQ(f.design().frameCount, 200.0f);
+        EXPECT_EQ(f.design().frameCount, 200);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/design_file.h"
 #include "window/recent_designs.h"
@@ -25,18 +26,15 @@
 namespace {
 
 using orvanta::engine::Design;
+using orvanta::testing::Bytes;
+using orvanta::testing::bytesOf;
+using orvanta::testing::readFile;
 using orvanta::testing::FakeDesktop;
 using orvanta::testing::part;
 using orvanta::window::MainWindow;
 using FileDialog = orvanta::window::Desktop::FileDialog;
 using Answer = orvanta::window::Desktop::UnsavedChanges;
 namespace RecentDesigns = orvanta::window::RecentDesigns;
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The texts of a menu's entries, "-" for a separator.
 QStringList entries(const QMenu& menu)
@@ -73,7 +71,7 @@ protected:
     {
         Design d;
         d.frameCount = 700;
-        d.color = 3;
+        d.color = orvanta::engine::ColorChoice::White;
         return d;
     }
 };
@@ -171,7 +169,7 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     EXPECT_TRUE(modified());
     m_desktop.filePath = outputPath("fig1.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::window::designToJson(f.design()));
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::window::designToJson(f.design())));
 
     // With a file, Ctrl+S writes to it without a dialog.
     m_desktop.fileDialogs.clear();
@@ -180,8 +178,8 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(m_desktop.fileDialogs.empty());
     EXPECT_FALSE(QFile::exists(outputPath("elsewhere.orvanta")));
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::window::designToJson(f.design()));
-    EXPECT_EQ(f.design().frameCount, 300.0f);
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::window::designToJson(f.design())));
+    EXPECT_EQ(f.design().frameCount, 300);
     EXPECT_FALSE(modified());
     EXPECT_EQ(f.designPath(), outputPath("fig1.orvanta"));
 
@@ -246,10 +244,10 @@ TEST_F(KeepingWorkTest, CloseOfAModifiedDesignAsks)
         EXPECT_EQ(desktop.unsavedQuestions, QStringList{"Untitled"});
         EXPECT_EQ(f.isVisible(), !c.closes);
         EXPECT_EQ(QFile::exists(outputPath("kept.orvanta")), c.written);
-        EXPECT_EQ(readFile(settingsPath()) == QByteArray("\x09\x00\x00\x00", 4), c.closes)
+        EXPECT_EQ(readFile(settingsPath()) == (Bytes{9, 0, 0, 0}), c.closes)
             << "the settings are written as the window closes";
         if (c.written) {
-            EXPECT_EQ(readFile(outputPath("kept.orvanta")), orvanta::window::designToJson(before));
+            EXPECT_EQ(readFile(outputPath("kept.orvanta")), bytesOf(orvanta::window::designToJson(before)));
         }
         if (!c.closes) {
             EXPECT_EQ(f.design(), before) << "nothing changed";
@@ -290,7 +288,7 @@ TEST_F(KeepingWorkTest, UnmodifiedOrTerminatedClosesAskNothing)
             EXPECT_TRUE(desktop.unsavedQuestions.isEmpty());
         }
         EXPECT_FALSE(f.isVisible());
-        EXPECT_EQ(readFile(settingsPath()), QByteArray("\x07\x00\x00\x00", 4));
+        EXPECT_EQ(readFile(settingsPath()), (Bytes{7, 0, 0, 0}));
     }
 }
 
@@ -320,7 +318,7 @@ TEST_F(KeepingWorkTest, NewAndOpenAskBeforeSettingAModifiedDesignAside)
     QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
     Design wider = wide();
     wider.frameCount = 800;
-    EXPECT_EQ(readFile(wideFile), orvanta::window::designToJson(wider));
+    EXPECT_EQ(readFile(wideFile), bytesOf(orvanta::window::designToJson(wider)));
     EXPECT_EQ(f.design(), Design{});
     EXPECT_EQ(m_desktop.unsavedQuestions,
               QStringList({"Untitled", "Untitled", "Untitled", "wide.orvanta"}));

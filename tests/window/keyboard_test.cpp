@@ -11,6 +11,7 @@
 #include <QUndoStack>
 
 #include "engine/limits.h"
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/envelope_editor.h"
 #include "window/surface_widget.h"
@@ -171,13 +172,9 @@ TEST_F(KeyboardTest, KeyboardPressesMakeTheDesignMousePressesMake)
     ASSERT_GE(mouse.design().amplitude.size(), 4u);
     ASSERT_TRUE(mouse.saveDesignFile(outputPath("mouse.orvanta")));
     ASSERT_TRUE(keyboard.saveDesignFile(outputPath("keyboard.orvanta")));
-    auto bytes = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray saved = bytes(outputPath("mouse.orvanta"));
-    ASSERT_FALSE(saved.isEmpty());
-    EXPECT_EQ(bytes(outputPath("keyboard.orvanta")), saved);
+    const orvanta::testing::Bytes saved = orvanta::testing::readFile(outputPath("mouse.orvanta"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(orvanta::testing::readFile(outputPath("keyboard.orvanta")), saved);
 }
 
 TEST_F(KeyboardTest, OnlyAFocusedPanelShowsTheFocusMarkAndTheCursor)

@@ -231,9 +231,9 @@ TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
     auto& panel = control<orvanta::window::SurfaceWidget>("complexityPanel");
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 90));
     const int length = 10;
-    while (f.design().frameCount > float(length))
+    while (f.design().frameCount > length)
         control<QPushButton>("fewerFramesButton").click();
-    while (f.design().frameCount < float(length))
+    while (f.design().frameCount < length)
         control<QPushButton>("moreFramesButton").click();
     std::vector<std::vector<Sample>> sequence;
     for (int i = 1; i <= length; ++i) {

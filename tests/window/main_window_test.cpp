@@ -1,7 +1,6 @@
 // The window as the user meets it: layout, start-up and settings, panels, lock-out.
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include <QCheckBox>
@@ -18,6 +17,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
@@ -29,17 +29,9 @@ using orvanta::window::MainWindow;
 using orvanta::window::ReadoutLabel;
 using orvanta::window::SurfaceWidget;
 
-std::vector<char> readBytes(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const QString& path, const std::vector<char>& bytes)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using orvanta::testing::Bytes;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 
 using FormTest = orvanta::testing::WindowTest;
 
@@ -250,13 +242,13 @@ TEST_F(FormTest, StartUpShowsTheDefaultEnvelopesAndFirstFrame)
 
 struct SettingsCase {
     const char* name;
-    std::optional<std::vector<char>> file; // nothing: no file
+    std::optional<Bytes> file;             // nothing: no file
     bool directory;                        // a directory in the file's place
     bool showPoints;
     int step;
     int points;
     int closeSlider;              // the slider value set before closing, 0 to keep
-    std::vector<char> afterClose; // bytes of the file after closing
+    Bytes afterClose;             // bytes of the file after closing
 };
 
 class SettingsTest : public FormTest, public ::testing::WithParamInterface<SettingsCase> {};
@@ -267,7 +259,7 @@ TEST_P(SettingsTest, RestoredAtStartAndWrittenAtClose)
     if (c.directory)
         ASSERT_TRUE(QDir().mkpath(settingsPath()));
     else if (c.file)
-        writeBytes(settingsPath(), *c.file);
+        writeFile(settingsPath(), *c.file);
 
     auto& f = window();
     EXPECT_EQ(f.design().showPoints, c.showPoints);
@@ -283,22 +275,22 @@ TEST_P(SettingsTest, RestoredAtStartAndWrittenAtClose)
     if (c.directory)
         EXPECT_TRUE(QFileInfo(settingsPath()).isDir());
     else
-        EXPECT_EQ(readBytes(settingsPath()), c.afterClose);
+        EXPECT_EQ(readFile(settingsPath()), c.afterClose);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsTest,
     ::testing::Values(
         SettingsCase{"none", std::nullopt, false, false, 15, 633, 0, {15, 0, 0, 0}},
-        SettingsCase{"empty", std::vector<char>{}, false, false, 15, 633, 0, {15, 0, 0, 0}},
-        SettingsCase{"step5", std::vector<char>{5, 0, 1, 0}, false, true, 5, 1881, 0, {5, 0, 1, 0}},
-        SettingsCase{"step31", std::vector<char>{31, 0, 1, 0}, false, true, 15, 633, 0, {15, 0, 1, 0}},
-        SettingsCase{"threeBytes", std::vector<char>{7, 0, 1}, false, true, 7, 1347, 0, {7, 0, 1, 0}},
-        SettingsCase{"twoBytes", std::vector<char>{7, 0}, false, false, 7, 1347, 0, {7, 0, 0, 0}},
-        SettingsCase{"flagTwo", std::vector<char>{15, 0, 2, 0}, false, true, 15, 633, 0, {15, 0, 1, 0}},
-        SettingsCase{"tenBytes", std::vector<char>{3, 0, 0, 0, 4, 5, 6, 7, 8, 9}, false, false, 3, 3129, 30,
+        SettingsCase{"empty", Bytes{}, false, false, 15, 633, 0, {15, 0, 0, 0}},
+        SettingsCase{"step5", Bytes{5, 0, 1, 0}, false, true, 5, 1881, 0, {5, 0, 1, 0}},
+        SettingsCase{"step31", Bytes{31, 0, 1, 0}, false, true, 15, 633, 0, {15, 0, 1, 0}},
+        SettingsCase{"threeBytes", Bytes{7, 0, 1}, false, true, 7, 1347, 0, {7, 0, 1, 0}},
+        SettingsCase{"twoBytes", Bytes{7, 0}, false, false, 7, 1347, 0, {7, 0, 0, 0}},
+        SettingsCase{"flagTwo", Bytes{15, 0, 2, 0}, false, true, 15, 633, 0, {15, 0, 1, 0}},
+        SettingsCase{"tenBytes", Bytes{3, 0, 0, 0, 4, 5, 6, 7, 8, 9}, false, false, 3, 3129, 30,
                      {30, 0, 0, 0, 4, 5, 6, 7, 8, 9}},
-        SettingsCase{"negativeStep", std::vector<char>{-1, -1, 0, 0}, false, false, 15, 633, 0, {15, 0, 0, 0}},
+        SettingsCase{"negativeStep", Bytes{255, 255, 0, 0}, false, false, 15, 633, 0, {15, 0, 0, 0}},
         SettingsCase{"directory", std::nullopt, true, false, 15, 633, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

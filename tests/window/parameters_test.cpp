@@ -83,18 +83,18 @@ TEST_F(ParameterTest, FrameCountButtonsShowTheCountOnlyWhenItChanges)
     auto& fewer = control<QPushButton>("fewerFramesButton");
     auto& field = control<QLineEdit>("frameCountField");
     fewer.click();
-    EXPECT_EQ(f.design().frameCount, 90.0f);
+    EXPECT_EQ(f.design().frameCount, 90);
     EXPECT_EQ(field.text(), "90");
     for (int i = 0; i < 20; ++i)
         fewer.click();
-    EXPECT_EQ(f.design().frameCount, 10.0f);
+    EXPECT_EQ(f.design().frameCount, 10);
     field.setText(QStringLiteral("typed"));
     fewer.click(); // refused: the text stays as it is
     EXPECT_EQ(field.text(), "typed");
-    EXPECT_EQ(f.design().frameCount, 10.0f);
+    EXPECT_EQ(f.design().frameCount, 10);
     for (int i = 0; i < 400; ++i)
         control<QPushButton>("moreFramesButton").click();
-    EXPECT_EQ(f.design().frameCount, 32000.0f);
+    EXPECT_EQ(f.design().frameCount, 32000);
     EXPECT_EQ(field.text(), "32000");
 }
 
@@ -153,11 +153,11 @@ TEST_F(ParameterTest, ListsAndCheckBoxRedrawThePreviewAtOnce)
     auto& f = window();
     const int before = f.framesShown();
     choose("algorithmList", 1);
-    EXPECT_EQ(f.design().algorithm, 1);
+    EXPECT_EQ(f.design().algorithm, orvanta::engine::Algorithm::Integer);
     EXPECT_EQ(pointCount(), 626) << "the Integer algorithm's frame";
     EXPECT_EQ(f.framesShown(), before + 1);
     choose("colorList", 6);
-    EXPECT_EQ(f.design().color, 6);
+    EXPECT_EQ(f.design().color, orvanta::engine::ColorChoice::Mixed);
     EXPECT_EQ(f.frameOnShow()->lineColor, orvanta::engine::frameOf(f.design(), 52.0f, 26.0f)->lineColor);
     auto& box = control<QCheckBox>("showPointsBox");
     box.setChecked(!box.isChecked());
@@ -186,7 +186,7 @@ TEST_F(ParameterTest, TypedTextChangesNothing)
     EXPECT_EQ(f.design(), Design{});
     EXPECT_EQ(f.framesShown(), before);
     QTest::keyClicks(&control<QLineEdit>("frameCountField"), QStringLiteral("5"));
-    EXPECT_EQ(f.design().frameCount, 100.0f);
+    EXPECT_EQ(f.design().frameCount, 100);
 }
 
 struct PresetCase {

@@ -44,9 +44,9 @@ protected:
     QString points() { return control<orvanta::window::ReadoutLabel>("pointCount").text(); }
     void setFrameCount(int frames)
     {
-        while (window().design().frameCount > float(frames))
+        while (window().design().frameCount > frames)
             control<QPushButton>("fewerFramesButton").click();
-        while (window().design().frameCount < float(frames))
+        while (window().design().frameCount < frames)
             control<QPushButton>("moreFramesButton").click();
     }
     std::shared_ptr<const orvanta::engine::Frame> sequenceFrame(int i)
@@ -282,7 +282,7 @@ TEST_F(PlaybackTest, OpenedDesignShowsTheFrameItWasSavedWithAndIsOneUndoStep)
     auto& otherPreview = orvanta::testing::part<orvanta::window::SurfaceWidget>(other, "preview");
     EXPECT_EQ(otherPreview.image(), saved);
     EXPECT_EQ(other.frameNumberOnShow(), 0);
-    EXPECT_EQ(other.columnOnShow(), orvanta::sequence::frameColumn(7, 40.0f));
+    EXPECT_EQ(other.columnOnShow(), orvanta::sequence::frameColumn(7, 40));
     EXPECT_EQ(other.undoStack().count(), 1);
     other.undo();
     EXPECT_EQ(other.design(), start);

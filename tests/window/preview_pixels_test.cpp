@@ -149,8 +149,8 @@ TEST(PreviewPixels, FiguresAreThePixelsOfTheReference)
     for (const auto& preset : envelope::presets()) {
         engine::Design d = envelope::applyPreset(engine::Design{}, preset).design.design;
         for (std::uint8_t step : {std::uint8_t(1), d.pointStep, std::uint8_t(7)})
-            for (std::uint8_t color : {std::uint8_t(0), engine::limits::kColorMixed})
-                for (std::uint8_t algorithm : {engine::limits::kAlgFloat, engine::limits::kAlgInteger}) {
+            for (engine::ColorChoice color : {engine::ColorChoice::Red, engine::ColorChoice::Mixed})
+                for (engine::Algorithm algorithm : {engine::Algorithm::Float, engine::Algorithm::Integer}) {
                     engine::Design e = d;
                     e.pointStep = step;
                     e.color = color;

@@ -3,9 +3,7 @@
 // with the same lock-out and live controls as any other.
 
 #include <array>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include <QAction>
@@ -28,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/platform.h"
@@ -42,11 +41,7 @@ namespace {
 const QString kIndexedType = QStringLiteral("ILDA file, indexed colour (format 0) (*.ild)");
 const QString kTrueColourType = QStringLiteral("ILDA file, true colour (format 5) (*.ild)");
 
-std::vector<std::uint8_t> readFile(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using orvanta::testing::readFile;
 
 // Chooses a list item with the mouse, as a user does.
 void choose(QComboBox* box, int index)
@@ -84,9 +79,9 @@ void whenTheDialogOpens(std::function<void(QFileDialog&)> answer)
 // Sets the frame count with the "--" and "+" buttons.
 void setFrameCount(MainWindow& window, int frames)
 {
-    while (window.design().frameCount > float(frames))
+    while (window.design().frameCount > frames)
         part<QPushButton>(window, "fewerFramesButton").click();
-    while (window.design().frameCount < float(frames))
+    while (window.design().frameCount < frames)
         part<QPushButton>(window, "moreFramesButton").click();
 }
 
@@ -94,7 +89,7 @@ class SaveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(QStringLiteral("vortel.dat")));
+        m_window = std::make_unique<MainWindow>(m_desktop, m_files, m_settings.filePath(orvanta::testing::settingsFileName()));
         setFrameCount(*m_window, 10);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
@@ -286,7 +281,7 @@ TEST(TrueColourSave, KeepsTheLockOutAndTheLiveControls)
     QTemporaryDir dir;
     orvanta::testing::FakeDesktop desktop;
     orvanta::window::SaveFileOutputs files;
-    MainWindow f(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
+    MainWindow f(desktop, files, dir.filePath(orvanta::testing::settingsFileName()));
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     setFrameCount(f, 3000);

@@ -1,7 +1,6 @@
 // Playback and saving through the window: the real buttons, the controls that stay live
 // meanwhile, and saves that fail or are cancelled without losing anything.
 
-#include <fstream>
 #include <functional>
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 
 #include "export/frame_rule.h"
 #include "export/ilda_writer.h"
+#include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
 #include "window/readout_label.h"
@@ -27,15 +27,11 @@
 using orvanta::testing::FakeDesktop;
 using orvanta::testing::part;
 using orvanta::testing::readIlda;
+using orvanta::testing::readFile;
+using orvanta::testing::writeFile;
 using orvanta::window::MainWindow;
 
 namespace {
-
-std::vector<std::uint8_t> readFile(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QStringList filesIn(const QString& dir)
 {
@@ -94,9 +90,9 @@ protected:
     }
     void setFrameCount(int frames)
     {
-        while (window().design().frameCount > float(frames))
+        while (window().design().frameCount > frames)
             control<QPushButton>("fewerFramesButton").click();
-        while (window().design().frameCount < float(frames))
+        while (window().design().frameCount < frames)
             control<QPushButton>("moreFramesButton").click();
     }
     // Chooses a list item with the mouse, as a user does.
@@ -299,10 +295,7 @@ TEST_F(SequenceTest, FailedSavesLoseNothing)
     auto& f = window();
     setFrameCount(10);
     const QString older = outputPath("older.ild");
-    {
-        std::ofstream o(older.toStdString(), std::ios::binary);
-        o << "an older show";
-    }
+    writeFile(older, "an older show");
     ASSERT_TRUE(QDir(m_outDir.path()).mkdir(QStringLiteral("folder.ild")));
     const std::vector<std::uint8_t> olderBytes = readFile(older);
 
@@ -333,10 +326,7 @@ TEST_F(SequenceTest, ClosingDuringASaveCancelsItAndCloses)
     auto& f = window();
     setFrameCount(32000);
     const QString older = outputPath("older.ild");
-    {
-        std::ofstream o(older.toStdString(), std::ios::binary);
-        o << "an older show";
-    }
+    writeFile(older, "an older show");
     const std::vector<std::uint8_t> olderBytes = readFile(older);
     m_desktop.savePath = older;
     QSignalSpy finished(&f, &MainWindow::saveFinished);

@@ -170,9 +170,9 @@ TEST(ScaledSurfaceFrames, ShownFramesEqualDrawingThemAtOnce)
         engine::FrameParameters p;
         p.factor1 = 3.5;
         p.factor2 = 1.25;
-        p.color = 6;
+        p.color = engine::ColorChoice::Mixed;
         p.showPoints = dots;
-        p.drawColor = engine::kYellow;
+        p.previewColor = engine::kYellow;
         const auto frame = engine::computeFrame(p, 80.0f, 24.0f, 3, previousFirst);
         ASSERT_TRUE(frame.has_value());
         const auto shown = std::make_shared<const engine::Frame>(*frame);

@@ -347,12 +347,12 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
     for (int step = 0; step < 120; ++step) {
         SCOPED_TRACE(step);
         engine::FrameParameters p;
-        p.algorithm = std::uint8_t(pick(0, 1));
+        p.algorithm = engine::Algorithm(pick(0, 1));
         p.factor1 = pick(-200, 500) / 50.0;
         p.factor2 = pick(-200, 500) / 50.0;
-        p.color = std::uint8_t(pick(0, 7));
+        p.color = engine::ColorChoice(pick(0, 7));
         p.showPoints = pick(0, 1) == 1;
-        p.drawColor = engine::kYellow;
+        p.previewColor = engine::kYellow;
         // Complexities 1..52, and now and then one without curve points.
         const float complexity = pick(0, 9) == 0 ? -1.0f : float(pick(2, 104)) / 2.0f;
         const auto frame = engine::computeFrame(p, float(pick(2, 104)), complexity, std::uint8_t(pick(1, 30)),

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "window/surface_widget.h"
 
@@ -58,7 +59,7 @@ protected:
             QApplication::setStyle(QStyleFactory::create(QLatin1String(t.style)));
         }
         QApplication::setPalette(t.dark ? darkPalette() : QApplication::style()->standardPalette());
-        m_form = std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(QStringLiteral("vortel.dat")));
+        m_form = std::make_unique<MainWindow>(m_desktop, m_files, m_dir.filePath(orvanta::testing::settingsFileName()));
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Frames made from point lists given by hand, for the writer's tests: a point list as the frame
-// computation leaves it, coloured by a colour choice.
+// Frames made from points given by hand, for the writer's tests: the points of a frame as the
+// frame computation leaves them, coloured by a colour choice.
 
 #include <array>
 #include <cstdint>
@@ -15,12 +15,12 @@
 namespace orvanta::testing {
 
 // Points 0..count: point 0 is the curve's start point, which the file does not hold.
-struct PointList {
+struct GivenPoints {
     std::vector<float> x{0.0f};
     std::vector<float> y{0.0f};
     std::vector<std::uint8_t> status{0};
-    std::uint8_t colorChoice = 0; // the colour choice code the records are coloured by
-    engine::Rgb drawColor = 0;    // the preview colour before the frame
+    engine::ColorChoice colorChoice = engine::ColorChoice::Red; // the choice the records are coloured by
+    engine::Rgb previewColor = 0; // the preview colour before the frame
 
     // Points 1.. as {x, y, status}; point 0 stays.
     void set(std::initializer_list<std::array<float, 3>> points)
@@ -36,9 +36,9 @@ struct PointList {
     }
 };
 
-// The point list as a frame: points 1.. coloured one after another by the colour choice, the
+// The given points as a frame: points 1.. coloured one after another by the colour choice, the
 // mixed cycle starting at its first colour.
-inline engine::Frame frameOf(const PointList& points)
+inline engine::Frame frameOf(const GivenPoints& points)
 {
     engine::Frame f;
     f.x = points.x;
@@ -46,12 +46,12 @@ inline engine::Frame frameOf(const PointList& points)
     f.status = points.status;
     f.color.resize(points.x.size());
     std::uint8_t cycle = 0;
-    engine::Rgb drawColor = points.drawColor;
+    engine::Rgb previewColor = points.previewColor;
     for (std::size_t j = 1; j < f.color.size(); ++j)
-        f.color[j] = engine::nextColor(points.colorChoice, cycle, drawColor);
+        f.color[j] = engine::nextColor(points.colorChoice, cycle, previewColor);
     // Drawn on no preview: the preview colour stays as it was.
     f.lastCurvePoint = {f.x[0], f.y[0]};
-    f.drawColorAfter = points.drawColor;
+    f.previewColorAfter = points.previewColor;
     return f;
 }
 

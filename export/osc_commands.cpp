@@ -285,11 +285,11 @@ OscTranslation translateOscMessage(const OscMessage& message)
     }
     if (control == "algorithm") {
         const auto i = check.name(limits::kAlgorithmKeys);
-        return commandOrRefusal(check, i ? std::optional(OscAlgorithm{std::uint8_t(*i)}) : std::nullopt);
+        return commandOrRefusal(check, i ? std::optional(OscAlgorithm{engine::Algorithm(*i)}) : std::nullopt);
     }
     if (control == "color") {
         const auto i = check.name(limits::kColorKeys);
-        return commandOrRefusal(check, i ? std::optional(OscColor{std::uint8_t(*i)}) : std::nullopt);
+        return commandOrRefusal(check, i ? std::optional(OscColor{engine::ColorChoice(*i)}) : std::nullopt);
     }
     if (control == "showPoints") {
         const auto v = check.wholeArgument(0, 1, "0 or 1");
@@ -297,7 +297,7 @@ OscTranslation translateOscMessage(const OscMessage& message)
     }
     if (control == "frames") {
         const auto v = check.wholeArgument(limits::kMinFrames, limits::kMaxFrames, "a frame count 10..32000");
-        if (v && !engine::isReachableFrameCount(float(*v)))
+        if (v && !engine::isReachableFrameCount(*v))
             return refusal(message, "takes 10..90 in tens or 100..32000 in hundreds, not " + std::to_string(*v));
         return commandOrRefusal(check, v ? std::optional(OscFrameCount{*v}) : std::nullopt);
     }
@@ -341,8 +341,8 @@ std::vector<OscMessage> oscFeedback(const OscValues& now, const std::optional<Os
         float(now.pointStep - limits::kMinPointStep) / float(limits::kMaxPointStep - limits::kMinPointStep);
 
     send(changed(&OscValues::preset), "preset", now.preset);
-    send(changed(&OscValues::algorithm), "algorithm", std::string(limits::kAlgorithmKeys.at(now.algorithm)));
-    send(changed(&OscValues::color), "color", std::string(limits::kColorKeys.at(now.color)));
+    send(changed(&OscValues::algorithm), "algorithm", std::string(limits::kAlgorithmKeys.at(std::size_t(now.algorithm))));
+    send(changed(&OscValues::color), "color", std::string(limits::kColorKeys.at(std::size_t(now.color))));
     send(changed(&OscValues::showPoints), "showPoints", std::int32_t(now.showPoints ? 1 : 0));
     const bool factor1 = changed(&OscValues::factor1Scroll);
     send(factor1, "factor1", factorValue(now.factor1Scroll));

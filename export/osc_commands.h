@@ -41,6 +41,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/choices.h"
 #include "envelope/envelope_model.h"
 #include "export/osc_packet.h"
 
@@ -54,14 +55,14 @@ struct OscPreset {
     std::size_t index = 0;
     bool operator==(const OscPreset&) const = default;
 };
-// Chooses the algorithm by its code (an index into limits::kAlgorithmKeys).
+// Chooses the algorithm.
 struct OscAlgorithm {
-    std::uint8_t code = 0;
+    engine::Algorithm algorithm = engine::Algorithm::Float;
     bool operator==(const OscAlgorithm&) const = default;
 };
-// Chooses the colour by its colour choice code (an index into limits::kColorKeys).
+// Chooses the colour.
 struct OscColor {
-    std::uint8_t code = 0;
+    engine::ColorChoice color = engine::ColorChoice::Red;
     bool operator==(const OscColor&) const = default;
 };
 // Ticks or clears the show-points box.
@@ -139,8 +140,8 @@ OscTranslation translateOscMessage(const OscMessage& message);
 // The values a controller is told, as the window shows them.
 struct OscValues {
     std::string preset; // the English preset name, or "" when no preset is shown
-    std::uint8_t algorithm = 0; // code, as OscAlgorithm
-    std::uint8_t color = 0;     // colour choice code, as OscColor
+    engine::Algorithm algorithm = engine::Algorithm::Float;
+    engine::ColorChoice color = engine::ColorChoice::Red; // one of the list's seven
     bool showPoints = false;
     std::int16_t factor1Scroll = 0;
     std::int16_t factor2Scroll = 0;

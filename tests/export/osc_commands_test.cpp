@@ -27,10 +27,10 @@ TEST(OscCommands, EachAddressGivesItsCommand)
         {"preset", {std::string("Vertical Wave")}, OscPreset{2}},
         {"preset", {std::string("horizontal WAVE")}, OscPreset{3}},
         {"preset", {std::string("quellin")}, OscPreset{5}},
-        {"algorithm", {std::string("Integer")}, OscAlgorithm{limits::kAlgInteger}},
-        {"algorithm", {std::string("float")}, OscAlgorithm{limits::kAlgFloat}},
-        {"color", {std::string("MIXED")}, OscColor{limits::kColorMixed}},
-        {"color", {std::string("magenta")}, OscColor{5}},
+        {"algorithm", {std::string("Integer")}, OscAlgorithm{engine::Algorithm::Integer}},
+        {"algorithm", {std::string("float")}, OscAlgorithm{engine::Algorithm::Float}},
+        {"color", {std::string("MIXED")}, OscColor{engine::ColorChoice::Mixed}},
+        {"color", {std::string("magenta")}, OscColor{engine::ColorChoice::Magenta}},
         {"showPoints", {std::int32_t(1)}, OscShowPoints{true}},
         {"showPoints", {0.0f}, OscShowPoints{false}},
         {"showPoints", {true}, OscShowPoints{true}},
@@ -182,8 +182,8 @@ OscValues someValues()
 {
     OscValues v;
     v.preset = "Vertical Wave";
-    v.algorithm = limits::kAlgInteger;
-    v.color = limits::kColorMixed;
+    v.algorithm = engine::Algorithm::Integer;
+    v.color = engine::ColorChoice::Mixed;
     v.showPoints = true;
     v.factor1Scroll = -75;
     v.factor2Scroll = 76;
@@ -262,13 +262,14 @@ TEST(OscFeedback, EveryValueSentComesBackAsItself)
         EXPECT_EQ(t.command, std::optional<OscCommand>(OscPreset{i}));
     }
     for (std::uint8_t code = 0; code < limits::kColorKeys.size(); ++code) {
-        v.color = code;
-        EXPECT_EQ(translateOscMessage(oscFeedback(v, std::nullopt)[2]).command, std::optional<OscCommand>(OscColor{code}));
+        v.color = engine::ColorChoice(code);
+        EXPECT_EQ(translateOscMessage(oscFeedback(v, std::nullopt)[2]).command,
+                  std::optional<OscCommand>(OscColor{engine::ColorChoice(code)}));
     }
     for (std::uint8_t code = 0; code < limits::kAlgorithmKeys.size(); ++code) {
-        v.algorithm = code;
+        v.algorithm = engine::Algorithm(code);
         EXPECT_EQ(translateOscMessage(oscFeedback(v, std::nullopt)[1]).command,
-                  std::optional<OscCommand>(OscAlgorithm{code}));
+                  std::optional<OscCommand>(OscAlgorithm{engine::Algorithm(code)}));
     }
 }
 

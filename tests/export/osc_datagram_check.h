@@ -24,9 +24,9 @@ inline bool commandInRange(const OscCommand& command)
     if (const auto* c = std::get_if<OscPreset>(&command))
         return c->index < envelope::presets().size();
     if (const auto* c = std::get_if<OscAlgorithm>(&command))
-        return c->code < limits::kAlgorithmKeys.size();
+        return std::size_t(c->algorithm) < limits::kAlgorithmKeys.size();
     if (const auto* c = std::get_if<OscColor>(&command))
-        return c->code < limits::kColorKeys.size();
+        return std::size_t(c->color) < limits::kColorKeys.size();
     if (const auto* c = std::get_if<OscFactor>(&command))
         return c->scroll >= limits::kFactorScrollMin && c->scroll <= limits::kFactorScrollMax;
     if (const auto* c = std::get_if<OscPointStep>(&command))

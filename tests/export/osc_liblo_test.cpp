@@ -196,8 +196,8 @@ TEST(OscLiblo, FeedbackPrintsInOscdumpAsSent)
 
     OscValues values;
     values.preset = "Horizontal wave";
-    values.algorithm = engine::limits::kAlgInteger;
-    values.color = engine::limits::kColorMixed;
+    values.algorithm = engine::Algorithm::Integer;
+    values.color = engine::ColorChoice::Mixed;
     values.showPoints = true;
     values.factor1Scroll = -75;
     values.factor2Scroll = 76;

@@ -1,9 +1,13 @@
 #include "export/laser_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "engine/colors.h"
+#include "export/scan_steps.h"
 
 namespace orvanta::sequence {
 
@@ -89,47 +93,117 @@ private:
 
 } // namespace
 
+namespace {
+
+// Draws a path hold by hold, as the laser view shows it.
+class BeamPainter {
+public:
+    BeamPainter(const engine::Frame& frame, int subSamples, double holdSeconds, double startX, double startY,
+                engine::Surface& surface)
+        : m_surface(surface)
+        , m_lines(surface)
+        , m_subSamples(std::size_t(subSamples))
+        , m_dots(frame.dots)
+    {
+        // v0 as pixels a sub-sample, squared: a step no longer than that is drawn in full
+        // colour, a longer one of d pixels at v0 / v = sqrt(fullStep / d^2).
+        const double fullStepPixels = kFullBrightnessSpeed * holdSeconds / double(subSamples) / kUnitsPerPixel;
+        m_fullStep = float(fullStepPixels * fullStepPixels);
+        surface.clear();
+        surface.setDrawWidth(kLineWidth);
+        m_at = previewPointOf(startX, startY);
+        m_lines.moveTo(m_at);
+    }
+
+    // The hold of point p: where the beam is at its sub-samples, and at its end (x, y).
+    void hold(const IldaPoint& p, const float* sx, const float* sy, double x, double y)
+    {
+        const std::size_t s = m_subSamples;
+        if (!p.isLit()) {
+            m_at = previewPointOf(sx[s - 1], sy[s - 1]);
+            m_lines.moveTo(m_at);
+            return;
+        }
+        if (m_dots) {
+            m_lines.flush();
+            m_surface.setForeColor(engine::kWhite);
+            m_surface.setDrawWidth(kDotWidth);
+            const engine::FramePoint dot = previewPointOf(x, y);
+            m_surface.point(dot.x, dot.y);
+            m_surface.setDrawWidth(kLineWidth);
+        }
+        const engine::Rgb color = engine::colorOfIldaIndex(p.colorIndex);
+        for (std::size_t j = 0; j < s; ++j) {
+            // As previewPointOf, in floats: the sum rounds once either way.
+            const engine::FramePoint to{float(kPreviewCentre) + sx[j] / float(kUnitsPerPixel),
+                                        float(kPreviewCentre) - sy[j] / float(kUnitsPerPixel)};
+            const float dx = to.x - m_at.x;
+            const float dy = to.y - m_at.y;
+            const float step = dx * dx + dy * dy;
+            m_lines.sweepTo(to, step <= m_fullStep ? color : dimmed(color, std::sqrt(double(m_fullStep) / double(step))));
+            m_at = to;
+        }
+    }
+
+    void finish() { m_lines.flush(); }
+
+private:
+    engine::Surface& m_surface;
+    BeamLines m_lines;
+    const std::size_t m_subSamples;
+    const bool m_dots;
+    float m_fullStep = 0;
+    engine::FramePoint m_at;
+};
+
+} // namespace
+
 void drawLaserView(const engine::Frame& frame, const ScanPath& path, engine::Surface& surface)
 {
     if (path.ideal) {
         engine::drawFrame(frame, surface);
         return;
     }
-    surface.clear();
-    surface.setDrawWidth(kLineWidth);
+    BeamPainter painter(frame, path.subSamples, path.holdSeconds, path.startX, path.startY, surface);
     const auto s = std::size_t(path.subSamples);
-    const double sampleSeconds = path.holdSeconds / double(s);
-    BeamLines lines(surface);
-    double atX = path.startX;
-    double atY = path.startY;
-    lines.moveTo(previewPointOf(atX, atY));
-    for (std::size_t k = 0; k < path.points.size(); ++k) {
-        const IldaPoint& p = path.points[k];
-        const float* sx = &path.sampleX[k * s];
-        const float* sy = &path.sampleY[k * s];
-        if (!p.isLit()) {
-            atX = sx[s - 1];
-            atY = sy[s - 1];
-            lines.moveTo(previewPointOf(atX, atY));
-            continue;
-        }
-        if (frame.dots) {
-            lines.flush();
-            surface.setForeColor(engine::kWhite);
-            surface.setDrawWidth(kDotWidth);
-            const engine::FramePoint at = previewPointOf(path.x[k], path.y[k]);
-            surface.point(at.x, at.y);
-            surface.setDrawWidth(kLineWidth);
-        }
-        const engine::Rgb color = engine::colorOfIldaIndex(p.colorIndex);
-        for (std::size_t j = 0; j < s; ++j) {
-            const double speed = std::hypot(double(sx[j]) - atX, double(sy[j]) - atY) / sampleSeconds;
-            atX = sx[j];
-            atY = sy[j];
-            lines.sweepTo(previewPointOf(atX, atY), dimmed(color, beamBrightness(speed)));
-        }
+    for (std::size_t k = 0; k < path.points.size(); ++k)
+        painter.hold(path.points[k], &path.sampleX[k * s], &path.sampleY[k * s], path.x[k], path.y[k]);
+    painter.finish();
+}
+
+ScanFigures drawLaserView(const engine::Frame& frame, const ScanModel& model, engine::Surface& surface)
+{
+    if (model.scanner().ideal) {
+        engine::drawFrame(frame, surface);
+        return scanFigures(frame, model);
     }
-    lines.flush();
+    using scan_steps::Axis;
+    std::vector<IldaPoint> points;
+    ildaPointsOf(frame, points);
+    scan_steps::FiguresSum sum;
+    const int s = model.subSamples();
+    std::array<float, ScanModel::kMostSubSamples> sx{};
+    std::array<float, ScanModel::kMostSubSamples> sy{};
+    std::optional<BeamPainter> painter;
+    scan_steps::runScan(points, model, [&](std::size_t k, double x, double y, const Axis& ax, const Axis& ay) {
+        const IldaPoint& p = points[k];
+        if (!painter)
+            painter.emplace(frame, s, model.holdSeconds(), double(p.x) + ax.error, double(p.y) + ay.error, surface);
+        // Computed as simulateScan computes them, so that the picture is the path's.
+        for (int j = 0; j + 1 < s; ++j) {
+            sx[std::size_t(j)] = scan_steps::subSampleAt(model, j, p.x, ax);
+            sy[std::size_t(j)] = scan_steps::subSampleAt(model, j, p.y, ay);
+        }
+        sx[std::size_t(s - 1)] = float(x);
+        sy[std::size_t(s - 1)] = float(y);
+        painter->hold(p, sx.data(), sy.data(), x, y);
+        sum.add(p, x, y);
+    });
+    if (painter)
+        painter->finish();
+    else
+        surface.clear();
+    return sum.figures();
 }
 
 } // namespace orvanta::sequence

@@ -39,4 +39,9 @@ engine::Rgb dimmed(engine::Rgb color, double brightness);
 // this frame.
 void drawLaserView(const engine::Frame& frame, const ScanPath& path, engine::Surface& surface);
 
+// The same picture straight from the model, the path drawn while it is computed and not kept,
+// which takes less time and memory; returns the frame's scan figures. What a view of the frames
+// on show calls. Throws as simulateScan does, before anything is drawn.
+ScanFigures drawLaserView(const engine::Frame& frame, const ScanModel& model, engine::Surface& surface);
+
 } // namespace orvanta::sequence

@@ -7,19 +7,30 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/numeric.h"
 #include "export/ilda_writer.h"
+#include "export/scan_steps.h"
 
 namespace orvanta::sequence {
 
+using scan_steps::Axis;
+using scan_steps::FiguresSum;
+using scan_steps::runScan;
+
 namespace {
 
-constexpr int kLeastSubSamples = 4;
-constexpr int kMostSubSamples = 32;
+constexpr int kLeastSubSamples = ScanModel::kLeastSubSamples;
+constexpr int kMostSubSamples = ScanModel::kMostSubSamples;
 // Sub-samples a natural period of the axis is drawn with at least, so that its ringing looks
 // round at low rates too.
 constexpr double kSubSamplesPerPeriod = 16.0;
 // Beyond this exponent e^-x is below the smallest double: the hold has settled completely.
 constexpr double kSettledExponent = 700.0;
+// After e^-50 (about 2e-22, times a polynomial factor of at most 51 at critical damping) of the
+// slowest decay, the state the model started in is far below a double's precision of any
+// position: the path has forgotten it.
+constexpr double kForgottenExponent = 50.0;
+constexpr std::size_t kMaxSettlingPoints = std::size_t(1) << 40;
 
 bool equalWithoutCase(std::string_view a, std::string_view b)
 {
@@ -39,54 +50,6 @@ int subSamplesFor(const Scanner& scanner, std::int32_t rate)
         return kLeastSubSamples;
     const double wanted = std::ceil(kSubSamplesPerPeriod * scanner.naturalHz / double(rate));
     return int(std::clamp(wanted, double(kLeastSubSamples), double(kMostSubSamples)));
-}
-
-// Reads a big-endian 16-bit field as the signed coordinate it holds.
-std::int16_t signed16be(const std::uint8_t* at)
-{
-    return std::int16_t(std::uint16_t((unsigned(at[0]) << 8) | unsigned(at[1])));
-}
-
-// One axis: its error from the input held (x - u) and its velocity.
-struct Axis {
-    double error = 0;
-    double velocity = 0;
-
-    Axis after(const ScanModel::Transition& t) const
-    {
-        return {t.xx * error + t.xv * velocity, t.vx * error + t.vv * velocity};
-    }
-};
-
-// Both passes through the frame. For every point of the second pass, `onPoint(k, x, y, state
-// at the start of its hold as errors from its input)`; the caller takes what it needs from there.
-template <typename OnPoint>
-void runScan(const std::vector<IldaPoint>& points, const ScanModel& model, OnPoint onPoint)
-{
-    if (points.empty())
-        return;
-    // At rest on the last point.
-    double x = points.back().x;
-    double y = points.back().y;
-    double vx = 0;
-    double vy = 0;
-    const ScanModel::Transition& hold = model.hold();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const double ux = points[k].x;
-            const double uy = points[k].y;
-            const Axis ax{x - ux, vx};
-            const Axis ay{y - uy, vy};
-            const Axis ex = ax.after(hold);
-            const Axis ey = ay.after(hold);
-            x = ux + ex.error;
-            y = uy + ey.error;
-            vx = ex.velocity;
-            vy = ey.velocity;
-            if (pass == 1)
-                onPoint(k, x, y, ax, ay);
-        }
-    }
 }
 
 } // namespace
@@ -121,22 +84,37 @@ std::optional<Scanner> customScanner(double naturalHz, double damping)
     return Scanner{"custom", false, naturalHz, damping};
 }
 
+void ildaPointsOf(const engine::Frame& frame, std::vector<IldaPoint>& points)
+{
+    // The writer's conversion of a coordinate byte, for every byte: the high byte of the 16-bit
+    // coordinate, whose low byte the writer leaves 0.
+    struct Conversions {
+        std::array<std::int16_t, 256> x{};
+        std::array<std::int16_t, 256> y{};
+    };
+    static const Conversions conversions = [] {
+        Conversions c;
+        for (int b = 0; b < 256; ++b) {
+            c.x[std::size_t(b)] = std::int16_t(std::uint16_t(ConvertValue(std::uint8_t(b)) << 8));
+            c.y[std::size_t(b)] = std::int16_t(std::uint16_t(ConvertValueY(std::uint8_t(b)) << 8));
+        }
+        return c;
+    }();
+    const std::size_t n = frame.x.size() - 1;
+    points.resize(n);
+    for (std::size_t j = 1; j <= n; ++j) {
+        IldaPoint& p = points[j - 1];
+        p.x = conversions.x[engine::toNearest<std::uint8_t>(frame.x[j])];
+        p.y = conversions.y[engine::toNearest<std::uint8_t>(frame.y[j])];
+        p.status = frame.status[j];
+        p.colorIndex = frame.color[j];
+    }
+}
+
 std::vector<IldaPoint> ildaPointsOf(const engine::Frame& frame)
 {
-    // The records as a save writes them, read back: the coordinates are exactly the file's.
-    std::vector<std::uint8_t> records;
-    appendFrameRecords(records, frame);
-    // Format 0: X, Y and Z as big-endian 16-bit fields, then the status and the colour index.
-    constexpr std::size_t kXAt = 0, kYAt = 2, kStatusAt = 6, kColorAt = 7;
-    std::vector<IldaPoint> points(records.size() / kIldaRecordSize);
-    const std::uint8_t* r = records.data();
-    for (IldaPoint& p : points) {
-        p.x = signed16be(r + kXAt);
-        p.y = signed16be(r + kYAt);
-        p.status = r[kStatusAt];
-        p.colorIndex = r[kColorAt];
-        r += kIldaRecordSize;
-    }
+    std::vector<IldaPoint> points;
+    ildaPointsOf(frame, points);
     return points;
 }
 
@@ -200,12 +178,27 @@ ScanModel::ScanModel(Scanner scanner, std::int32_t pointsPerSecond)
                                                holdSeconds() * double(j + 1) / double(n));
     }
     m_hold = m_sub.back();
+    if (!m_scanner.ideal) {
+        // The slowest of the axis's modes decays as e^(-rate t): zeta omega under-damped, the
+        // slow root omega / (zeta + sqrt(zeta^2 - 1)) over-damped.
+        const double omega = 2.0 * std::numbers::pi * m_scanner.naturalHz;
+        const double zeta = m_scanner.damping;
+        const double slowest = zeta < 1.0 ? zeta * omega : omega / (zeta + std::sqrt((zeta - 1.0) * (zeta + 1.0)));
+        const double points = std::ceil(kForgottenExponent / (slowest * holdSeconds()));
+        m_settlingPoints = points < double(kMaxSettlingPoints) ? std::size_t(points) : kMaxSettlingPoints;
+    }
 }
 
 ScanPath simulateScan(const engine::Frame& frame, const ScanModel& model)
 {
     ScanPath path;
-    path.points = ildaPointsOf(frame);
+    simulateScan(frame, model, path);
+    return path;
+}
+
+void simulateScan(const engine::Frame& frame, const ScanModel& model, ScanPath& path)
+{
+    ildaPointsOf(frame, path.points);
     path.subSamples = model.subSamples();
     path.holdSeconds = model.holdSeconds();
     path.ideal = model.scanner().ideal;
@@ -215,6 +208,8 @@ ScanPath simulateScan(const engine::Frame& frame, const ScanModel& model)
     path.y.resize(n);
     path.sampleX.resize(n * s);
     path.sampleY.resize(n * s);
+    path.startX = 0;
+    path.startY = 0;
     runScan(path.points, model, [&](std::size_t k, double x, double y, const Axis& ax, const Axis& ay) {
         if (k == 0) {
             path.startX = double(path.points[0].x) + ax.error;
@@ -227,46 +222,13 @@ ScanPath simulateScan(const engine::Frame& frame, const ScanModel& model)
         float* sx = &path.sampleX[k * s];
         float* sy = &path.sampleY[k * s];
         for (std::size_t j = 0; j + 1 < s; ++j) {
-            const ScanModel::Transition& t = model.subSample(int(j));
-            sx[j] = float(ux + t.xx * ax.error + t.xv * ax.velocity);
-            sy[j] = float(uy + t.xx * ay.error + t.xv * ay.velocity);
+            sx[j] = scan_steps::subSampleAt(model, int(j), ux, ax);
+            sy[j] = scan_steps::subSampleAt(model, int(j), uy, ay);
         }
         sx[s - 1] = float(x);
         sy[s - 1] = float(y);
     });
-    return path;
 }
-
-namespace {
-
-// Gathers the figures point by point.
-class FiguresSum {
-public:
-    void add(const IldaPoint& p, double x, double y)
-    {
-        const double d = std::hypot(x - double(p.x), y - double(p.y));
-        m_figures.maxDeviation = std::max(m_figures.maxDeviation, d);
-        if (p.isLit()) {
-            m_figures.maxLitDeviation = std::max(m_figures.maxLitDeviation, d);
-            m_litSum += d;
-            ++m_lit;
-        }
-        ++m_figures.points;
-    }
-    ScanFigures figures() const
-    {
-        ScanFigures f = m_figures;
-        f.meanLitDeviation = m_lit > 0 ? m_litSum / double(m_lit) : 0.0;
-        return f;
-    }
-
-private:
-    ScanFigures m_figures;
-    double m_litSum = 0;
-    std::int64_t m_lit = 0;
-};
-
-} // namespace
 
 ScanFigures scanFiguresOf(const ScanPath& path)
 {

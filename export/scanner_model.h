@@ -68,6 +68,8 @@ struct IldaPoint {
 // records hold (the indexed and the true-colour formats write the same coordinates). Throws
 // engine::ConversionOverflow as the writer does for a point outside the file's range.
 std::vector<IldaPoint> ildaPointsOf(const engine::Frame& frame);
+// The same into `points`, whose room serves again.
+void ildaPointsOf(const engine::Frame& frame, std::vector<IldaPoint>& points);
 
 // A scanner stepped at one rate: the state transitions of one axis over a whole hold and over
 // the sub-sample times within it, computed once.
@@ -82,6 +84,8 @@ public:
     double holdSeconds() const { return 1.0 / double(m_rate); }
     // Sub-samples a point's hold is drawn with: at least 4, and at least 16 a natural period, at
     // most 32.
+    static constexpr int kLeastSubSamples = 4;
+    static constexpr int kMostSubSamples = 32;
     int subSamples() const { return int(m_sub.size()); }
 
     // The state transition of one axis over time t, in the axis's error from its input:
@@ -93,6 +97,9 @@ public:
     const Transition& hold() const { return m_hold; }
     // Over (j + 1) / subSamples() of a hold, j = 0..subSamples() - 1; the last is hold().
     const Transition& subSample(int j) const { return m_sub[std::size_t(j)]; }
+    // Points after which the model has forgotten where it started to far below a double's
+    // precision (e^-50 of its slowest decay); 0 for the ideal scanner.
+    std::size_t settlingPoints() const { return m_settlingPoints; }
 
     // exp(A t) for the axis's state matrix A = [0 1; -omega^2 -2 zeta omega]: closed forms for
     // the under-, critically and over-damped axis.
@@ -103,6 +110,7 @@ private:
     std::int32_t m_rate;
     Transition m_hold;
     std::vector<Transition> m_sub;
+    std::size_t m_settlingPoints = 0;
 };
 
 // The path of the second pass through a frame. Point k is points[k], k = 0..n - 1 for the
@@ -123,6 +131,8 @@ struct ScanPath {
 
 // The scanner's path through the frame at the model's rate. Throws as ildaPointsOf does.
 ScanPath simulateScan(const engine::Frame& frame, const ScanModel& model);
+// The same into `path`, whose room serves again: a view drawn over and over allocates nothing.
+void simulateScan(const engine::Frame& frame, const ScanModel& model, ScanPath& path);
 
 // How far a frame's points land from where they should: the Euclidean distance in ILDA units
 // of each point's simulated position from its coordinates.

@@ -78,6 +78,29 @@ float length(const SurfaceOp& line)
     return std::hypot(line.x2 - line.x1, line.y2 - line.y1);
 }
 
+// The view drawn while the path is computed is the path's picture, operation for operation.
+TEST(LaserView, DrawnStraightFromTheModelItIsThePathsPicture)
+{
+    HandPoints jumps;
+    for (int k = 0; k < 40; ++k)
+        jumps.add(k % 7 < 4 ? 20.0f + 5 * k : 230.0f, k % 5 ? 40.0f : 200.0f, k % 3 ? 0 : 64);
+    const engine::Frame frames[] = {startUpFrame(), startUpFrame(1, engine::limits::kColorMixed, true), frameOf(jumps)};
+    for (const engine::Frame& frame : frames) {
+        for (auto [scanner, rate] : {std::pair{scanner30K(), 30000}, {scanner12K(), 20000}, {scanner30K(), 1000},
+                                     {idealScanner(), 30000}}) {
+            SCOPED_TRACE(::testing::Message() << frame.pointCount() << " points, " << scanner.name << " at " << rate);
+            ScanPath path;
+            const RecordingSurface fromPath = laserView(frame, scanner, rate, &path);
+            RecordingSurface direct(kPreview, kPreview);
+            const ScanFigures figures = drawLaserView(frame, ScanModel(scanner, rate), direct);
+            EXPECT_EQ(figures, scanFiguresOf(path));
+            ASSERT_EQ(direct.ops.size(), fromPath.ops.size());
+            for (std::size_t i = 0; i < direct.ops.size(); ++i)
+                ASSERT_TRUE(sameOp(direct.ops[i], fromPath.ops[i])) << i;
+        }
+    }
+}
+
 TEST(LaserView, IldaPositionsMapToThePreviewPixelsTheFileWasWrittenFrom)
 {
     HandPoints list;

@@ -28,6 +28,11 @@ inline constexpr std::int32_t kMinScanRate = 1000;
 inline constexpr std::int32_t kMaxScanRate = 100000;
 inline constexpr std::int32_t kDefaultScanRate = 30000;
 
+constexpr bool isScanRate(std::int64_t pointsPerSecond)
+{
+    return pointsPerSecond >= kMinScanRate && pointsPerSecond <= kMaxScanRate;
+}
+
 // A scanner's two axes (both alike), or the ideal scanner that stands on every point at once.
 struct Scanner {
     std::string name;      // "30K", "12K", "Ideal", or "custom"
@@ -68,7 +73,7 @@ struct IldaPoint {
 // records hold (the indexed and the true-colour formats write the same coordinates). Throws
 // engine::ConversionOverflow as the writer does for a point outside the file's range.
 std::vector<IldaPoint> ildaPointsOf(const engine::Frame& frame);
-// The same into `points`, whose room serves again.
+// The same into `points`, whose room serves again; after a throw it holds nothing of use.
 void ildaPointsOf(const engine::Frame& frame, std::vector<IldaPoint>& points);
 
 // A scanner stepped at one rate: the state transitions of one axis over a whole hold and over

@@ -107,20 +107,32 @@ TEST(ScannerModel, InputIsTheSavedFilesCoordinatesInBothFormats)
     list.set({{0, 0, 0}, {255, 255, 0}, {127, 127, 64}, {126.5f, 127.5f, 0}, {3.49f, 200.51f, 64}, {40, 90, 192}});
     list.colorChoice = engine::limits::kColorMixed;
     const engine::Frame frame = frameOf(list);
-    const std::vector<IldaPoint> points = ildaPointsOf(frame);
     const std::vector<IldaPoint> expected{{-32512, 32512, 0, 0},  {32512, -32768, 0, 24}, {0, 0, 64, 40},
                                           {-256, -256, 0, 56},    {-31744, -18944, 64, 16}, {-22272, 9472, 192, 48}};
-    EXPECT_EQ(points, expected);
-    for (IldaFormat format : {IldaFormat::Indexed, IldaFormat::TrueColor}) {
-        std::vector<std::uint8_t> bytes;
-        appendFrame(bytes, frame, 0, 1, format);
-        appendEndHeader(bytes, format);
-        const auto records = testing::readIlda(bytes, int(format)).frames.at(0).records;
-        ASSERT_EQ(records.size(), points.size());
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            EXPECT_EQ(records[k].x, points[k].x) << k;
-            EXPECT_EQ(records[k].y, points[k].y) << k;
-            EXPECT_EQ(records[k].status, points[k].status) << k;
+    EXPECT_EQ(ildaPointsOf(frame), expected);
+    // Every coordinate byte and every half between two, on both axes, as both formats write them.
+    PointList everyByte;
+    for (int k = 0; k <= 510; ++k) {
+        everyByte.x.push_back(float(k) / 2);
+        everyByte.y.push_back(255.0f - float(k) / 2);
+        everyByte.status.push_back(k % 3 ? engine::kStatusLit : engine::kStatusBlanked);
+    }
+    everyByte.colorChoice = engine::limits::kColorMixed;
+    for (const engine::Frame& f : {frame, frameOf(everyByte)}) {
+        const std::vector<IldaPoint> points = ildaPointsOf(f);
+        for (IldaFormat format : {IldaFormat::Indexed, IldaFormat::TrueColor}) {
+            std::vector<std::uint8_t> bytes;
+            appendFrame(bytes, f, 0, 1, format);
+            appendEndHeader(bytes, format);
+            const auto records = testing::readIlda(bytes, int(format)).frames.at(0).records;
+            ASSERT_EQ(records.size(), points.size());
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                ASSERT_EQ(records[k].x, points[k].x) << k;
+                ASSERT_EQ(records[k].y, points[k].y) << k;
+                ASSERT_EQ(records[k].status, points[k].status) << k;
+                if (format == IldaFormat::Indexed)
+                    ASSERT_EQ(records[k].color, points[k].colorIndex) << k;
+            }
         }
     }
     PointList outside;

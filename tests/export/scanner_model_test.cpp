@@ -130,8 +130,9 @@ TEST(ScannerModel, InputIsTheSavedFilesCoordinatesInBothFormats)
                 ASSERT_EQ(records[k].x, points[k].x) << k;
                 ASSERT_EQ(records[k].y, points[k].y) << k;
                 ASSERT_EQ(records[k].status, points[k].status) << k;
-                if (format == IldaFormat::Indexed)
+                if (format == IldaFormat::Indexed) {
                     ASSERT_EQ(records[k].color, points[k].colorIndex) << k;
+                }
             }
         }
     }

@@ -138,6 +138,11 @@ struct ScanPath {
 ScanPath simulateScan(const engine::Frame& frame, const ScanModel& model);
 // The same into `path`, whose room serves again: a view drawn over and over allocates nothing.
 void simulateScan(const engine::Frame& frame, const ScanModel& model, ScanPath& path);
+// The same for a scanner at a rate, its model made for the one frame (throwing as ScanModel does).
+inline ScanPath simulateScan(const engine::Frame& frame, const Scanner& scanner, std::int32_t pointsPerSecond)
+{
+    return simulateScan(frame, ScanModel(scanner, pointsPerSecond));
+}
 
 // How far a frame's points land from where they should: the Euclidean distance in ILDA units
 // of each point's simulated position from its coordinates.
@@ -150,11 +155,16 @@ struct ScanFigures {
     bool operator==(const ScanFigures&) const = default;
 };
 
+// The figures of a path.
 ScanFigures scanFiguresOf(const ScanPath& path);
 
 // The frame's figures straight from the model, without the sub-samples: the same values as
 // scanFiguresOf(simulateScan(frame, model)).
 ScanFigures scanFigures(const engine::Frame& frame, const ScanModel& model);
+inline ScanFigures scanFigures(const engine::Frame& frame, const Scanner& scanner, std::int32_t pointsPerSecond)
+{
+    return scanFigures(frame, ScanModel(scanner, pointsPerSecond));
+}
 
 // A deviation in percent of the full scale.
 inline double deviationPercent(double ildaUnits)

@@ -28,7 +28,8 @@
 // new preview on screen within 4 ms; a press's frame at the laser within one frame time and 2 ms.
 // On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
 // window thread 3 % and 6 % busy; the preview 370 us against 117 us (3.2 x; 3.7 ms when every
-// line went through QPainter); key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
+// line went through QPainter); the laser view 520 us against the preview's 307 us (1.7 x) on a
+// 15-core AMD EPYC under load; key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
 // 312 ms) for the heavy one: half a frame time and one.
 

@@ -91,10 +91,6 @@ private:
     bool m_pending = false;
 };
 
-} // namespace
-
-namespace {
-
 // Draws a path hold by hold, as the laser view shows it.
 class BeamPainter {
 public:
@@ -199,10 +195,13 @@ ScanFigures drawLaserView(const engine::Frame& frame, const ScanModel& model, en
         painter->hold(p, sx.data(), sy.data(), x, y);
         sum.add(p, x, y);
     });
-    if (painter)
+    if (painter) {
         painter->finish();
-    else
+    } else {
+        // A frame without points: a cleared preview, as from a path without points.
         surface.clear();
+        surface.setDrawWidth(kLineWidth);
+    }
     return sum.figures();
 }
 

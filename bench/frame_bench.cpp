@@ -3,8 +3,13 @@
 // dense (0: the start-up frame A 52, C 26, step 15, 633 points; 1: C 27.75, step 1, 9999
 // points), dots (show points) and mixed (mixed colours).
 //
+// BM_LaserView: the laser view of the same frames on that surface, the 30K scanner at 30,000
+// points per second: the scanner's path computed and drawn as it goes, with the frame's figures.
+// BM_ScanFigures: the frames' scan figures alone, what a scan report computes of a frame.
+//
 // Goals: the start-up frame computed in under 0.1 ms, the 9999-point frame in under 2 ms and
-// its records written in under 0.2 ms.
+// its records written in under 0.2 ms; the laser view's drawing calls within 2 x BM_DrawFrame's
+// time (the preview's pixels: see BM_LaserView in playback_bench).
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +21,8 @@
 #include "engine/limits.h"
 #include "engine/surface.h"
 #include "export/ilda_writer.h"
+#include "export/laser_view.h"
+#include "export/scanner_model.h"
 
 namespace {
 
@@ -103,9 +110,37 @@ void BM_AppendFrame(benchmark::State& bench)
     bench.counters["points"] = frame.pointCount();
 }
 
+void BM_LaserView(benchmark::State& bench)
+{
+    const engine::Frame frame = computed(bench);
+    const sequence::ScanModel model(sequence::scanner30K(), 30000);
+    CountingSurface surface;
+    for (auto _ : bench) {
+        const sequence::ScanFigures figures = sequence::drawLaserView(frame, model, surface);
+        benchmark::DoNotOptimize(figures.maxLitDeviation);
+        benchmark::DoNotOptimize(surface.calls);
+    }
+    bench.counters["points"] = frame.pointCount();
+}
+
+void BM_ScanFigures(benchmark::State& bench)
+{
+    const engine::Frame frame = computed(bench);
+    const sequence::ScanModel model(sequence::scanner30K(), 30000);
+    for (auto _ : bench) {
+        const sequence::ScanFigures figures = sequence::scanFigures(frame, model);
+        benchmark::DoNotOptimize(figures.maxDeviation);
+    }
+    bench.counters["points"] = frame.pointCount();
+}
+
 BENCHMARK(BM_ComputeFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaserView)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanFigures)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0}, {1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendFrame)->ArgNames({"dense", "dots", "mixed"})->ArgsProduct({{0, 1}, {0}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,9 @@
 // BM_PreviewDrawing/<painter>  the heavy frame (9,369 points, dots, mixed colours) drawn on the
 //                    preview and looked at: the preview's own drawing (0), and a minimal
 //                    rasteriser of the same lines and dots straight into an image (1), the floor.
+// BM_LaserView      the laser view of the same frame drawn on the preview and looked at: the 30K
+//                    scanner at 30 kpps, its path computed and drawn through the preview's
+//                    surface as it goes, with the frame's scan figures.
 // BM_KeyToFrameOnScreen  Right on the focused preview, the heavy design, to the stepped frame
 //                    painted on the preview. BM_PressToPreviewOnScreen  a press on the amplitude
 //                    panel to the new heavy frame painted on the preview.
@@ -20,11 +23,13 @@
 //                    the frame boundary, so the time is about half a frame time (frame_ms), a
 //                    whole one at worst (worst_ms).
 //
-// Goals: a ratio within a frame's time of 1; the preview within 4 x the floor; a press to the
+// Goals: a ratio within a frame's time of 1; the preview within 4 x the floor; the laser view
+// within 2 x the preview's own drawing (BM_PreviewDrawing/0); a press to the
 // new preview on screen within 4 ms; a press's frame at the laser within one frame time and 2 ms.
 // On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
 // window thread 3 % and 6 % busy; the preview 370 us against 117 us (3.2 x; 3.7 ms when every
-// line went through QPainter); key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
+// line went through QPainter); the laser view 520 us against the preview's 307 us (1.7 x) on a
+// 15-core AMD EPYC under load; key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
 // 312 ms) for the heavy one: half a frame time and one.
 
@@ -57,6 +62,8 @@
 #include "engine/settings_file.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
+#include "export/laser_view.h"
+#include "export/scanner_model.h"
 #include "window/desktop.h"
 #include "window/laser_output.h"
 #include "window/main_window.h"
@@ -204,6 +211,21 @@ void BM_PreviewDrawing(benchmark::State& state)
     state.counters["points"] = frame->pointCount();
 }
 BENCHMARK(BM_PreviewDrawing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_LaserView(benchmark::State& state)
+{
+    const auto frame = orvanta::sequence::frameAt(orvanta::envelope::sampled(heavyDesign()), 1);
+    const int size = orvanta::engine::limits::kPreviewSize;
+    SurfaceWidget preview(QSize(size, size), Qt::black, SurfaceWidget::Border::Sunken);
+    const orvanta::sequence::ScanModel model(orvanta::sequence::scanner30K(), 30000);
+    for (auto _ : state) {
+        const auto figures = orvanta::sequence::drawLaserView(*frame, model, preview);
+        benchmark::DoNotOptimize(figures.maxLitDeviation);
+        benchmark::DoNotOptimize(preview.image().constBits());
+    }
+    state.counters["points"] = frame->pointCount();
+}
+BENCHMARK(BM_LaserView)->Unit(benchmark::kMicrosecond);
 
 // Waits until the preview has painted once more than `before`.
 bool painted(SurfaceWidget& preview, int before)

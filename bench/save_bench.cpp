@@ -13,6 +13,8 @@
 //     the counter speed_vs_dd is the copy's time over the save's (1 = as fast as dd). The
 //     counter ending_ms is the time from the last frame written to the end of the save.
 //   BM_SaveJobWithoutDisk/threads: the same save into an output that discards the bytes.
+//   BM_ScanReport/threads: the scan report of the same design (the 30K scanner at 30,000 points
+//     per second), its lines taken and dropped, against the heavy save at 32,000 frames.
 // The files go to ORVANTA_BENCH_DIR, or the system's temporary folder.
 //
 // After the runs the ratios are printed from the medians. Goals: the heavy save at 6400 frames at
@@ -33,6 +35,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -50,6 +53,8 @@
 #include "export/ilda_writer.h"
 #include "export/atomic_file.h"
 #include "export/save_job.h"
+#include "export/scan_report.h"
+#include "export/scanner_model.h"
 
 namespace {
 
@@ -237,6 +242,28 @@ void BM_SaveJobWithoutDisk(benchmark::State& bench)
     bench.counters["threads"] = threads;
 }
 
+void BM_ScanReport(benchmark::State& bench)
+{
+    const auto design = designOf(bench.range(0), bench.range(1));
+    const unsigned threads = threadsOf(bench.range(2));
+    const sequence::ScanModel model(sequence::scanner30K(), 30000);
+    std::size_t bytes = 0;
+    for (auto _ : bench) {
+        bytes = 0;
+        const std::string error = sequence::writeScanReport(*design, model, threads, [&](std::string_view lines) {
+            bytes += lines.size();
+            benchmark::DoNotOptimize(lines.data());
+            return true;
+        });
+        if (!error.empty()) {
+            bench.SkipWithError(("the report failed: " + error).c_str());
+            return;
+        }
+    }
+    bench.counters["threads"] = threads;
+    bench.counters["report_mb"] = double(bytes) / 1e6;
+}
+
 // A heavy save takes seconds and runs once a repetition; a light one takes some tens of
 // milliseconds and runs ten times.
 void cases(benchmark::internal::Benchmark* b, std::int64_t c, bool withThreads)
@@ -266,6 +293,16 @@ BENCHMARK(BM_SaveJobWithoutDisk)->Apply([](auto* b) {
     cases(b, Light, true);
     b->Args({Heavy, 6400, 1})->Args({Heavy, 6400, 0});
 });
+// The report against the save of the same 32,000 heavy frames, on two processors and on all.
+void reportCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"case", "frames", "threads"});
+    for (std::int64_t threads : {2, 0})
+        b->Args({Heavy, 32000, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+}
+BENCHMARK(BM_SaveJob)->Apply(reportCases);
+BENCHMARK(BM_ScanReport)->Apply(reportCases);
 
 // Prints the runs as usual and keeps each run's median (or its single time) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -301,6 +338,13 @@ public:
             ratio(plain("BM_PlainSave", c, "6400"), plain("BM_ComputeFrames", c, "6400"), "x computing alone");
         }
         std::printf("  speed_vs_dd of the heavy 25600-frame saves: see their counters above (goal >= 0.8)\n");
+        for (const char* threads : {"2", "0"}) {
+            const auto save = time(job("heavy", "32000", threads));
+            const auto scan = time(std::string("BM_ScanReport/case:0/frames:32000/threads:") + threads);
+            if (save && scan && *scan > 0)
+                std::printf("  heavy, 32000 frames, %s threads: the report %6.2f x as fast as the save (goal >= 0.5)\n",
+                            std::string(threads) == "0" ? "all" : threads, *save / *scan);
+        }
     }
 
 private:

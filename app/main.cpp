@@ -9,13 +9,14 @@
 #include <QCoreApplication>
 
 #include "window/app_icon.h"
-#include "window/command_line.h"
-#include "window/headless_jobs.h"
-#include "window/laser_output.h"
+#include "document/command_line.h"
+#include "document/headless_jobs.h"
+#include "document/laser_output.h"
 #include "window/main_window.h"
+#include "window/surface_widget.h"
 #include "window/platform.h"
-#include "window/system_path.h"
-#include "window/termination.h"
+#include "document/system_path.h"
+#include "document/termination.h"
 #include "window/translations.h"
 
 namespace {
@@ -30,9 +31,9 @@ void setNames()
 
 int main(int argc, char* argv[])
 {
-    using orvanta::window::Task;
+    using orvanta::document::Task;
     // The command line is read, and what needs no window done, before anything touches a display.
-    std::optional<orvanta::window::CommandLine> commandLine;
+    std::optional<orvanta::document::CommandLine> commandLine;
     std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
     {
         QCoreApplication core(argc, argv);
@@ -40,19 +41,19 @@ int main(int argc, char* argv[])
         // File names as the bytes they came as, whatever the locale makes of them.
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
-            arguments << orvanta::window::pathFromSystem(QByteArray(argv[i]));
-        commandLine = orvanta::window::readCommandLine(arguments);
+            arguments << orvanta::document::pathFromSystem(QByteArray(argv[i]));
+        commandLine = orvanta::document::readCommandLine(arguments);
         if (commandLine->exitStatus) {
             std::FILE* out = *commandLine->exitStatus == 0 ? stdout : stderr;
             std::fputs(commandLine->output.toLocal8Bit().constData(), out);
             return *commandLine->exitStatus;
         }
         if (commandLine->task == Task::Export)
-            return orvanta::window::runExport(*commandLine);
+            return orvanta::document::runExport(*commandLine);
         if (commandLine->task == Task::PreviewPicture) {
-            previewFrame = orvanta::window::previewFrame(*commandLine);
+            previewFrame = orvanta::document::previewFrame(*commandLine);
             if (!previewFrame)
-                return orvanta::window::kFailureExitStatus;
+                return orvanta::document::kFailureExitStatus;
         }
     }
     if (previewFrame) {
@@ -60,7 +61,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         setNames();
-        return orvanta::window::writePreviewPicture(*commandLine, std::move(*previewFrame));
+        return orvanta::document::writePreviewPicture(*commandLine, orvanta::window::previewPicture(std::move(*previewFrame)));
     }
 
     QApplication app(argc, argv);
@@ -76,7 +77,7 @@ int main(int argc, char* argv[])
     // A termination request (the session ending, Ctrl+C, the terminal gone) ends the program at
     // once, whatever is open: the window closes without questions and keeps its settings.
     bool terminated = false;
-    orvanta::window::TerminationRequests termination([&window, &terminated] {
+    orvanta::document::TerminationRequests termination([&window, &terminated] {
         terminated = true;
         window.terminate();
         QApplication::exit(0);
@@ -91,6 +92,6 @@ int main(int argc, char* argv[])
         return 0;
     // Output to a laser starts only when asked for, and then with the design on show.
     if (commandLine->laser)
-        window.startLaserOutput(*commandLine->laser, orvanta::window::kLaserDefaultPointsPerSecond);
+        window.startLaserOutput(*commandLine->laser, orvanta::document::kLaserDefaultPointsPerSecond);
     return app.exec();
 }

@@ -56,8 +56,8 @@
 #include "engine/limits.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
-#include "window/desktop.h"
-#include "window/laser_output.h"
+#include "document/desktop.h"
+#include "document/laser_output.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -68,9 +68,9 @@ using orvanta::engine::Design;
 using orvanta::window::MainWindow;
 using orvanta::window::SurfaceWidget;
 
-class QuietDesktop : public orvanta::window::Desktop {
+class QuietDesktop : public orvanta::document::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
     {
         return {};
     }

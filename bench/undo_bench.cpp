@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/design.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 using orvanta::engine::Design;
 
-class BenchDesktop : public orvanta::window::Desktop {
+class BenchDesktop : public orvanta::document::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
     {
         return std::nullopt;
     }

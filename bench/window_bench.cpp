@@ -30,7 +30,7 @@
 #include "engine/design.h"
 #include "engine/limits.h"
 #include "envelope/presets.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -41,15 +41,15 @@ using orvanta::engine::Design;
 constexpr int kFrames = 6400;
 
 // Answers the save dialog with one path, and nothing else.
-class SaveDesktop : public orvanta::window::Desktop {
+class SaveDesktop : public orvanta::document::Desktop {
 public:
     explicit SaveDesktop(std::string path)
         : m_path(std::move(path))
     {
     }
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered, const std::string&) override
     {
-        return orvanta::window::SaveTarget{m_path, offered};
+        return orvanta::document::SaveTarget{m_path, offered};
     }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }

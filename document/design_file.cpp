@@ -1,4 +1,4 @@
-#include "window/design_file.h"
+#include "document/design_file.h"
 
 #include <array>
 #include <cerrno>
@@ -20,15 +20,15 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include "window/system_path.h"
+#include "document/system_path.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
 // The messages in the user's language.
 struct DesignFileText {
-    Q_DECLARE_TR_FUNCTIONS(orvanta::window::DesignFile)
+    Q_DECLARE_TR_FUNCTIONS(orvanta::document::DesignFile)
 };
 
 
@@ -379,4 +379,4 @@ QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const
     return DesignFileText::tr("Could not save the design \"%1\": %2.").arg(displayName(path), reason);
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

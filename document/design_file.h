@@ -30,7 +30,7 @@
 #include "engine/design.h"
 #include "export/output_file.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The suffix of design files, without the dot.
 inline constexpr char kDesignSuffix[] = ORVANTA_DESIGN_SUFFIX;
@@ -68,4 +68,4 @@ QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const
 // Writes bytes as the file at path through the output files; gives the reason on failure.
 QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

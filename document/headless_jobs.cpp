@@ -2,7 +2,7 @@
 // preview picture of one frame. They read designs as the window opens them and write the same
 // bytes as the window's saves.
 
-#include "window/headless_jobs.h"
+#include "document/headless_jobs.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,10 +30,9 @@
 #include "export/frame_rule.h"
 #include "export/posix_output.h"
 #include "export/save_job.h"
-#include "window/design_file.h"
-#include "window/surface_widget.h"
+#include "document/design_file.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -301,15 +300,12 @@ std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLi
     return frame;
 }
 
-int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame)
+int writePreviewPicture(const CommandLine& commandLine, const QImage& picture)
 {
-    // The window's preview, not shown: the same surface draws the same pixels.
-    SurfaceWidget preview(QSize(limits::kPreviewSize, limits::kPreviewSize), Qt::black, SurfaceWidget::Border::Sunken);
-    preview.showFrame(std::move(frame));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!preview.image().save(&buffer, "PNG")) {
+    if (!picture.save(&buffer, "PNG")) {
         tell(commandLine.outputPath, QStringLiteral("could not be written: it could not be made into a PNG image"));
         return kFailureExitStatus;
     }
@@ -325,4 +321,4 @@ int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const en
     return 0;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

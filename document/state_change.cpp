@@ -1,8 +1,8 @@
-#include "window/state_change.h"
+#include "document/state_change.h"
 
 #include <utility>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool StateChange::mergeWith(const QUndoCommand* other)
     return true;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -10,7 +10,7 @@
 #include "engine/frame.h"
 #include "envelope/envelope_model.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // What one of the three lists (algorithm, colour, preset) shows: the chosen item, -1 for none,
 // and the text in force.
@@ -61,4 +61,4 @@ private:
     int m_gestureNumber;
 };
 
-} // namespace orvanta::window
+} // namespace orvanta::document

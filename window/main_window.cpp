@@ -18,9 +18,9 @@
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
-#include "window/save_task.h"
+#include "document/save_task.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 namespace orvanta::window {
 
@@ -43,7 +43,7 @@ void cancelModalDialogs()
 
 } // namespace
 
-MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
+MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
     , m_desktop(desktop)
@@ -66,7 +66,7 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     setCentralWidget(area);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_undoStack = new QUndoStack(this);
-    m_undoStack->setUndoLimit(kUndoLimit);
+    m_undoStack->setUndoLimit(document::kUndoLimit);
     m_playTimer.setSingleShot(true);
     m_playTimer.setTimerType(Qt::PreciseTimer);
     createParts();
@@ -135,8 +135,8 @@ void MainWindow::connectParts()
     });
     connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
     connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);
-    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1, v); });
-    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2, v); });
+    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(document::Gesture::Factor1, v); });
+    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(document::Gesture::Factor2, v); });
     connect(c, &ParameterControls::pointStepChanged, this, &MainWindow::setPointStep);
     connect(c, &ParameterControls::aboutClicked, this, &MainWindow::showAbout);
     connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);
@@ -192,13 +192,13 @@ void MainWindow::startUp()
     engine::Design design;
     // The two saved settings; whatever cannot be read keeps its start value, and unreadable
     // settings show no dots.
-    const auto stored = engine::readSettingsFile(systemPath(m_settingsPath).toStdString());
+    const auto stored = engine::readSettingsFile(document::systemPath(m_settingsPath).toStdString());
     design.showPoints = stored && stored->flag != 0;
     if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
         design.pointStep = std::uint8_t(stored->step);
 
     EnvelopeEditor::drawGrids(*m_amplitudeEditor, *m_complexityEditor);
-    WindowState start;
+    document::WindowState start;
     start.design = std::make_shared<const envelope::SampledDesign>(envelope::sampled(std::move(design)));
     // The first frame is the one at the envelopes' first column; the next redraw starts from the
     // last press values of flat envelopes.
@@ -265,7 +265,7 @@ void MainWindow::shutDown()
         stopPlayback();
     stopLaserOutput();
     // A settings file that cannot be written does not keep the window open.
-    engine::writeSettingsFile(systemPath(m_settingsPath).toStdString(), design().pointStep,
+    engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(), design().pointStep,
                               design().showPoints ? 1 : 0);
 }
 

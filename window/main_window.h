@@ -47,13 +47,19 @@
 #include "export/ilda_format.h"
 #include "export/output_file.h"
 #include "export/playback_schedule.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
 #include "window/parameter_controls.h"
-#include "window/state_change.h"
+#include "document/state_change.h"
 
 class QAction;
 class QMenu;
 class QUndoStack;
+
+namespace orvanta::document {
+class LaserOutput;
+struct LaserAddress;
+class SaveTask;
+}
 
 namespace orvanta::window {
 
@@ -61,9 +67,6 @@ class EnvelopeEditor;
 class InfoBox;
 class PlaybackMenu;
 class LaserDialog;
-class LaserOutput;
-struct LaserAddress;
-class SaveTask;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
@@ -76,7 +79,7 @@ class MainWindow : public QMainWindow {
 public:
     // Builds the window and runs the start-up; the desktop gives the dialogs, the files the output
     // files, settingsPath is the settings file to use.
-    MainWindow(Desktop& desktop, sequence::OutputFiles& files,
+    MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
                QString settingsPath = QString::fromLatin1(engine::kSettingsFileName), QWidget* parent = nullptr);
     // Hides the window first; cancels a running save (no file is written) and stops a playback.
     ~MainWindow() override;
@@ -116,7 +119,7 @@ public:
 
     // Starts the live output of the frame on show to a laser server; the output follows every
     // frame the preview shows until it is stopped: by Stop output, Escape, a failure or a close.
-    void startLaserOutput(const LaserAddress& address, int pointsPerSecond);
+    void startLaserOutput(const document::LaserAddress& address, int pointsPerSecond);
     void stopLaserOutput();
     bool isLaserOutputOn() const;
 
@@ -196,23 +199,23 @@ private:
     // files (main_window_files.cpp)
     void setUpFileActions();
     QAction* addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
-                           Desktop::FileDialog dialog);
+                           document::Desktop::FileDialog dialog);
     // A file dialog of the menus or their shortcuts, then what it is for.
-    bool runFileDialog(Desktop::FileDialog dialog);
+    bool runFileDialog(document::Desktop::FileDialog dialog);
     // Opens a design file as the user's choice: a modified design is asked about first.
     void openDesignAsked(const QString& path);
 
     // edits (main_window_edits.cpp)
     // The state on show with the design edited (its envelopes unchanged) and the lists as they
     // show now.
-    WindowState edited(const std::function<void(engine::Design&)>& edit) const;
+    document::WindowState edited(const std::function<void(engine::Design&)>& edit) const;
     // The state with the frame redrawn from its last press values.
-    static WindowState redrawn(WindowState state);
+    static document::WindowState redrawn(document::WindowState state);
     // One change: shown, and pushed as an undo step when it shows anything new. Unless the lists
     // are as given, a change of what a preset sets lets the preset list go of its preset.
-    void push(WindowState after, Gesture gesture = Gesture::None, bool listsAsGiven = false);
+    void push(document::WindowState after, document::Gesture gesture = document::Gesture::None, bool listsAsGiven = false);
     void editDesign(const std::function<void(engine::Design&)>& edit);
-    void showState(const WindowState& state);
+    void showState(const document::WindowState& state);
     // Puts a frame on the preview and its point count in the Info box; number is the frame of the
     // sequence it is, 0 for the frame of an edit. The laser output takes it in place of what it
     // has waiting, or, for a frame of a playback (queued), after the playback's frames before it.
@@ -222,7 +225,7 @@ private:
     void showSequenceFrame(int number);
     void press(envelope::Envelope envelope, float x, float y);
     void choosePreset(int index);
-    void setFactor(Gesture gesture, int scroll);
+    void setFactor(document::Gesture gesture, int scroll);
     void setPointStep(int step);
     void stepFrameCount(engine::FrameCountStep step);
 
@@ -239,10 +242,10 @@ private:
     void cancelSave();
     void setLockOut(ParameterControls::LockOut lockOut);
 
-    Desktop& m_desktop;
+    document::Desktop& m_desktop;
     sequence::OutputFiles& m_files;
     QString m_settingsPath;
-    WindowState m_state;
+    document::WindowState m_state;
 
     SurfaceWidget* m_preview = nullptr;
     EnvelopeEditor* m_amplitudeEditor = nullptr;
@@ -266,7 +269,7 @@ private:
     bool m_playing = false;
     int m_playFrame = 0;  // the frame of the playback on show
     int m_playLength = 0; // the frames of the playback
-    std::unique_ptr<SaveTask> m_save;
+    std::unique_ptr<document::SaveTask> m_save;
     QString m_savePath;
     // The file type of the last save, offered first by the next save dialog.
     sequence::IldaFormat m_saveFormat = sequence::IldaFormat::Indexed;
@@ -285,7 +288,7 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_playbackBarMenu = nullptr;
-    LaserOutput* m_laser = nullptr;
+    document::LaserOutput* m_laser = nullptr;
     LaserDialog* m_laserDialog = nullptr;
 };
 

@@ -11,9 +11,9 @@
 #include "envelope/presets.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
-#include "window/laser_output.h"
+#include "document/laser_output.h"
 #include "window/main_window.h"
-#include "window/save_task.h"
+#include "document/save_task.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -52,9 +52,9 @@ const engine::Design& MainWindow::design() const
     return m_state.design->design;
 }
 
-WindowState MainWindow::edited(const std::function<void(engine::Design&)>& edit) const
+document::WindowState MainWindow::edited(const std::function<void(engine::Design&)>& edit) const
 {
-    WindowState after = m_state;
+    document::WindowState after = m_state;
     envelope::SampledDesign design = *m_state.design;
     edit(design.design);
     after.design = shared(std::move(design));
@@ -62,13 +62,13 @@ WindowState MainWindow::edited(const std::function<void(engine::Design&)>& edit)
     return after;
 }
 
-WindowState MainWindow::redrawn(WindowState state)
+document::WindowState MainWindow::redrawn(document::WindowState state)
 {
     state.frame = frameOr(state.design->design, envelope::redrawArguments(state.lastPress), state.frame);
     return state;
 }
 
-void MainWindow::push(WindowState after, Gesture gesture, bool listsAsGiven)
+void MainWindow::push(document::WindowState after, document::Gesture gesture, bool listsAsGiven)
 {
     // The preset list names a preset only while the design is what the preset made of it; a
     // preset and an opened design bring their own lists.
@@ -80,11 +80,11 @@ void MainWindow::push(WindowState after, Gesture gesture, bool listsAsGiven)
             || was.design.factor2Scroll != now.design.factor2Scroll || was.design.pointStep != now.design.pointStep
             || m_state.lastPress != after.lastPress))
         after.lists[2] = ParameterControls::noPreset();
-    if (showsTheSame(m_state, after)) {
+    if (document::showsTheSame(m_state, after)) {
         showState(after);
         return;
     }
-    m_undoStack->push(new StateChange([this](const WindowState& state) { showState(state); }, m_state, std::move(after),
+    m_undoStack->push(new document::StateChange([this](const document::WindowState& state) { showState(state); }, m_state, std::move(after),
                                       gesture, m_controls->gestureNumber(gesture)));
 }
 
@@ -93,9 +93,9 @@ void MainWindow::editDesign(const std::function<void(engine::Design&)>& edit)
     push(edited(edit));
 }
 
-void MainWindow::showState(const WindowState& state)
+void MainWindow::showState(const document::WindowState& state)
 {
-    const WindowState before = std::exchange(m_state, state);
+    const document::WindowState before = std::exchange(m_state, state);
     m_amplitudeEditor->showEnvelope(state.design->design.amplitude);
     m_complexityEditor->showEnvelope(state.design->design.complexity);
     m_controls->showDesign(state.design->design);
@@ -127,7 +127,7 @@ void MainWindow::press(envelope::Envelope envelope, float x, float y)
     auto pressed = envelope::press(*m_state.design, m_state.lastPress, envelope, x, y);
     if (!pressed)
         return;
-    WindowState after = m_state;
+    document::WindowState after = m_state;
     after.design = shared(std::move(pressed->design));
     after.lastPress = pressed->lastPress;
     after.column = std::clamp(int(std::nearbyint(x)), limits::kFirstColumn, limits::kLastColumn);
@@ -142,26 +142,26 @@ void MainWindow::choosePreset(int index)
     if (index < 0 || index >= int(presets.size()))
         return;
     envelope::Reset preset = envelope::applyPreset(design(), presets[std::size_t(index)]);
-    WindowState after = m_state;
+    document::WindowState after = m_state;
     after.design = shared(std::move(preset.design));
     after.lastPress = preset.lastPress;
     after.column = limits::kFirstColumn;
     after.lists = m_controls->lists();
     // A preset ends with the frame its last press values redraw.
-    push(redrawn(std::move(after)), Gesture::None, true);
+    push(redrawn(std::move(after)), document::Gesture::None, true);
 }
 
-void MainWindow::setFactor(Gesture gesture, int scroll)
+void MainWindow::setFactor(document::Gesture gesture, int scroll)
 {
     push(redrawn(edited([gesture, scroll](engine::Design& d) {
-             (gesture == Gesture::Factor1 ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
+             (gesture == document::Gesture::Factor1 ? d.factor1Scroll : d.factor2Scroll) = std::int16_t(scroll);
          })),
          gesture);
 }
 
 void MainWindow::setPointStep(int step)
 {
-    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), Gesture::PointStep);
+    push(redrawn(edited([step](engine::Design& d) { d.pointStep = std::uint8_t(step); })), document::Gesture::PointStep);
 }
 
 void MainWindow::stepFrameCount(engine::FrameCountStep step)
@@ -174,16 +174,16 @@ void MainWindow::applyDesign(const engine::Design& design, int column)
 {
     column = std::clamp(column, limits::kFirstColumn, limits::kLastColumn);
     const std::size_t at = std::size_t(column);
-    WindowState after = m_state;
+    document::WindowState after = m_state;
     after.design = shared(envelope::sampled(design));
     // The preview shows the frame at the column, and the next redraw starts from it.
     after.lastPress = envelope::lastPressAt(*after.design, at);
     after.column = column;
     after.frame = frameOr(design, envelope::frameArgumentsAt(*after.design, at), m_state.frame);
-    after.lists = {ListChoice{design.algorithm, latin1(limits::kAlgorithmNames.at(design.algorithm))},
-                   ListChoice{design.color, latin1(limits::kColorNames.at(design.color))},
+    after.lists = {document::ListChoice{design.algorithm, latin1(limits::kAlgorithmNames.at(design.algorithm))},
+                   document::ListChoice{design.color, latin1(limits::kColorNames.at(design.color))},
                    ParameterControls::noPreset()};
-    push(std::move(after), Gesture::None, true);
+    push(std::move(after), document::Gesture::None, true);
 }
 
 void MainWindow::undo()

@@ -12,11 +12,11 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 namespace orvanta::window {
 
@@ -29,8 +29,8 @@ QString draggedDesign(const QMimeData* data)
         return {};
     // The name as the bytes the URL spells, which need not be UTF-8.
     const QUrl url = data->urls().constFirst();
-    const QString path = pathFromSystem(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    if (QFileInfo(path).suffix().compare(QLatin1StringView(kDesignSuffix), Qt::CaseInsensitive) != 0)
+    const QString path = document::pathFromSystem(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (QFileInfo(path).suffix().compare(QLatin1StringView(document::kDesignSuffix), Qt::CaseInsensitive) != 0)
         return {};
     return path;
 }
@@ -39,7 +39,7 @@ QString draggedDesign(const QMimeData* data)
 
 void MainWindow::setUpFileActions()
 {
-    using Dialog = Desktop::FileDialog;
+    using Dialog = document::Desktop::FileDialog;
     // The desktop's Save As keys, and Ctrl+Shift+S also where the desktop names none (as the
     // generic X11 key scheme does).
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
@@ -77,14 +77,14 @@ void MainWindow::setUpFileActions()
 }
 
 QAction* MainWindow::addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
-                                   Desktop::FileDialog dialog)
+                                   document::Desktop::FileDialog dialog)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(QLatin1StringView(name));
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, dialog] {
-        if (dialog == Desktop::FileDialog::OpenDesign)
+        if (dialog == document::Desktop::FileDialog::OpenDesign)
             openDesignWithQuestion();
         else
             runFileDialog(dialog);
@@ -93,22 +93,22 @@ QAction* MainWindow::addFileAction(const char* name, const QString& text, const 
     return action;
 }
 
-bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
+bool MainWindow::runFileDialog(document::Desktop::FileDialog dialog)
 {
     // Open starts in the design's folder; the saves also fill in its name.
-    const std::string suggested = dialog == Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
-                                  : dialog == Desktop::FileDialog::SaveDesign ? m_designPath.toStdString()
+    const std::string suggested = dialog == document::Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
+                                  : dialog == document::Desktop::FileDialog::SaveDesign ? m_designPath.toStdString()
                                                                               : suggestedPath("png");
     std::optional<std::string> chosen;
     if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog, suggested); }) || !chosen)
         return false;
-    const QString path = pathFromSystem(QByteArray::fromStdString(*chosen));
+    const QString path = document::pathFromSystem(QByteArray::fromStdString(*chosen));
     switch (dialog) {
-    case Desktop::FileDialog::OpenDesign:
+    case document::Desktop::FileDialog::OpenDesign:
         return openDesignFile(path);
-    case Desktop::FileDialog::SaveDesign:
+    case document::Desktop::FileDialog::SaveDesign:
         return saveDesignFile(path);
-    case Desktop::FileDialog::SavePreview:
+    case document::Desktop::FileDialog::SavePreview:
         return savePreviewFile(path);
     }
     return false;
@@ -149,7 +149,7 @@ bool MainWindow::openDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const DesignRead read = readDesignFile(path);
+    const document::DesignRead read = document::readDesignFile(path);
     if (!read.design) {
         m_desktop.showFileFailure(read.problem.toStdString());
         return false;
@@ -163,7 +163,7 @@ bool MainWindow::saveDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const QString problem = writeDesignFile(m_files, path, design(), columnOnShow());
+    const QString problem = document::writeDesignFile(m_files, path, design(), columnOnShow());
     if (!problem.isEmpty()) {
         m_desktop.showFileFailure(problem.toStdString());
         return false;
@@ -184,7 +184,7 @@ bool MainWindow::savePreviewFile(const QString& path)
     if (!m_preview->image().save(&buffer, "PNG"))
         problem = tr("Could not save the picture \"%1\": it could not be made into a PNG image.")
                       .arg(shownPath);
-    else if (const QString reason = writeOutputFile(m_files, path, png); !reason.isEmpty())
+    else if (const QString reason = document::writeOutputFile(m_files, path, png); !reason.isEmpty())
         problem = tr("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
     if (!problem.isEmpty())
         m_desktop.showFileFailure(problem.toStdString());

@@ -11,8 +11,8 @@
 #include "window/info_box.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
-#include "window/save_task.h"
-#include "window/system_path.h"
+#include "document/save_task.h"
+#include "document/system_path.h"
 
 namespace orvanta::window {
 
@@ -143,11 +143,11 @@ void MainWindow::startSave()
 {
     if (isBusy())
         return;
-    std::optional<SaveTarget> target;
+    std::optional<document::SaveTarget> target;
     if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat, suggestedPath("ild")); }) || !target)
         return;
     m_saveFormat = target->format;
-    m_savePath = pathFromSystem(QByteArray::fromStdString(target->path));
+    m_savePath = document::pathFromSystem(QByteArray::fromStdString(target->path));
     std::string error;
     std::unique_ptr<sequence::OutputFile> output = m_files.open(target->path, error);
     if (!output) {
@@ -155,10 +155,10 @@ void MainWindow::startSave()
         return;
     }
     setLockOut(LockOut::Save);
-    m_save = std::make_unique<SaveTask>(m_state.design, std::move(output), m_saveFormat, this);
-    connect(m_save.get(), &SaveTask::frameWritten, this,
+    m_save = std::make_unique<document::SaveTask>(m_state.design, std::move(output), m_saveFormat, this);
+    connect(m_save.get(), &document::SaveTask::frameWritten, this,
             [this](int number, std::shared_ptr<const engine::Frame> frame) { showFrame(std::move(frame), number); });
-    connect(m_save.get(), &SaveTask::finished, this, &MainWindow::finishSave);
+    connect(m_save.get(), &document::SaveTask::finished, this, &MainWindow::finishSave);
     m_save->start();
 }
 

@@ -9,14 +9,14 @@
 #include <QMenuBar>
 
 #include "window/laser_dialog.h"
-#include "window/laser_output.h"
+#include "document/laser_output.h"
 #include "window/main_window.h"
 
 namespace orvanta::window {
 
 void MainWindow::setUpLaserOutput()
 {
-    m_laser = new LaserOutput(this);
+    m_laser = new document::LaserOutput(this);
     m_laser->setFrame(m_state.frame);
 
     auto* open = new QAction(tr("&Laser output..."), this);
@@ -42,14 +42,14 @@ void MainWindow::setUpLaserOutput()
     readout->hide(); // shown from the first start on
     menuBar()->setCornerWidget(readout, Qt::TopRightCorner);
 
-    connect(m_laser, &LaserOutput::runningChanged, this, [this, stop, readout](bool running) {
+    connect(m_laser, &document::LaserOutput::runningChanged, this, [this, stop, readout](bool running) {
         stop->setEnabled(running);
         readout->setText(running ? tr("Laser output: on") : tr("Laser output: off"));
         readout->show();
         if (m_laserDialog)
             m_laserDialog->showRunning(running);
     });
-    connect(m_laser, &LaserOutput::failed, this, [this](const QString& message) {
+    connect(m_laser, &document::LaserOutput::failed, this, [this](const QString& message) {
         m_desktop.showOutputFailure(tr("The laser output has stopped: %1").arg(message).toStdString());
     });
 }
@@ -67,7 +67,7 @@ void MainWindow::showLaserDialog()
     m_laserDialog->activateWindow();
 }
 
-void MainWindow::startLaserOutput(const LaserAddress& address, int pointsPerSecond)
+void MainWindow::startLaserOutput(const document::LaserAddress& address, int pointsPerSecond)
 {
     m_laser->setFrame(m_state.frame);
     m_laser->start(address, pointsPerSecond);

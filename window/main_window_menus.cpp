@@ -13,7 +13,7 @@
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
-#include "window/recent_designs.h"
+#include "document/recent_designs.h"
 
 namespace orvanta::window {
 
@@ -109,19 +109,19 @@ bool MainWindow::settleUnsavedChanges()
 {
     if (!isWindowModified())
         return true;
-    Desktop::UnsavedChanges answer = Desktop::UnsavedChanges::Cancel;
+    document::Desktop::UnsavedChanges answer = document::Desktop::UnsavedChanges::Cancel;
     if (closedDuringDialog([&] { answer = m_desktop.askUnsavedChanges(designName().toStdString()); }))
         return false;
     switch (answer) {
-    case Desktop::UnsavedChanges::Save:
+    case document::Desktop::UnsavedChanges::Save:
         // A close stops what runs anyway; saving the design waits for nothing else.
         cancelSave();
         if (isPlaying())
             stopPlayback();
         return saveDesign();
-    case Desktop::UnsavedChanges::Discard:
+    case document::Desktop::UnsavedChanges::Discard:
         return true;
-    case Desktop::UnsavedChanges::Cancel:
+    case document::Desktop::UnsavedChanges::Cancel:
         break;
     }
     return false;
@@ -162,14 +162,14 @@ bool MainWindow::saveDesign()
 
 bool MainWindow::saveDesignAs()
 {
-    return runFileDialog(Desktop::FileDialog::SaveDesign);
+    return runFileDialog(document::Desktop::FileDialog::SaveDesign);
 }
 
 void MainWindow::openDesignWithQuestion()
 {
     if (isBusy() || !settleUnsavedChanges())
         return;
-    runFileDialog(Desktop::FileDialog::OpenDesign);
+    runFileDialog(document::Desktop::FileDialog::OpenDesign);
 }
 
 void MainWindow::openRecentDesign(const QString& path)
@@ -177,7 +177,7 @@ void MainWindow::openRecentDesign(const QString& path)
     if (isBusy())
         return;
     if (!QFileInfo(path).isFile()) {
-        RecentDesigns::remove(path);
+        document::RecentDesigns::remove(path);
         fillRecentMenu();
         m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
                                                  "has been taken off the recent designs.")
@@ -191,7 +191,7 @@ void MainWindow::openRecentDesign(const QString& path)
 void MainWindow::fillRecentMenu()
 {
     m_recentMenu->clear();
-    const QStringList paths = RecentDesigns::list();
+    const QStringList paths = document::RecentDesigns::list();
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
@@ -209,7 +209,7 @@ void MainWindow::setDesignFile(const QString& path)
 {
     m_designPath = QFileInfo(path).absoluteFilePath();
     m_undoStack->setClean();
-    RecentDesigns::add(m_designPath);
+    document::RecentDesigns::add(m_designPath);
     fillRecentMenu();
     updateTitle();
 }

@@ -238,9 +238,9 @@ void ParameterControls::createLowerControls()
 
 void ParameterControls::installGuards()
 {
-    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1},
-                                                     {m_factor2ScrollBar, Gesture::Factor2},
-                                                     {m_pointStepSlider, Gesture::PointStep}};
+    const std::pair<QWidget*, document::Gesture> gestures[] = {{m_factor1ScrollBar, document::Gesture::Factor1},
+                                                     {m_factor2ScrollBar, document::Gesture::Factor2},
+                                                     {m_pointStepSlider, document::Gesture::PointStep}};
     for (auto [control, gesture] : gestures)
         control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
     for (QWidget* control : std::initializer_list<QWidget*>{m_algorithmList, m_colorList, m_presetList,
@@ -295,7 +295,7 @@ void ParameterControls::fillLists()
     showValueInForceAfterEditing(m_frameCountField, [this] { return frameCountText(m_frameCount); });
 }
 
-ListChoice ParameterControls::noPreset()
+document::ListChoice ParameterControls::noPreset()
 {
     return {-1, tr("Select preset")};
 }
@@ -332,16 +332,16 @@ void ParameterControls::showDesign(const engine::Design& design)
         m_frameCountField->setText(frameCountText(m_frameCount));
 }
 
-ListChoices ParameterControls::lists() const
+document::ListChoices ParameterControls::lists() const
 {
-    ListChoices choices;
+    document::ListChoices choices;
     const std::array<const QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
     for (std::size_t i = 0; i < lists.size(); ++i)
         choices[i] = {lists[i]->currentIndex(), choiceText(lists[i])};
     return choices;
 }
 
-void ParameterControls::showLists(const ListChoices& choices)
+void ParameterControls::showLists(const document::ListChoices& choices)
 {
     const std::array<QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
     for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -368,9 +368,9 @@ void ParameterControls::showPlaying(bool playing)
     m_previewButton->setText(playing ? tr("Stop") : tr("Preview"));
 }
 
-int ParameterControls::gestureNumber(Gesture gesture) const
+int ParameterControls::gestureNumber(document::Gesture gesture) const
 {
-    return gesture == Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
+    return gesture == document::Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
 }
 
 } // namespace orvanta::window

@@ -19,10 +19,14 @@
 #include <QMimeDatabase>
 #include <QScreen>
 
-#include "window/design_file.h"
-#include "window/system_path.h"
+#include "document/design_file.h"
+#include "document/system_path.h"
 
 namespace orvanta::window {
+
+using document::kDesignSuffix;
+using document::pathFromSystem;
+using document::systemPath;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "engine/limits.h"
+
 namespace orvanta::window {
 
 namespace {
@@ -721,6 +723,15 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
     emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
+}
+
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame)
+{
+    // The window's preview, not shown: the same surface draws the same pixels.
+    SurfaceWidget preview(QSize(engine::limits::kPreviewSize, engine::limits::kPreviewSize), Qt::black,
+                          SurfaceWidget::Border::Sunken);
+    preview.showFrame(std::move(frame));
+    return preview.image();
 }
 
 } // namespace orvanta::window

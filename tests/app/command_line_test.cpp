@@ -34,7 +34,7 @@
 #include "engine/design.h"
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
-#include "window/command_line.h"
+#include "document/command_line.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -161,7 +161,7 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("figure.orvanta"));
     writeDesign(path);
-    const auto commandLine = orvanta::window::readCommandLine({QStringLiteral("orvanta"), path});
+    const auto commandLine = orvanta::document::readCommandLine({QStringLiteral("orvanta"), path});
     ASSERT_FALSE(commandLine.exitStatus) << commandLine.output.toStdString();
     ASSERT_FALSE(commandLine.designPath.isEmpty());
 

@@ -21,7 +21,7 @@
 #include "engine/design.h"
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/main_window.h"
 
 namespace {
@@ -363,7 +363,7 @@ TEST_F(HeadlessTest, TerminalTakesProgressButNoFile)
 // Ctrl+C during an export: status 130, the older file as it was and nothing else left behind.
 TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
 {
-    writeFile(file("heavy.orvanta"), window::designToJson(heavyDesign(engine::limits::kMaxFrames)));
+    writeFile(file("heavy.orvanta"), document::designToJson(heavyDesign(engine::limits::kMaxFrames)));
     writeFile(file("out.ild"), "older");
     QProcess process;
     start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());

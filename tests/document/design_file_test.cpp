@@ -20,12 +20,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/platform.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 using orvanta::engine::Design;
-using namespace orvanta::window;
+using namespace orvanta::document;
+using orvanta::window::SaveFileOutputs;
 
 namespace {
 

@@ -69,11 +69,11 @@
 #include "tests/window/fake_platform.h"
 #include "window/main_window.h"
 #include "window/platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
-#include "window/termination.h"
+#include "document/system_path.h"
+#include "document/termination.h"
 
 using orvanta::engine::Design;
 using orvanta::testing::Bytes;
@@ -492,7 +492,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
     other.frameCount = 300;
     const QByteArray oddName = folder + "/odd\xffname.orvanta";
     {
-        const QByteArray json = orvanta::window::designToJson(other);
+        const QByteArray json = orvanta::document::designToJson(other);
         const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, json.constData(), std::size_t(json.size())), json.size());
@@ -525,7 +525,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
     auto byDrop = [&](const QString& path) {
         QMimeData data;
         // The URL spells the name's bytes, as a file manager sends it.
-        data.setUrls({QUrl::fromEncoded("file://" + orvanta::window::systemPath(path).toPercentEncoding("/"))});
+        data.setUrls({QUrl::fromEncoded("file://" + orvanta::document::systemPath(path).toPercentEncoding("/"))});
         QWidget* target = &part<QWidget>(window, "frameCountField");
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -553,7 +553,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
             changeDesign(window, [&](Design& d) { d = onShow; });
         }
         desktop.fileFailures.clear();
-        openBy(orvanta::window::pathFromSystem(oddName));
+        openBy(orvanta::document::pathFromSystem(oddName));
         EXPECT_TRUE(desktop.fileFailures.isEmpty()) << desktop.fileFailures.value(0).toStdString();
         EXPECT_EQ(window.design().pointStep, 7);
         EXPECT_EQ(window.design().frameCount, 300);
@@ -1071,7 +1071,7 @@ TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
             setFrameCount(32000);
             changeDesign(window(), [&](Design& d) { d.pointStep = std::uint8_t(signal); });
-            orvanta::window::TerminationRequests termination([this] { window().terminate(); });
+            orvanta::document::TerminationRequests termination([this] { window().terminate(); });
             const auto before = snapshot(m_out.path());
             m_desktop.failures.clear();
             QSignalSpy saved(&window(), &MainWindow::saveFinished);
@@ -1151,7 +1151,7 @@ TEST(SaveDialogFaultTest, TerminationWhileTheDialogIsOpenCancelsItAndCloses)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
+    orvanta::document::TerminationRequests termination([&window] { window.close(); });
 
     int dialogTicks = 0;
     bool confirmedByUser = false;
@@ -1200,7 +1200,7 @@ TEST(SaveDialogFaultTest, TerminationWhileADesignDialogIsOpenCancelsItAndCloses)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
+    orvanta::document::TerminationRequests termination([&window] { window.close(); });
 
     int dialogTicks = 0;
     bool confirmedByUser = false;
@@ -1243,10 +1243,10 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
     // The real messages; the file dialogs answer at once with a path that fails.
     struct Failing : DesktopPlatform {
         QString path;
-        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format,
+        std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format,
                                                               const std::string&) override
         {
-            return orvanta::window::SaveTarget{path.toStdString(), format};
+            return orvanta::document::SaveTarget{path.toStdString(), format};
         }
         std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return path.toStdString(); }
     };
@@ -1268,7 +1268,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             changeDesign(window, [](Design& d) { d.pointStep = 11; });
-            orvanta::window::TerminationRequests termination([&window] { window.terminate(); });
+            orvanta::document::TerminationRequests termination([&window] { window.terminate(); });
 
             int ticks = 0;
             bool stayedOpen = false;
@@ -1322,7 +1322,7 @@ TEST(TerminationTest, SecondSignalEndsTheProcessAtOnce)
         ASSERT_GE(child, 0);
         if (child == 0) {
             int requests = 0;
-            orvanta::window::TerminationRequests termination([&requests] { ++requests; });
+            orvanta::document::TerminationRequests termination([&requests] { ++requests; });
             const char byte = 1;
             [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
             for (;;)
@@ -1388,7 +1388,7 @@ TEST(SaveDialogFaultTest, FileDialogsReadNoFileToListAFolder)
     });
 
     DesktopPlatform desktop;
-    using Dialog = orvanta::window::Desktop::FileDialog;
+    using Dialog = orvanta::document::Desktop::FileDialog;
     for (const Dialog kind : {Dialog::OpenDesign, Dialog::SaveDesign, Dialog::SavePreview}) {
         SCOPED_TRACE(int(kind));
         int ticks = 0;

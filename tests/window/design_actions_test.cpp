@@ -27,7 +27,7 @@
 #include <QUrl>
 
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
@@ -39,7 +39,7 @@ using orvanta::window::SurfaceWidget;
 
 namespace {
 
-using FileDialog = orvanta::window::Desktop::FileDialog;
+using FileDialog = orvanta::document::Desktop::FileDialog;
 
 QByteArray readFile(const QString& path)
 {
@@ -187,7 +187,7 @@ protected:
     }
     QString writeDesign(const char* name, const Design& d)
     {
-        return orvanta::window::writeDesignFile(m_files, path(name), d);
+        return orvanta::document::writeDesignFile(m_files, path(name), d);
     }
 
     QTemporaryDir m_dir;
@@ -222,7 +222,7 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     f.applyDesign(star());
     m_desktop.filePath = path("star.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(readFile(path("star.orvanta")), orvanta::window::designToJson(star()));
+    EXPECT_EQ(readFile(path("star.orvanta")), orvanta::document::designToJson(star()));
     f.applyDesign(before);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(f.design(), star());
@@ -250,8 +250,8 @@ TEST_F(DesignActionsTest, RefusedFileLeavesTheWindowAsItWas)
     const Shown before = shown(f);
     Design bad;
     bad.amplitude = {{2, 52}}; // one breakpoint is no envelope
-    writeFile(path("bad.orvanta"), orvanta::window::designToJson(bad));
-    writeFile(path("cut.orvanta"), orvanta::window::designToJson(Design{}).left(40));
+    writeFile(path("bad.orvanta"), orvanta::document::designToJson(bad));
+    writeFile(path("cut.orvanta"), orvanta::document::designToJson(Design{}).left(40));
     for (const char* name : {"bad.orvanta", "cut.orvanta", "gone.orvanta"}) {
         SCOPED_TRACE(name);
         m_desktop.fileFailures.clear();

@@ -14,16 +14,16 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "window/desktop.h"
+#include "document/desktop.h"
 #include "window/main_window.h"
 #include "window/platform.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 namespace orvanta::testing {
 
-class FakeDesktop : public window::Desktop {
+class FakeDesktop : public document::Desktop {
 public:
-    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) override
+    std::optional<document::SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) override
     {
         ++dialogs;
         offeredFormats.push_back(offered);
@@ -32,7 +32,7 @@ public:
             onSaveDialog();
         if (!savePath)
             return std::nullopt;
-        return window::SaveTarget{window::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
+        return document::SaveTarget{document::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
     }
     std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override
     {
@@ -43,7 +43,7 @@ public:
             onFileDialog();
         if (!filePath)
             return std::nullopt;
-        return window::systemPath(*filePath).toStdString();
+        return document::systemPath(*filePath).toStdString();
     }
     UnsavedChanges askUnsavedChanges(const std::string& designName) override
     {

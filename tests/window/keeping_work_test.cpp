@@ -19,8 +19,8 @@
 #include <QUrl>
 
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
-#include "window/recent_designs.h"
+#include "document/design_file.h"
+#include "document/recent_designs.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ using orvanta::engine::Design;
 using orvanta::testing::FakeDesktop;
 using orvanta::testing::part;
 using orvanta::window::MainWindow;
-using FileDialog = orvanta::window::Desktop::FileDialog;
-using Answer = orvanta::window::Desktop::UnsavedChanges;
-namespace RecentDesigns = orvanta::window::RecentDesigns;
+using FileDialog = orvanta::document::Desktop::FileDialog;
+using Answer = orvanta::document::Desktop::UnsavedChanges;
+namespace RecentDesigns = orvanta::document::RecentDesigns;
 
 QByteArray readFile(const QString& path)
 {
@@ -66,7 +66,7 @@ protected:
     QString saved(const char* name, const Design& d = Design{})
     {
         const QString path = outputPath(name);
-        EXPECT_EQ(orvanta::window::writeDesignFile(m_files, path, d), QString());
+        EXPECT_EQ(orvanta::document::writeDesignFile(m_files, path, d), QString());
         return path;
     }
     static Design wide()
@@ -171,7 +171,7 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     EXPECT_TRUE(modified());
     m_desktop.filePath = outputPath("fig1.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::window::designToJson(f.design()));
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::document::designToJson(f.design()));
 
     // With a file, Ctrl+S writes to it without a dialog.
     m_desktop.fileDialogs.clear();
@@ -180,7 +180,7 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(m_desktop.fileDialogs.empty());
     EXPECT_FALSE(QFile::exists(outputPath("elsewhere.orvanta")));
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::window::designToJson(f.design()));
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), orvanta::document::designToJson(f.design()));
     EXPECT_EQ(f.design().frameCount, 300.0f);
     EXPECT_FALSE(modified());
     EXPECT_EQ(f.designPath(), outputPath("fig1.orvanta"));
@@ -249,7 +249,7 @@ TEST_F(KeepingWorkTest, CloseOfAModifiedDesignAsks)
         EXPECT_EQ(readFile(settingsPath()) == QByteArray("\x09\x00\x00\x00", 4), c.closes)
             << "the settings are written as the window closes";
         if (c.written) {
-            EXPECT_EQ(readFile(outputPath("kept.orvanta")), orvanta::window::designToJson(before));
+            EXPECT_EQ(readFile(outputPath("kept.orvanta")), orvanta::document::designToJson(before));
         }
         if (!c.closes) {
             EXPECT_EQ(f.design(), before) << "nothing changed";
@@ -320,7 +320,7 @@ TEST_F(KeepingWorkTest, NewAndOpenAskBeforeSettingAModifiedDesignAside)
     QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
     Design wider = wide();
     wider.frameCount = 800;
-    EXPECT_EQ(readFile(wideFile), orvanta::window::designToJson(wider));
+    EXPECT_EQ(readFile(wideFile), orvanta::document::designToJson(wider));
     EXPECT_EQ(f.design(), Design{});
     EXPECT_EQ(m_desktop.unsavedQuestions,
               QStringList({"Untitled", "Untitled", "Untitled", "wide.orvanta"}));

@@ -31,7 +31,7 @@
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "window/laser_dialog.h"
-#include "window/laser_output.h"
+#include "document/laser_output.h"
 #include "window/surface_widget.h"
 #include "tests/export/loopback_socket.h"
 
@@ -42,8 +42,8 @@ using orvanta::sequence::testing::expectedSamples;
 using orvanta::sequence::testing::IdnReceiver;
 using orvanta::sequence::testing::LoopbackSocket;
 using orvanta::sequence::testing::Sample;
-using orvanta::window::LaserAddress;
-using orvanta::window::parseLaserAddress;
+using orvanta::document::LaserAddress;
+using orvanta::document::parseLaserAddress;
 
 TEST(LaserAddressTest, HostAndPortAsTyped)
 {

@@ -18,6 +18,8 @@
 #include "engine/limits.h"
 #include "document/desktop.h"
 #include "document/design_file.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -83,7 +85,7 @@ void BM_SaveDesignFile(benchmark::State& bench)
     BenchDesktop desktop;
     window::SaveFileOutputs files;
     window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
-    window.applyDesign(largest());
+    window.document().applyDesign(largest());
     for (auto _ : bench) {
         if (!window.saveDesignFile(path)) {
             bench.SkipWithError(desktop.failure.c_str());
@@ -99,12 +101,12 @@ void BM_OpenDesignInWindow(benchmark::State& bench)
     BenchDesktop desktop;
     window::SaveFileOutputs files;
     window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
-    window.applyDesign(largest());
+    window.document().applyDesign(largest());
     if (!window.saveDesignFile(path)) {
         bench.SkipWithError(desktop.failure.c_str());
         return;
     }
-    window.applyDesign(engine::Design{});
+    window.document().applyDesign(engine::Design{});
     window.show();
     auto* preview = window.findChild<window::SurfaceWidget*>(QStringLiteral("preview"));
     auto* amplitude = window.findChild<window::SurfaceWidget*>(QStringLiteral("amplitudePanel"));

@@ -11,6 +11,8 @@
 
 #include "engine/design.h"
 #include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -41,7 +43,7 @@ struct Window {
             Design d;
             d.complexity = {{2, 2}, {492, 52}};
             d.pointStep = 1;
-            window.applyDesign(d);
+            window.document().applyDesign(d);
         }
         factor1 = window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"));
     }
@@ -63,24 +65,24 @@ void BM_FactorChange(benchmark::State& state)
     for (auto _ : state) {
         w.factor1->setValue(value);
         value = value == 51 ? 52 : 51;
-        benchmark::DoNotOptimize(w.window.undoStack().index());
+        benchmark::DoNotOptimize(w.window.document().undoStack().index());
     }
-    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
+    state.counters["points"] = double(w.window.document().frameOnShow()->pointCount());
 }
 BENCHMARK(BM_FactorChange)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoRedo(benchmark::State& state)
 {
     Window w(state.range(0) != 0);
-    Design d = w.window.design();
+    Design d = w.window.document().design();
     d.amplitude.insert(d.amplitude.begin() + 1, {200, 20});
-    w.window.applyDesign(d);
+    w.window.document().applyDesign(d);
     for (auto _ : state) {
         w.window.undo();
         w.window.redo();
-        benchmark::DoNotOptimize(w.window.undoStack().index());
+        benchmark::DoNotOptimize(w.window.document().undoStack().index());
     }
-    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
+    state.counters["points"] = double(w.window.document().frameOnShow()->pointCount());
 }
 BENCHMARK(BM_UndoRedo)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

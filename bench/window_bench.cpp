@@ -31,6 +31,8 @@
 #include "engine/limits.h"
 #include "envelope/presets.h"
 #include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -89,7 +91,7 @@ void BM_HeavySaveThroughWindow(benchmark::State& state)
     orvanta::window::SaveFileOutputs files;
     orvanta::window::MainWindow window(desktop, files, dir.filePath(QStringLiteral("vortel.dat")));
     window.show();
-    window.applyDesign(heavyDesign());
+    window.document().applyDesign(heavyDesign());
     auto* save = window.findChild<QPushButton*>(QStringLiteral("saveButton"));
     if (!save) {
         state.SkipWithError("the window has no saveButton");

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <array>
-#include <functional>
 #include <memory>
 
-#include <QString>
 #include <QUndoCommand>
 
 #include "engine/frame.h"
@@ -12,29 +9,33 @@
 
 namespace orvanta::document {
 
-// What one of the three lists (algorithm, colour, preset) shows: the chosen item, -1 for none,
-// and the text in force.
-struct ListChoice {
-    int index = -1;
-    QString text;
+// What the three lists show, as the document's values: the algorithm and colour lists show the
+// design's algorithm and colour, with an item chosen once the user chose one or a design was
+// opened (before that the list only reads the start design's); the preset list names the preset
+// last applied while no edit since changed what it set.
+struct ListChoices {
+    bool algorithmChosen = false;
+    bool colorChosen = false;
+    int preset = -1; // the index in envelope::presets(); -1 for none
 };
-using ListChoices = std::array<ListChoice, 3>;
 
-// What the window shows of a design: the design with its samples, the last press values the next
-// redraw starts from, the frame on the preview and the three lists. States share their frame and
-// design until one of them changes.
-struct WindowState {
+// The design on show: the design with its samples, the last press values the next redraw starts
+// from, the frame of the design on the preview and what the lists show. States share their frame
+// and design until one of them changes.
+struct DocumentState {
     std::shared_ptr<const envelope::SampledDesign> design;
     envelope::LastPress lastPress;
     std::shared_ptr<const engine::Frame> frame;
     ListChoices lists;
     // The envelope column the frame stands for: the column of the last press.
     int column = engine::limits::kFirstColumn;
+    // The frame is the redraw from the last press values, not the frame at the column.
+    bool redrawn = false;
 };
 
-// True when both states show the same: the same design, last press values and frame, and the
-// same texts in the lists, whatever item is chosen.
-bool showsTheSame(const WindowState& a, const WindowState& b);
+// True when both states show the same: the same design, last press values, frame and preset,
+// whatever item of the algorithm and colour lists is chosen.
+bool showsTheSame(const DocumentState& a, const DocumentState& b);
 
 // The controls whose changes of one gesture (one drag, one held arrow or key) merge into one step.
 enum class Gesture { None = -1, Factor1 = 1, Factor2 = 2, PointStep = 3 };
@@ -42,11 +43,13 @@ enum class Gesture { None = -1, Factor1 = 1, Factor2 = 2, PointStep = 3 };
 // How many steps the history keeps; older ones are dropped.
 inline constexpr int kUndoLimit = 500;
 
-// One undo step: the window's state before and after one change; undo and redo show them.
+class Document;
+
+// One undo step: the document's state before and after one change, which undo and redo put back.
+// The steps of one gesture (the same gesture and gesture number) merge into one.
 class StateChange : public QUndoCommand {
 public:
-    using Show = std::function<void(const WindowState&)>;
-    StateChange(Show show, WindowState before, WindowState after, Gesture gesture, int gestureNumber);
+    StateChange(Document& document, DocumentState before, DocumentState after, Gesture gesture, int gestureNumber);
 
     void undo() override;
     void redo() override;
@@ -54,9 +57,9 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
-    Show m_show;
-    WindowState m_before;
-    WindowState m_after;
+    Document& m_document;
+    DocumentState m_before;
+    DocumentState m_after;
     Gesture m_gesture;
     int m_gestureNumber;
 };

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "document/design_file.h"
+#include "document/document.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/surface_widget.h"
@@ -45,11 +46,11 @@ void MainWindow::setUpFileActions()
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
         saveAsKeys.prepend(ctrlShiftS);
-    QAction* open = m_openAction = addFileAction("openDesign", tr("Open design..."),
+    QAction* open = m_menus.open = addFileAction("openDesign", tr("Open design..."),
                                   QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
-    QAction* saveDesign = m_saveAsAction =
+    QAction* saveDesign = m_menus.saveAs =
         addFileAction("saveDesignAs", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
-    QAction* savePreview = m_savePreviewAction =
+    QAction* savePreview = m_menus.savePreview =
         addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
 
     auto* menu = new QMenu(this);
@@ -97,7 +98,7 @@ bool MainWindow::runFileDialog(document::Desktop::FileDialog dialog)
 {
     // Open starts in the design's folder; the saves also fill in its name.
     const std::string suggested = dialog == document::Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
-                                  : dialog == document::Desktop::FileDialog::SaveDesign ? m_designPath.toStdString()
+                                  : dialog == document::Desktop::FileDialog::SaveDesign ? m_document->path().toStdString()
                                                                               : suggestedPath("png");
     std::optional<std::string> chosen;
     if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog, suggested); }) || !chosen)
@@ -116,8 +117,6 @@ bool MainWindow::runFileDialog(document::Desktop::FileDialog dialog)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_preview && stepWithPreview(event))
-        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QWidget::eventFilter(watched, event);
@@ -149,13 +148,10 @@ bool MainWindow::openDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const document::DesignRead read = document::readDesignFile(path);
-    if (!read.design) {
-        m_desktop.showFileFailure(read.problem.toStdString());
+    if (const QString problem = m_document->open(path); !problem.isEmpty()) {
+        m_desktop.showFileFailure(problem.toStdString());
         return false;
     }
-    applyDesign(*read.design, read.column);
-    setDesignFile(path);
     return true;
 }
 
@@ -163,12 +159,10 @@ bool MainWindow::saveDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const QString problem = document::writeDesignFile(m_files, path, design(), columnOnShow());
-    if (!problem.isEmpty()) {
+    if (const QString problem = m_document->save(path, m_files); !problem.isEmpty()) {
         m_desktop.showFileFailure(problem.toStdString());
         return false;
     }
-    setDesignFile(path);
     return true;
 }
 

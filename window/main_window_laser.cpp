@@ -10,6 +10,7 @@
 
 #include "window/laser_dialog.h"
 #include "document/laser_output.h"
+#include "document/document.h"
 #include "window/main_window.h"
 
 namespace orvanta::window {
@@ -17,7 +18,7 @@ namespace orvanta::window {
 void MainWindow::setUpLaserOutput()
 {
     m_laser = new document::LaserOutput(this);
-    m_laser->setFrame(m_state.frame);
+    m_laser->setFrame(m_document->state().frame);
 
     auto* open = new QAction(tr("&Laser output..."), this);
     open->setObjectName(QStringLiteral("laserOutput"));
@@ -29,8 +30,8 @@ void MainWindow::setUpLaserOutput()
     stop->setShortcutContext(Qt::WindowShortcut);
     stop->setEnabled(false);
     connect(stop, &QAction::triggered, this, &MainWindow::stopLaserOutput);
-    m_playbackBarMenu->addSeparator();
-    m_playbackBarMenu->addActions({open, stop});
+    m_menus.playbackBar->addSeparator();
+    m_menus.playbackBar->addActions({open, stop});
     if (auto* previewMenu = findChild<QMenu*>(QStringLiteral("previewMenu"))) {
         previewMenu->addSeparator();
         previewMenu->addAction(open);
@@ -69,7 +70,7 @@ void MainWindow::showLaserDialog()
 
 void MainWindow::startLaserOutput(const document::LaserAddress& address, int pointsPerSecond)
 {
-    m_laser->setFrame(m_state.frame);
+    m_laser->setFrame(m_document->state().frame);
     m_laser->start(address, pointsPerSecond);
 }
 

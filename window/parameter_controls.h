@@ -36,11 +36,11 @@ public:
 
     // Every control shows the design's value; the lists are shown with showLists().
     void showDesign(const engine::Design& design);
-    // What the three lists show now, and showing them as they were.
-    document::ListChoices lists() const;
-    void showLists(const document::ListChoices& lists);
-    // The preset list as no preset has been chosen.
-    static document::ListChoice noPreset();
+    // Shows the three lists as the document has them: the design's algorithm and colour, and
+    // its preset.
+    void showLists(const engine::Design& design, const document::ListChoices& lists);
+    // The preset list's text while no preset is chosen.
+    static QString noPreset();
 
     // What stays live while a preview plays or a file is saved.
     enum class LockOut { None, Playback, Save };

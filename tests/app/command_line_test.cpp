@@ -35,6 +35,8 @@
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "document/command_line.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -182,7 +184,7 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     expected.color = 6;
     expected.showPoints = true;
     expected.frameCount = 300;
-    EXPECT_EQ(window.design(), expected);
+    EXPECT_EQ(window.document().design(), expected);
     EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"))->value(), -75);
     EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor2ScrollBar"))->value(), 76);
     EXPECT_EQ(window.findChild<QSlider*>(QStringLiteral("pointStepSlider"))->value(), 9);

@@ -77,7 +77,7 @@ Shown shown(MainWindow& f)
             enabled.push_back(w->isEnabled());
     auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
     auto text = [&](const char* name) { return part<QLabel>(f, name).text(); };
-    return {f.design(),
+    return {f.document().design(),
             image("preview"),
             image("amplitudePanel"),
             image("complexityPanel"),
@@ -209,23 +209,23 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     // Ctrl+O and Ctrl+Shift+S ask for their files; cancelling changes nothing.
-    const Design before = f.design();
+    const Design before = f.document().design();
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     menu->actions().at(3)->trigger();
     EXPECT_EQ(m_desktop.fileDialogs,
               (std::vector{FileDialog::OpenDesign, FileDialog::SaveDesign, FileDialog::SavePreview}));
-    EXPECT_EQ(f.design(), before);
+    EXPECT_EQ(f.document().design(), before);
     EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // Saved and opened through the dialogs.
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     m_desktop.filePath = path("star.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(readFile(path("star.orvanta")), orvanta::document::designToJson(star()));
-    f.applyDesign(before);
+    f.document().applyDesign(before);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
     EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // The right button on the preview opens the menu there; the panels keep their presses.
@@ -245,7 +245,7 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
 TEST_F(DesignActionsTest, RefusedFileLeavesTheWindowAsItWas)
 {
     auto& f = window();
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     press(f, "amplitudePanel", 300, 20); // the preview shows a frame of its own
     const Shown before = shown(f);
     Design bad;
@@ -269,18 +269,18 @@ TEST_F(DesignActionsTest, OpeningIsOneUndoStep)
     press(f, "amplitudePanel", 300, 20);
     choose(f, "presetList", 1);
     const Shown before = shown(f);
-    const int steps = f.undoStack().count();
+    const int steps = f.document().undoStack().count();
     ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
     writeFile(path("bad.orvanta"), "{}");
     EXPECT_FALSE(f.openDesignFile(path("bad.orvanta")));
-    EXPECT_EQ(f.undoStack().count(), steps);
+    EXPECT_EQ(f.document().undoStack().count(), steps);
 
     ASSERT_TRUE(f.openDesignFile(path("star.orvanta")));
     const Shown opened = shown(f);
     auto& presets = control<QComboBox>("presetList");
     EXPECT_EQ(opened.design, star());
     EXPECT_EQ(presets.currentText(), "Select preset"); // an opened design is no preset
-    EXPECT_EQ(f.undoStack().count(), steps + 1);
+    EXPECT_EQ(f.document().undoStack().count(), steps + 1);
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
     EXPECT_EQ(presets.currentText(), "Star");
@@ -296,16 +296,16 @@ TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
     writeFile(path("notes.txt"), "not a design");
     EXPECT_FALSE(drop(&f, {path("notes.txt")}));
     EXPECT_FALSE(drop(&f, {path("star.orvanta"), path("star.orvanta")}));
-    EXPECT_EQ(f.design().frameCount, 100.0f);
+    EXPECT_EQ(f.document().design().frameCount, 100.0f);
 
     // On the frame-count field the drop opens the design instead of typing its name.
     auto& field = control<QLineEdit>("frameCountField");
     EXPECT_TRUE(drop(&field, {path("star.orvanta")}));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
     EXPECT_EQ(field.text(), "300");
-    f.applyDesign(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}});
+    f.document().applyDesign(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}});
     EXPECT_TRUE(drop(&f, {path("star.orvanta")}));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
 }
 
 TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
@@ -320,7 +320,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         m_desktop.savePath = path("busy.ild");
         m_desktop.filePath = path("star.orvanta");
         m_desktop.fileDialogs.clear();
-        const Design before = f.design();
+        const Design before = f.document().design();
         QSignalSpy saved(&f, &MainWindow::saveFinished);
         QTest::mouseClick(&control<QWidget>(button), Qt::LeftButton);
         ASSERT_TRUE(f.isBusy());
@@ -343,7 +343,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         else
             ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
         EXPECT_FALSE(f.isBusy());
-        EXPECT_EQ(f.design(), before);
+        EXPECT_EQ(f.document().design(), before);
         EXPECT_FALSE(QFile::exists(path("during.orvanta")));
         EXPECT_FALSE(QFile::exists(path("during.png")));
         // Once it is over, all of it works again.
@@ -351,7 +351,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         EXPECT_TRUE(menu->actions().at(0)->isEnabled());
     }
     EXPECT_TRUE(f.openDesignFile(path("star.orvanta")));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
 }
 
 // A close while a file dialog is open (a termination request) cancels the dialog: the window
@@ -368,7 +368,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
         auto f = makeWindow(desktop);
         f->show();
         part<QSlider>(*f, "pointStepSlider").setValue(9);
-        const Design before = f->design();
+        const Design before = f->document().design();
         desktop.filePath = answer;
         bool closedDuringDialog = true;
         desktop.onFileDialog = [&] { closedDuringDialog = f->close(); };
@@ -376,7 +376,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
         EXPECT_EQ(desktop.fileDialogs.size(), 1u);
         EXPECT_FALSE(closedDuringDialog);
         EXPECT_FALSE(f->isVisible());
-        EXPECT_EQ(f->design(), before);
+        EXPECT_EQ(f->document().design(), before);
         EXPECT_FALSE(QFile::exists(path("new.orvanta")));
         EXPECT_FALSE(QFile::exists(path("new.png")));
         EXPECT_EQ(readFile(path("vortel.dat")), QByteArray("\x09\x00\x00\x00", 4));
@@ -404,7 +404,7 @@ TEST_F(DesignActionsTest, CloseDuringTheSaveDialogCancelsIt)
 TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
 {
     auto& f = window();
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     EXPECT_TRUE(f.savePreviewFile(path("star.png")));
     QImage png(path("star.png"), "PNG");
     ASSERT_FALSE(png.isNull());
@@ -479,18 +479,18 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         FakeDesktop desktopB;
         auto b = makeWindow(desktopB);
         ASSERT_TRUE(b->openDesignFile(file));
-        ASSERT_EQ(b->design(), a.design());
+        ASSERT_EQ(b->document().design(), a.document().design());
         // The opened design shows the frame the saved one showed.
-        ASSERT_EQ(b->frameOnShow()->x, a.frameOnShow()->x);
-        ASSERT_EQ(b->frameOnShow()->lineColor, a.frameOnShow()->lineColor);
-        ASSERT_EQ(b->columnOnShow(), a.columnOnShow());
-        mostBreakpoints = std::max({mostBreakpoints, a.design().amplitude.size(), a.design().complexity.size()});
+        ASSERT_EQ(b->document().frameOnShow()->x, a.document().frameOnShow()->x);
+        ASSERT_EQ(b->document().frameOnShow()->lineColor, a.document().frameOnShow()->lineColor);
+        ASSERT_EQ(b->document().columnOnShow(), a.document().columnOnShow());
+        mostBreakpoints = std::max({mostBreakpoints, a.document().design().amplitude.size(), a.document().design().complexity.size()});
 
         // And both show the left end's frame alike: a press at column 2 on each panel, on the
         // breakpoint's own row, changes nothing else.
         for (MainWindow* f : {&a, b.get()}) {
-            press(*f, "amplitudePanel", 2, f->design().amplitude.front().row);
-            press(*f, "complexityPanel", 2, f->design().complexity.front().row);
+            press(*f, "amplitudePanel", 2, f->document().design().amplitude.front().row);
+            press(*f, "complexityPanel", 2, f->document().design().complexity.front().row);
         }
         const Shown shownA = shown(a);
         const Shown shownB = shown(*b);

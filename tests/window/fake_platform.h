@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "document/system_path.h"

@@ -84,9 +84,9 @@ void whenTheDialogOpens(std::function<void(QFileDialog&)> answer)
 // Sets the frame count with the "--" and "+" buttons.
 void setFrameCount(MainWindow& window, int frames)
 {
-    while (window.design().frameCount > float(frames))
+    while (window.document().design().frameCount > float(frames))
         part<QPushButton>(window, "fewerFramesButton").click();
-    while (window.design().frameCount < float(frames))
+    while (window.document().design().frameCount < float(frames))
         part<QPushButton>(window, "moreFramesButton").click();
 }
 

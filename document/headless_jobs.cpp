@@ -31,6 +31,7 @@
 #include "export/posix_output.h"
 #include "export/save_job.h"
 #include "document/design_file.h"
+#include "document/document.h"
 
 namespace orvanta::document {
 
@@ -50,7 +51,7 @@ void tell(const QString& file, const QString& reason)
 }
 
 // The design at path with the command line's frame count, or nothing once the reason is told.
-std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine, int* column = nullptr)
+std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine, DesignRead* preview = nullptr)
 {
     QString problem;
     const std::optional<QByteArray> text = readDesignText(path, problem);
@@ -65,8 +66,8 @@ std::optional<engine::Design> readDesign(const QString& path, const CommandLine&
     }
     if (commandLine.frames)
         read.design->frameCount = float(*commandLine.frames);
-    if (column)
-        *column = read.column;
+    if (preview)
+        *preview = read;
     return read.design;
 }
 
@@ -269,8 +270,8 @@ int runExport(const CommandLine& commandLine)
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)
 {
     const QString& designPath = commandLine.designs.constFirst();
-    int column = limits::kFirstColumn;
-    const std::optional<engine::Design> design = readDesign(designPath, commandLine, &column);
+    DesignRead preview;
+    const std::optional<engine::Design> design = readDesign(designPath, commandLine, &preview);
     if (!design)
         return std::nullopt;
     const envelope::SampledDesign sampled = envelope::sampled(*design);
@@ -285,8 +286,9 @@ std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLi
             }
             frame = sequence::frameAt(sampled, *commandLine.frame);
         } else {
-            // The frame the window shows when it opens the design: the one at the column the file keeps.
-            const envelope::FrameArguments shown = envelope::frameArgumentsAt(sampled, std::size_t(column));
+            // The frame the window shows when it opens the design: the one at the column the file
+            // keeps, or the redraw it keeps.
+            const envelope::FrameArguments shown = openingFrameArguments(sampled, preview);
             frame = engine::frameOf(*design, shown.amplitude, shown.complexity);
         }
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -508,6 +511,58 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
     }
     EXPECT_TRUE(m_desktop.failures.isEmpty());
     EXPECT_GE(mostBreakpoints, 6u); // the presses reached the panels
+}
+
+// The preview after presses on both panels at different columns and a later redraw shows neither
+// column's frame: the file keeps the last press values and the redraw, and the reopened window
+// shows the same and redraws the same from then on. A design whose preview shows its column's
+// frame is written as before, without those keys.
+TEST_F(DesignActionsTest, RedrawFromBothPanelsReopensExactly)
+{
+    auto& a = window();
+    press(a, "amplitudePanel", 100, 20);
+    const QString single = path("single.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(single));
+    EXPECT_EQ(readFile(single), orvanta::document::designToJson(a.document().design(), 100));
+    press(a, "complexityPanel", 300, 80);
+    control<QScrollBar>("factor1ScrollBar").setValue(150);
+
+    const QString file = path("redrawn.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(file));
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(file)).object();
+    EXPECT_EQ(saved.value(QStringLiteral("previewColumn")).toInt(), 300);
+    EXPECT_TRUE(saved.value(QStringLiteral("previewRedrawn")).toBool());
+    EXPECT_TRUE(saved.value(QStringLiteral("lastPress")).isArray());
+    FakeDesktop desktopB;
+    auto b = makeWindow(desktopB);
+    ASSERT_TRUE(b->openDesignFile(file));
+    Shown shownA = shown(a);
+    Shown shownB = shown(*b);
+    ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);
+
+    // Every kind of redraw that follows draws alike in both windows.
+    const std::function<void(MainWindow&)> redraws[] = {
+        [](MainWindow& f) { part<QScrollBar>(f, "factor2ScrollBar").setValue(-60); },
+        [](MainWindow& f) { part<QSlider>(f, "pointStepSlider").setValue(7); },
+        [](MainWindow& f) { choose(f, "colorList", 6); },
+        [](MainWindow& f) { choose(f, "algorithmList", 1); },
+    };
+    for (std::size_t i = 0; i < std::size(redraws); ++i) {
+        SCOPED_TRACE(i);
+        redraws[i](a);
+        redraws[i](*b);
+        shownA = shown(a);
+        shownB = shown(*b);
+        ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);
+    }
+
+    // Saved again from the reopened window, the file is the first window's.
+    const QString again = path("again.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(file));
+    ASSERT_TRUE(b->saveDesignFile(again));
+    EXPECT_EQ(readFile(again), readFile(file));
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
+    EXPECT_TRUE(desktopB.failures.isEmpty());
 }
 
 } // namespace

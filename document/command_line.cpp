@@ -8,10 +8,10 @@
 
 #include <sys/stat.h>
 
-#include "engine/design.h"
-#include "engine/limits.h"
 #include "document/design_file.h"
 #include "document/system_path.h"
+#include "engine/design.h"
+#include "engine/limits.h"
 
 namespace orvanta::document {
 

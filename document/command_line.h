@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "export/ilda_format.h"
 #include "document/laser_output.h"
+#include "export/ilda_format.h"
 
 namespace orvanta::document {
 

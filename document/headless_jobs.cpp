@@ -24,14 +24,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "document/design_file.h"
+#include "document/document.h"
 #include "engine/design.h"
 #include "envelope/envelope_model.h"
 #include "envelope/frame_arguments.h"
 #include "export/frame_rule.h"
 #include "export/posix_output.h"
 #include "export/save_job.h"
-#include "document/design_file.h"
-#include "document/document.h"
 
 namespace orvanta::document {
 

@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "engine/frame.h"
 #include "document/command_line.h"
+#include "engine/frame.h"
 
 namespace orvanta::document {
 

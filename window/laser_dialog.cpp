@@ -15,8 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "export/idn_output.h"
 #include "document/laser_output.h"
+#include "export/idn_output.h"
 
 namespace orvanta::window {
 

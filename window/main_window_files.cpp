@@ -14,10 +14,10 @@
 
 #include "document/design_file.h"
 #include "document/document.h"
+#include "document/system_path.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/surface_widget.h"
-#include "document/system_path.h"
 
 namespace orvanta::window {
 

@@ -6,15 +6,15 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "document/document.h"
+#include "document/playback.h"
+#include "document/save_task.h"
+#include "document/system_path.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
-#include "document/document.h"
-#include "document/playback.h"
-#include "document/save_task.h"
 #include "window/preview_keys.h"
-#include "document/system_path.h"
 
 namespace orvanta::window {
 

@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "window/laser_dialog.h"
-#include "document/laser_output.h"
 #include "document/document.h"
+#include "document/laser_output.h"
+#include "window/laser_dialog.h"
 #include "window/main_window.h"
 
 namespace orvanta::window {

@@ -12,10 +12,10 @@
 
 #include "document/document.h"
 #include "document/playback.h"
+#include "document/recent_designs.h"
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
-#include "document/recent_designs.h"
 
 namespace orvanta::window {
 

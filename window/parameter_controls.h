@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QWidget>
 
-#include "engine/design.h"
 #include "document/state_change.h"
+#include "engine/design.h"
 
 class QCheckBox;
 class QComboBox;

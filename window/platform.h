@@ -7,9 +7,9 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "document/desktop.h"
 #include "export/ilda_format.h"
 #include "export/output_file.h"
-#include "document/desktop.h"
 
 namespace orvanta::window {
 

@@ -24,8 +24,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The frames on (or back when negative) from the frame on show a key or the wheel asks for,
-    // or the first (kFirst) or last (kLast); nothing for an event that is not the preview's.
+    // What a key or the wheel asks for: frames on (or back when negative) from the frame on
+    // show, or the first (absolute 1) or last (-1) frame; false for any other event.
     bool stepsOf(QEvent* event, int& steps, int& absolute);
     void step(int steps, int absolute);
 

@@ -378,6 +378,60 @@ void SurfaceWidget::rasterise()
     m_pending.clear();
 }
 
+namespace {
+
+// Cuts a line to min..max on one axis: p, q are the two ends on that axis, pOther, qOther on the
+// other one. False when nothing of the line is left.
+bool cutAxis(double& p, double& q, double& pOther, double& qOther, double min, double max)
+{
+    if (p < min) {
+        if (q <= min)
+            return false;
+        pOther += (qOther - pOther) / (q - p) * (min - p);
+        p = min;
+    } else if (p > max) {
+        if (q >= max)
+            return false;
+        pOther += (qOther - pOther) / (q - p) * (max - p);
+        p = max;
+    }
+    if (q < min) {
+        qOther += (qOther - pOther) / (q - p) * (min - q);
+        q = min;
+    } else if (q > max) {
+        qOther += (qOther - pOther) / (q - p) * (max - q);
+        q = max;
+    }
+    return true;
+}
+
+// Steps a line with ends in 1/64 pixel along its longer axis a, one pixel put(a, b) for each a,
+// with the slope in 16.16 fixed point, reaching half a pixel beyond each end. a1 and a2 differ.
+template <typename Put>
+void stepAlong(int a1, int b1, int a2, int b2, Put put)
+{
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const int step = int((std::int64_t(b2 - b1) * 65536) / (a2 - a1));
+    int b = b1 * 1024;
+    a1 -= 32;
+    b -= step >> 1;
+    a2 += 32;
+    int a = (a1 + 32) >> 6;
+    const int end = (a2 + 32) >> 6;
+    if (a == end)
+        return;
+    b += (((a * 64) + (step > 0 ? 32 : 0) - a1) * step) >> 6;
+    do {
+        put(a, b >> 16);
+        b += step;
+    } while (++a < end);
+}
+
+} // namespace
+
 // The pixels of a line one pixel wide, as QPainter's raster engine sets them for a solid pen
 // without antialiasing on an image clipped to its own rectangle, so that drawing here or through
 // a painter gives the same picture. The ends are taken to 1/64 of a pixel, truncated towards
@@ -400,78 +454,16 @@ void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double 
     }
     // A line is first cut to one pixel beyond the image on every side.
     const double lo = -1.0;
-    const double right = double(w) + 1.0;
-    const double bottom = double(h) + 1.0;
-    const auto cut = [](double& p, double& q, double& pOther, double& qOther, double min, double max) {
-        // p, q: the cut axis of the two ends; pOther, qOther: the other axis. false: nothing left.
-        if (p < min) {
-            if (q <= min)
-                return false;
-            pOther += (qOther - pOther) / (q - p) * (min - p);
-            p = min;
-        } else if (p > max) {
-            if (q >= max)
-                return false;
-            pOther += (qOther - pOther) / (q - p) * (max - p);
-            p = max;
-        }
-        if (q < min) {
-            qOther += (qOther - pOther) / (q - p) * (min - q);
-            q = min;
-        } else if (q > max) {
-            qOther += (qOther - pOther) / (q - p) * (max - q);
-            q = max;
-        }
-        return true;
-    };
-    if (!cut(ax, bx, ay, by, lo, right) || !cut(ay, by, ax, bx, lo, bottom))
+    if (!cutAxis(ax, bx, ay, by, lo, double(w) + 1.0) || !cutAxis(ay, by, ax, bx, lo, double(h) + 1.0))
         return;
-    int x1 = int(ax * 64.0);
-    int y1 = int(ay * 64.0);
-    int x2 = int(bx * 64.0);
-    int y2 = int(by * 64.0);
-    const auto slope = [](int d, int across) { return int((std::int64_t(d) * 65536) / across); };
-    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
-        if (y1 > y2) {
-            std::swap(y1, y2);
-            std::swap(x1, x2);
-        }
-        const int step = slope(x2 - x1, y2 - y1);
-        int x = x1 * 1024;
-        y1 -= 32;
-        x -= step >> 1;
-        y2 += 32;
-        int y = (y1 + 32) >> 6;
-        const int end = (y2 + 32) >> 6;
-        if (y == end)
-            return;
-        x += (((y * 64) + (step > 0 ? 32 : 0) - y1) * step) >> 6;
-        do {
-            put(x >> 16, y);
-            x += step;
-        } while (++y < end);
-    } else {
-        if (x1 == x2)
-            return;
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int step = slope(y2 - y1, x2 - x1);
-        int y = y1 * 1024;
-        x1 -= 32;
-        y -= step >> 1;
-        x2 += 32;
-        int x = (x1 + 32) >> 6;
-        const int end = (x2 + 32) >> 6;
-        if (x == end)
-            return;
-        y += (((x * 64) + (step > 0 ? 32 : 0) - x1) * step) >> 6;
-        do {
-            put(x, y >> 16);
-            y += step;
-        } while (++x < end);
-    }
+    const int x1 = int(ax * 64.0);
+    const int y1 = int(ay * 64.0);
+    const int x2 = int(bx * 64.0);
+    const int y2 = int(by * 64.0);
+    if (std::abs(x2 - x1) < std::abs(y2 - y1))
+        stepAlong(y1, x1, y2, x2, [&](int y, int x) { put(x, y); });
+    else if (x1 != x2)
+        stepAlong(x1, y1, x2, y2, put);
 }
 
 // One drawing pass over the image. Lines one pixel wide are set straight into the image

@@ -216,6 +216,10 @@
         <source>it is not a regular file</source>
         <translation>er ist keine gewöhnliche Datei</translation>
     </message>
+    <message>
+        <source>%1 is not two whole numbers within 0..255</source>
+        <translation>%1 sind nicht zwei ganze Zahlen in 0..255</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::DesktopPlatform</name>

@@ -67,6 +67,11 @@ Document::Document(const engine::Design& start, QObject* parent)
     show(state);
 }
 
+Document::~Document()
+{
+    disconnect(&m_undoStack, nullptr, this, nullptr);
+}
+
 DocumentState Document::edited(const std::function<void(engine::Design&)>& edit) const
 {
     DocumentState after = m_state;

@@ -35,6 +35,8 @@ class Document : public QObject {
 public:
     // Starts on the design with flat envelopes, showing the frame at the first column.
     explicit Document(const engine::Design& start, QObject* parent = nullptr);
+    // Tells nothing more: the undo stack's end is no change of the file.
+    ~Document() override;
 
     const DocumentState& state() const { return m_state; }
     const engine::Design& design() const { return m_state.design->design; }

@@ -97,6 +97,9 @@ MainWindow::~MainWindow()
     // shows the value in force, which it reads from its part.
     hide();
     m_save.task.reset();
+    // The document and the playback outlive the window's parts by a little: they tell it nothing
+    // more.
+    disconnect(m_document, nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
     m_playback->stop();
 }

@@ -209,6 +209,18 @@ TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
     ASSERT_GT(played.size(), 0);
     EXPECT_NE(played, reference);
     EXPECT_TRUE(readAll(file("last.png")) == played);
+
+    // A design saved while the preview showed a redraw from both panels' last presses opens on
+    // that redraw.
+    QByteArray redrawn(kDesign);
+    redrawn.replace("\"frames\": 300", "\"frames\": 300, \"previewColumn\": 300, \"lastPress\": [90, 12], \"previewRedrawn\": true");
+    writeFile(file("redrawn.orvanta"), redrawn);
+    const Outcome shown = run({"--preview-png", "redrawn.png", "redrawn.orvanta"}, m_work.path());
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    const QByteArray redraw = windowPreview(file("redrawn.orvanta"), false);
+    ASSERT_GT(redraw.size(), 0);
+    EXPECT_NE(redraw, reference);
+    EXPECT_TRUE(readAll(file("redrawn.png")) == redraw);
 }
 
 // Every refusal and failure: its exit status, its one line on standard error, and the files it

@@ -487,6 +487,12 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         ASSERT_EQ(b->document().frameOnShow()->x, a.document().frameOnShow()->x);
         ASSERT_EQ(b->document().frameOnShow()->lineColor, a.document().frameOnShow()->lineColor);
         ASSERT_EQ(b->document().columnOnShow(), a.document().columnOnShow());
+        // The reopened window shows what the saving one shows, preview and panels included, and
+        // redraws from the same last press values.
+        ASSERT_EQ(b->document().state().lastPress, a.document().state().lastPress);
+        const Shown savedA = shown(a);
+        const Shown openedB = shown(*b);
+        ASSERT_TRUE(savedA == openedB) << firstDifference(savedA, openedB);
         mostBreakpoints = std::max({mostBreakpoints, a.document().design().amplitude.size(), a.document().design().complexity.size()});
 
         // And both show the left end's frame alike: a press at column 2 on each panel, on the

@@ -200,11 +200,8 @@ private:
     void cancelSave();
     void setLockOut(ParameterControls::LockOut lockOut);
 
-    // The file menu's entries that follow the lock-out, and the menus the window fills later.
+    // The menus the lock-out and the recent designs change, and the Preview entry.
     struct Menus {
-        QAction* open = nullptr;
-        QAction* saveAs = nullptr;
-        QAction* savePreview = nullptr;
         QAction* play = nullptr;
         QMenu* file = nullptr;
         QMenu* recent = nullptr;

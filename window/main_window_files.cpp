@@ -46,11 +46,11 @@ void MainWindow::setUpFileActions()
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
         saveAsKeys.prepend(ctrlShiftS);
-    QAction* open = m_menus.open = addFileAction("openDesign", tr("Open design..."),
+    QAction* open = addFileAction("openDesign", tr("Open design..."),
                                   QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
-    QAction* saveDesign = m_menus.saveAs =
+    QAction* saveDesign =
         addFileAction("saveDesignAs", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
-    QAction* savePreview = m_menus.savePreview =
+    QAction* savePreview =
         addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
 
     auto* menu = new QMenu(this);

@@ -48,11 +48,12 @@ QAction* add(QMenu* menu, const char* name, const QString& text, const QList<QKe
 
 void MainWindow::setUpMenus()
 {
+    // The entries the preview's menu shares (setUpFileActions) are the window's actions by name.
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
     add(file, "newDesign", tr("&New design"), standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N),
         this, [this] { newDesign(); });
-    file->addAction(m_menus.open);
+    file->addAction(findChild<QAction*>(QStringLiteral("openDesign")));
     m_menus.recent = file->addMenu(tr("Open &recent"));
     m_menus.recent->setObjectName(QStringLiteral("recentMenu"));
     connect(m_menus.recent, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
@@ -60,9 +61,9 @@ void MainWindow::setUpMenus()
     file->addSeparator();
     add(file, "saveDesign", tr("&Save design"), standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
         this, [this] { saveDesign(); });
-    file->addAction(m_menus.saveAs);
+    file->addAction(findChild<QAction*>(QStringLiteral("saveDesignAs")));
     add(file, "saveIlda", tr("Save &ILDA file..."), {}, this, [this] { startSave(); });
-    file->addAction(m_menus.savePreview);
+    file->addAction(findChild<QAction*>(QStringLiteral("savePreview")));
     file->addSeparator();
     add(file, "quit", tr("&Quit"), standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
         this, [this] { close(); });

@@ -8,14 +8,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include "document/command_line.h"
+#include "document/headless_jobs.h"
+#include "document/laser_output.h"
+#include "document/system_path.h"
+#include "document/termination.h"
 #include "window/app_icon.h"
-#include "window/command_line.h"
-#include "window/headless_jobs.h"
-#include "window/laser_output.h"
 #include "window/main_window.h"
 #include "window/platform.h"
-#include "window/system_path.h"
-#include "window/termination.h"
+#include "window/surface_widget.h"
 #include "window/translations.h"
 
 namespace {
@@ -26,45 +27,38 @@ void setNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 }
 
-} // namespace
 
-int main(int argc, char* argv[])
+// Reads the command line and does what needs no window, before anything touches a display: the
+// program's end with its exit status, or the command line and (for a preview picture) the frame.
+std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvanta::document::CommandLine>& commandLine,
+                                    std::optional<std::shared_ptr<const orvanta::engine::Frame>>& previewFrame)
 {
-    using orvanta::window::Task;
-    // The command line is read, and what needs no window done, before anything touches a display.
-    std::optional<orvanta::window::CommandLine> commandLine;
-    std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
-    {
-        QCoreApplication core(argc, argv);
-        setNames();
-        // File names as the bytes they came as, whatever the locale makes of them.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << orvanta::window::pathFromSystem(QByteArray(argv[i]));
-        commandLine = orvanta::window::readCommandLine(arguments);
-        if (commandLine->exitStatus) {
-            std::FILE* out = *commandLine->exitStatus == 0 ? stdout : stderr;
-            std::fputs(commandLine->output.toLocal8Bit().constData(), out);
-            return *commandLine->exitStatus;
-        }
-        if (commandLine->task == Task::Export)
-            return orvanta::window::runExport(*commandLine);
-        if (commandLine->task == Task::PreviewPicture) {
-            previewFrame = orvanta::window::previewFrame(*commandLine);
-            if (!previewFrame)
-                return orvanta::window::kFailureExitStatus;
-        }
-    }
-    if (previewFrame) {
-        // The preview is drawn as in the window, on a surface no display shows.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        setNames();
-        return orvanta::window::writePreviewPicture(*commandLine, std::move(*previewFrame));
-    }
-
-    QApplication app(argc, argv);
+    using orvanta::document::Task;
+    QCoreApplication core(argc, argv);
     setNames();
+    // File names as the bytes they came as, whatever the locale makes of them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << orvanta::document::pathFromSystem(QByteArray(argv[i]));
+    commandLine = orvanta::document::readCommandLine(arguments);
+    if (commandLine->exitStatus) {
+        std::FILE* out = *commandLine->exitStatus == 0 ? stdout : stderr;
+        std::fputs(commandLine->output.toLocal8Bit().constData(), out);
+        return *commandLine->exitStatus;
+    }
+    if (commandLine->task == Task::Export)
+        return orvanta::document::runExport(*commandLine);
+    if (commandLine->task == Task::PreviewPicture) {
+        previewFrame = orvanta::document::previewFrame(*commandLine);
+        if (!previewFrame)
+            return orvanta::document::kFailureExitStatus;
+    }
+    return std::nullopt;
+}
+
+// The window, on the design the command line names, until the program ends.
+int runWindow(const orvanta::document::CommandLine& commandLine)
+{
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
@@ -76,7 +70,7 @@ int main(int argc, char* argv[])
     // A termination request (the session ending, Ctrl+C, the terminal gone) ends the program at
     // once, whatever is open: the window closes without questions and keeps its settings.
     bool terminated = false;
-    orvanta::window::TerminationRequests termination([&window, &terminated] {
+    orvanta::document::TerminationRequests termination([&window, &terminated] {
         terminated = true;
         window.terminate();
         QApplication::exit(0);
@@ -84,13 +78,34 @@ int main(int argc, char* argv[])
     window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.
-    if (!commandLine->designPath.isEmpty())
-        window.openDesignFile(commandLine->designPath);
+    if (!commandLine.designPath.isEmpty())
+        window.openDesignFile(commandLine.designPath);
     // Ended while the message about that design was open: the event loop is not entered at all.
     if (terminated)
         return 0;
     // Output to a laser starts only when asked for, and then with the design on show.
-    if (commandLine->laser)
-        window.startLaserOutput(*commandLine->laser, orvanta::window::kLaserDefaultPointsPerSecond);
-    return app.exec();
+    if (commandLine.laser)
+        window.startLaserOutput(*commandLine.laser, orvanta::document::kLaserDefaultPointsPerSecond);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::optional<orvanta::document::CommandLine> commandLine;
+    std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
+    if (const std::optional<int> status = runWithoutWindow(argc, argv, commandLine, previewFrame))
+        return *status;
+    if (previewFrame) {
+        // The preview is drawn as in the window, on a surface no display shows.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        setNames();
+        return orvanta::document::writePreviewPicture(*commandLine,
+                                                      orvanta::window::previewPicture(std::move(*previewFrame)));
+    }
+    QApplication app(argc, argv);
+    setNames();
+    return runWindow(*commandLine);
 }

@@ -43,7 +43,7 @@
 #include "envelope/presets.h"
 #include "export/atomic_file.h"
 #include "export/save_job.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 
 extern char** environ;
 
@@ -131,7 +131,7 @@ void BM_CommandLineExport(benchmark::State& bench)
     const fs::path designPath = folder.file("heavy.orvanta");
     {
         QFile file(QString::fromStdString(designPath.string()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(window::designToJson(design)) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(document::designToJson(design)) < 0) {
             bench.SkipWithError("cannot write the design file");
             return;
         }

@@ -17,8 +17,10 @@
 #include "engine/design.h"
 #include "engine/limits.h"
 #include "engine/settings_file.h"
-#include "window/desktop.h"
-#include "window/design_file.h"
+#include "document/desktop.h"
+#include "document/design_file.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -45,9 +47,9 @@ engine::Design largest()
 }
 
 // Answers no dialog and keeps the failures it is told, so that a refusal stops the benchmark.
-class BenchDesktop : public window::Desktop {
+class BenchDesktop : public document::Desktop {
 public:
-    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat, const std::string&) override { return std::nullopt; }
+    std::optional<document::SaveTarget> askSavePath(sequence::IldaFormat, const std::string&) override { return std::nullopt; }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
     void showOutputFailure(const std::string&) override {}
@@ -61,15 +63,15 @@ void BM_DesignToJson(benchmark::State& bench)
 {
     const engine::Design d = largest();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(window::designToJson(d));
-    bench.counters["bytes"] = double(window::designToJson(d).size());
+        benchmark::DoNotOptimize(document::designToJson(d));
+    bench.counters["bytes"] = double(document::designToJson(d).size());
 }
 
 void BM_DesignFromJson(benchmark::State& bench)
 {
-    const QByteArray text = window::designToJson(largest());
+    const QByteArray text = document::designToJson(largest());
     for (auto _ : bench) {
-        const auto read = window::designFromJson(text);
+        const auto read = document::designFromJson(text);
         if (!read.design) {
             bench.SkipWithError("the design was refused");
             return;
@@ -84,7 +86,7 @@ void BM_SaveDesignFile(benchmark::State& bench)
     BenchDesktop desktop;
     window::SaveFileOutputs files;
     window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
-    window.applyDesign(largest());
+    window.document().applyDesign(largest());
     for (auto _ : bench) {
         if (!window.saveDesignFile(path)) {
             bench.SkipWithError(desktop.failure.c_str());
@@ -100,12 +102,12 @@ void BM_OpenDesignInWindow(benchmark::State& bench)
     BenchDesktop desktop;
     window::SaveFileOutputs files;
     window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
-    window.applyDesign(largest());
+    window.document().applyDesign(largest());
     if (!window.saveDesignFile(path)) {
         bench.SkipWithError(desktop.failure.c_str());
         return;
     }
-    window.applyDesign(engine::Design{});
+    window.document().applyDesign(engine::Design{});
     window.show();
     auto* preview = window.findChild<window::SurfaceWidget*>(QStringLiteral("preview"));
     auto* amplitude = window.findChild<window::SurfaceWidget*>(QStringLiteral("amplitudePanel"));

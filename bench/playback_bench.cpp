@@ -64,8 +64,10 @@
 #include "export/idn_packets.h"
 #include "export/laser_view.h"
 #include "export/scanner_model.h"
-#include "window/desktop.h"
-#include "window/laser_output.h"
+#include "document/desktop.h"
+#include "document/laser_output.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/surface_widget.h"
@@ -76,9 +78,9 @@ using orvanta::engine::Design;
 using orvanta::window::MainWindow;
 using orvanta::window::SurfaceWidget;
 
-class QuietDesktop : public orvanta::window::Desktop {
+class QuietDesktop : public orvanta::document::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
     {
         return {};
     }
@@ -130,7 +132,7 @@ void BM_PlaybackAt30kpps(benchmark::State& state)
         d.complexity = {{2, 101}, {492, 101}};
         d.pointStep = 30;
     }
-    w.window.applyDesign(d);
+    w.window.document().applyDesign(d);
     w.window.setPlaybackPace({30000, false});
     auto* button = w.window.findChild<QPushButton*>(QStringLiteral("previewButton"));
     double ratio = 0, late = 0, busy = 0;
@@ -145,14 +147,14 @@ void BM_PlaybackAt30kpps(benchmark::State& state)
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.SetIterationTime(wall);
-        ratio = double(w.window.playedNanoseconds()) / double(w.window.plannedNanoseconds());
-        late = double(w.window.playedNanoseconds() - w.window.plannedNanoseconds()) / 1e6;
+        ratio = double(w.window.playback().playedNanoseconds()) / double(w.window.playback().plannedNanoseconds());
+        late = double(w.window.playback().playedNanoseconds() - w.window.playback().plannedNanoseconds()) / 1e6;
         busy = (threadCpuSeconds() - cpu) / wall;
     }
     state.counters["played_to_planned"] = ratio;
     state.counters["late_ms"] = late;
     state.counters["window_busy"] = busy;
-    state.counters["frame_points"] = w.window.frameOnShow()->pointCount();
+    state.counters["frame_points"] = w.window.document().frameOnShow()->pointCount();
 }
 BENCHMARK(BM_PlaybackAt30kpps)->Arg(100)->Arg(32000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -245,7 +247,7 @@ void BM_KeyToFrameOnScreen(benchmark::State& state)
     Window w;
     Design d = heavyDesign();
     d.frameCount = 32000;
-    w.window.applyDesign(d);
+    w.window.document().applyDesign(d);
     SurfaceWidget& preview = w.preview();
     preview.setFocus();
     QTest::keyClick(&preview, Qt::Key_Right); // on frame 1: then Right and Left each show another
@@ -262,14 +264,14 @@ void BM_KeyToFrameOnScreen(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
-    state.counters["points"] = w.window.frameOnShow()->pointCount();
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
 }
 BENCHMARK(BM_KeyToFrameOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_PressToPreviewOnScreen(benchmark::State& state)
 {
     Window w;
-    w.window.applyDesign(heavyDesign());
+    w.window.document().applyDesign(heavyDesign());
     SurfaceWidget& preview = w.preview();
     auto* panel = w.window.findChild<SurfaceWidget*>(QStringLiteral("amplitudePanel"));
     QTest::qWait(50);
@@ -286,7 +288,7 @@ void BM_PressToPreviewOnScreen(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
-    state.counters["points"] = w.window.frameOnShow()->pointCount();
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
 }
 BENCHMARK(BM_PressToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -365,17 +367,17 @@ void BM_PressToLaserDatagram(benchmark::State& state)
 {
     Window w;
     if (state.range(0) != 0)
-        w.window.applyDesign(heavyDesign());
+        w.window.document().applyDesign(heavyDesign());
     LoopbackLaser laser;
     const int rate = 30000;
     w.window.startLaserOutput({QStringLiteral("127.0.0.1"), laser.port()}, rate);
     auto* panel = w.window.findChild<SurfaceWidget*>(QStringLiteral("amplitudePanel"));
-    if (!laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.frameOnShow()).bytes)) {
+    if (!laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes)) {
         state.SkipWithError("the laser got no frame");
         return;
     }
     const auto frameTime = std::chrono::microseconds(
-        orvanta::sequence::idnFrameMicroseconds(std::size_t(w.window.frameOnShow()->pointCount()), rate));
+        orvanta::sequence::idnFrameMicroseconds(std::size_t(w.window.document().frameOnShow()->pointCount()), rate));
     const int iterations = int(state.max_iterations);
     int row = 0;
     double worst = 0;
@@ -387,14 +389,14 @@ void BM_PressToLaserDatagram(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Alternating rows at the first column: each press a new frame.
         const QPoint at = panel->contentsRect().topLeft() + QPoint(2, 50 + (++row % 2));
-        const auto before = w.window.frameOnShow();
+        const auto before = w.window.document().frameOnShow();
         const auto pressed = std::chrono::steady_clock::now();
         QTest::mousePress(panel, Qt::LeftButton, {}, at);
-        if (w.window.frameOnShow() == before) {
+        if (w.window.document().frameOnShow() == before) {
             state.SkipWithError("the press made no new frame");
             return;
         }
-        const auto arrived = laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.frameOnShow()).bytes);
+        const auto arrived = laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes);
         QTest::mouseRelease(panel, Qt::LeftButton, {}, at);
         if (!arrived) {
             state.SkipWithError("the new frame did not reach the laser");
@@ -404,7 +406,7 @@ void BM_PressToLaserDatagram(benchmark::State& state)
         worst = std::max(worst, seconds * 1000);
         state.SetIterationTime(seconds);
     }
-    const std::int32_t points = w.window.frameOnShow()->pointCount();
+    const std::int32_t points = w.window.document().frameOnShow()->pointCount();
     state.counters["points"] = points;
     state.counters["frame_ms"] = double(frameTime.count()) / 1000;
     state.counters["worst_ms"] = worst;

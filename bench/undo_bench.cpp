@@ -11,7 +11,9 @@
 
 #include "engine/design.h"
 #include "engine/settings_file.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -19,9 +21,9 @@ namespace {
 
 using orvanta::engine::Design;
 
-class BenchDesktop : public orvanta::window::Desktop {
+class BenchDesktop : public orvanta::document::Desktop {
 public:
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat, const std::string&) override
     {
         return std::nullopt;
     }
@@ -42,7 +44,7 @@ struct Window {
             Design d;
             d.complexity = {{2, 2}, {492, 52}};
             d.pointStep = 1;
-            window.applyDesign(d);
+            window.document().applyDesign(d);
         }
         factor1 = window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"));
     }
@@ -64,24 +66,24 @@ void BM_FactorChange(benchmark::State& state)
     for (auto _ : state) {
         w.factor1->setValue(value);
         value = value == 51 ? 52 : 51;
-        benchmark::DoNotOptimize(w.window.undoStack().index());
+        benchmark::DoNotOptimize(w.window.document().undoStack().index());
     }
-    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
+    state.counters["points"] = double(w.window.document().frameOnShow()->pointCount());
 }
 BENCHMARK(BM_FactorChange)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoRedo(benchmark::State& state)
 {
     Window w(state.range(0) != 0);
-    Design d = w.window.design();
+    Design d = w.window.document().design();
     d.amplitude.insert(d.amplitude.begin() + 1, {200, 20});
-    w.window.applyDesign(d);
+    w.window.document().applyDesign(d);
     for (auto _ : state) {
         w.window.undo();
         w.window.redo();
-        benchmark::DoNotOptimize(w.window.undoStack().index());
+        benchmark::DoNotOptimize(w.window.document().undoStack().index());
     }
-    state.counters["points"] = double(w.window.frameOnShow()->pointCount());
+    state.counters["points"] = double(w.window.document().frameOnShow()->pointCount());
 }
 BENCHMARK(BM_UndoRedo)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

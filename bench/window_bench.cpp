@@ -31,7 +31,9 @@
 #include "engine/limits.h"
 #include "engine/settings_file.h"
 #include "envelope/presets.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -42,15 +44,15 @@ using orvanta::engine::Design;
 constexpr int kFrames = 6400;
 
 // Answers the save dialog with one path, and nothing else.
-class SaveDesktop : public orvanta::window::Desktop {
+class SaveDesktop : public orvanta::document::Desktop {
 public:
     explicit SaveDesktop(std::string path)
         : m_path(std::move(path))
     {
     }
-    std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered, const std::string&) override
+    std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat offered, const std::string&) override
     {
-        return orvanta::window::SaveTarget{m_path, offered};
+        return orvanta::document::SaveTarget{m_path, offered};
     }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
@@ -90,7 +92,7 @@ void BM_HeavySaveThroughWindow(benchmark::State& state)
     orvanta::window::SaveFileOutputs files;
     orvanta::window::MainWindow window(desktop, files, dir.filePath(QString::fromLatin1(orvanta::engine::kSettingsFileName)));
     window.show();
-    window.applyDesign(heavyDesign());
+    window.document().applyDesign(heavyDesign());
     auto* save = window.findChild<QPushButton*>(QStringLiteral("saveButton"));
     if (!save) {
         state.SkipWithError("the window has no saveButton");

@@ -1,6 +1,6 @@
 # Desktop integration and the Debian package: the launcher, the AppStream metainfo, the icon in
 # the hicolor theme and CPack's DEB generator. Included from the top-level CMakeLists.txt after
-# the subdirectories, so orvanta::window and the orvanta target exist.
+# the subdirectories, so orvanta::window, orvanta::document and the orvanta target exist.
 
 include(GNUInstallDirs)
 
@@ -102,7 +102,8 @@ block(SCOPE_FOR VARIABLES)
                  ${_orvanta_out}/${ORVANTA_APP_ID}.metainfo.xml @ONLY)
 endblock()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orvanta.1.in ${_orvanta_out}/orvanta.1 @ONLY)
-# The launcher and the MIME database entry take the design files' type and suffix from the window.
+# The launcher and the MIME database entry take the design files' type and suffix from the document
+# library, as the window's file dialogs do.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.desktop.in ${_orvanta_out}/${ORVANTA_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_APP_ID}.mime.xml.in ${_orvanta_out}/${ORVANTA_APP_ID}.mime.xml @ONLY)
 # What scripts/check-package needs to know of this build, said once.

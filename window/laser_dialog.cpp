@@ -15,8 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "document/laser_output.h"
 #include "export/idn_output.h"
-#include "window/laser_output.h"
 
 namespace orvanta::window {
 
@@ -41,9 +41,9 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_address->setPlaceholderText(QStringLiteral("host or host:port"));
     m_rate = new QSpinBox(this);
     m_rate->setObjectName(QStringLiteral("scanRate"));
-    m_rate->setRange(kLaserMinPointsPerSecond, kLaserMaxPointsPerSecond);
+    m_rate->setRange(document::kLaserMinPointsPerSecond, document::kLaserMaxPointsPerSecond);
     m_rate->setSingleStep(1000);
-    m_rate->setValue(kLaserDefaultPointsPerSecond);
+    m_rate->setValue(document::kLaserDefaultPointsPerSecond);
     m_rate->setSuffix(QStringLiteral(" points per second"));
     m_rate->setGroupSeparatorShown(true);
     m_start = new QPushButton(tr("&Start output"), this);
@@ -136,7 +136,7 @@ void LaserDialog::rescan()
 
 void LaserDialog::requestStart()
 {
-    const std::optional<LaserAddress> address = parseLaserAddress(m_address->text());
+    const std::optional<document::LaserAddress> address = document::parseLaserAddress(m_address->text());
     if (!address) {
         m_status->setText(tr("Type a host name or an address, with \":port\" for another port than 7255."));
         m_address->setFocus();

@@ -15,9 +15,11 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
-namespace orvanta::window {
-
+namespace orvanta::document {
 struct LaserAddress;
+}
+
+namespace orvanta::window {
 
 // The Laser output dialog: the IDN servers a scan of the local networks found, with Rescan; the
 // address typed by hand; the scan rate; Start output and Stop output. It only asks: the window
@@ -38,7 +40,7 @@ public:
     void setScanTargets(std::vector<sequence::IdnEndpoint> targets) { m_targets = std::move(targets); }
 
 signals:
-    void startRequested(const LaserAddress& address, int pointsPerSecond);
+    void startRequested(const document::LaserAddress& address, int pointsPerSecond);
     void stopRequested();
 
 protected:

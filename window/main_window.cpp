@@ -9,18 +9,19 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
-#include <QUndoStack>
 
-#include "envelope/frame_arguments.h"
+#include "document/document.h"
+#include "document/playback.h"
+#include "document/save_task.h"
+#include "document/system_path.h"
 #include "window/accessibility.h"
 #include "window/app_icon.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
-#include "window/save_task.h"
+#include "window/preview_keys.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -41,9 +42,21 @@ void cancelModalDialogs()
     }
 }
 
+// The start design: flat envelopes with the two saved settings; whatever cannot be read keeps its
+// start value, and unreadable settings show no dots.
+engine::Design startDesign(const QString& settingsPath)
+{
+    engine::Design design;
+    const auto stored = engine::readSettingsFile(document::systemPath(settingsPath).toStdString());
+    design.showPoints = stored && stored->flag != 0;
+    if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
+        design.pointStep = std::uint8_t(stored->step);
+    return design;
+}
+
 } // namespace
 
-MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
+MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files, QString settingsPath, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
     , m_desktop(desktop)
@@ -65,15 +78,13 @@ MainWindow::MainWindow(Desktop& desktop, sequence::OutputFiles& files, QString s
     area->setFixedSize(771, 360);
     setCentralWidget(area);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    m_undoStack = new QUndoStack(this);
-    m_undoStack->setUndoLimit(kUndoLimit);
-    m_playTimer.setSingleShot(true);
-    m_playTimer.setTimerType(Qt::PreciseTimer);
+    m_document = new document::Document(startDesign(m_settingsPath), this);
+    m_playback = new document::Playback(this);
     createParts();
     connectParts();
+    connectDocument();
     setUpShortcuts();
     setTabOrder();
-    startUp();
     setUpFileActions();
     setUpMenus();
     setUpLaserOutput();
@@ -85,8 +96,12 @@ MainWindow::~MainWindow()
     // The window gives up the focus while all of it still exists: a field that loses the focus
     // shows the value in force, which it reads from its part.
     hide();
-    m_save.reset();
-    m_playTimer.stop();
+    m_save.task.reset();
+    // The document and the playback outlive the window's parts by a little: they tell it nothing
+    // more.
+    disconnect(m_document, nullptr, this, nullptr);
+    disconnect(m_playback, nullptr, this, nullptr);
+    m_playback->stop();
 }
 
 void MainWindow::createParts()
@@ -110,44 +125,63 @@ void MainWindow::createParts()
     // The controls' part reaches under the preview's lower corner, where it has no control: the
     // preview lies above it and takes the mouse there.
     m_preview->raise();
+    m_previewKeys = new PreviewKeys(*m_preview, *m_document, this);
     m_playbackMenu = new PlaybackMenu(this);
-    m_pace = storedPlaybackPace();
-    m_playbackMenu->showPace(m_pace);
+    m_playback->setPace(storedPlaybackPace());
+    m_playbackMenu->showPace(m_playback->pace());
 }
 
 void MainWindow::connectParts()
 {
     using envelope::Envelope;
-    connect(m_amplitudeEditor, &EnvelopeEditor::pressed, this,
-            [this](float x, float y) { press(Envelope::Amplitude, x, y); });
-    connect(m_complexityEditor, &EnvelopeEditor::pressed, this,
-            [this](float x, float y) { press(Envelope::Complexity, x, y); });
+    document::Document* d = m_document;
+    connect(m_amplitudeEditor, &EnvelopeEditor::pressed, d, [d](float x, float y) { d->press(Envelope::Amplitude, x, y); });
+    connect(m_complexityEditor, &EnvelopeEditor::pressed, d,
+            [d](float x, float y) { d->press(Envelope::Complexity, x, y); });
     const ParameterControls* c = m_controls;
-    // Dots, algorithm and colour redraw the preview from the last press values.
-    connect(c, &ParameterControls::showPointsToggled, this,
-            [this](bool shown) { push(redrawn(edited([shown](engine::Design& d) { d.showPoints = shown; }))); });
-    connect(c, &ParameterControls::algorithmChosen, this, [this](int index) {
-        push(redrawn(edited([index](engine::Design& d) {
-            d.algorithm = index == 0 ? engine::Algorithm::Float : engine::Algorithm::Integer;
-        })));
-    });
-    connect(c, &ParameterControls::colorChosen, this, [this](int index) {
-        push(redrawn(edited([index](engine::Design& d) { d.color = engine::ColorChoice(index); })));
-    });
-    connect(c, &ParameterControls::presetChosen, this, &MainWindow::choosePreset);
-    connect(c, &ParameterControls::frameCountStepped, this, &MainWindow::stepFrameCount);
-    connect(c, &ParameterControls::factor1Changed, this, [this](int v) { setFactor(Gesture::Factor1ScrollBar, v); });
-    connect(c, &ParameterControls::factor2Changed, this, [this](int v) { setFactor(Gesture::Factor2ScrollBar, v); });
-    connect(c, &ParameterControls::pointStepChanged, this, &MainWindow::setPointStep);
+    connect(c, &ParameterControls::showPointsToggled, d, &document::Document::setShowPoints);
+    connect(c, &ParameterControls::algorithmChosen, d, &document::Document::chooseAlgorithm);
+    connect(c, &ParameterControls::colorChosen, d, &document::Document::chooseColor);
+    connect(c, &ParameterControls::presetChosen, d, &document::Document::applyPreset);
+    connect(c, &ParameterControls::frameCountStepped, d, &document::Document::stepFrameCount);
+    // The steps of one drag or held key merge: the controls number their gestures.
+    using document::Gesture;
+    connect(c, &ParameterControls::factor1Changed, d,
+            [d, c](int v) { d->setFactor(Gesture::Factor1ScrollBar, v, c->gestureNumber(Gesture::Factor1ScrollBar)); });
+    connect(c, &ParameterControls::factor2Changed, d,
+            [d, c](int v) { d->setFactor(Gesture::Factor2ScrollBar, v, c->gestureNumber(Gesture::Factor2ScrollBar)); });
+    connect(c, &ParameterControls::pointStepChanged, d,
+            [d, c](int step) { d->setPointStep(step, c->gestureNumber(Gesture::PointStepSlider)); });
     connect(c, &ParameterControls::aboutClicked, this, &MainWindow::showAbout);
     connect(c, &ParameterControls::previewClicked, this, &MainWindow::togglePlayback);
     connect(c, &ParameterControls::saveClicked, this, &MainWindow::startSave);
-    connect(&m_playTimer, &QTimer::timeout, this, &MainWindow::showNextPlaybackFrame);
     connect(m_playbackMenu, &PlaybackMenu::paceChosen, this, [this](const sequence::PlaybackPace& pace) {
         setPlaybackPace(pace);
         storePlaybackPace(pace);
     });
-    m_preview->installEventFilter(this);
+}
+
+void MainWindow::connectDocument()
+{
+    connect(m_document, &document::Document::stateChanged, this, &MainWindow::showState);
+    connect(m_document, &document::Document::frameShown, this, &MainWindow::showFrame);
+    // A playback and a save compute their next frames from the design on show.
+    connect(m_document, &document::Document::designChanged, this,
+            [this](std::shared_ptr<const envelope::SampledDesign> design) {
+                m_playback->setDesign(design);
+                if (m_save.task)
+                    m_save.task->setDesign(std::move(design));
+            });
+    connect(m_playback, &document::Playback::frameDue, m_document,
+            [this](int number, std::shared_ptr<const engine::Frame> frame) {
+                // Every frame of the playback reaches the laser in turn, at the laser's frame times.
+                m_document->showSequenceFrame(std::move(frame), number, true);
+            });
+    connect(m_playback, &document::Playback::finished, this, &MainWindow::finishPlayback);
+    // The window shows what the document started with.
+    EnvelopeEditor::drawGrids(*m_amplitudeEditor, *m_complexityEditor);
+    showState(m_document->state());
+    showFrame(m_document->frameOnShow(), 0, false);
 }
 
 void MainWindow::setUpShortcuts()
@@ -188,37 +222,14 @@ void MainWindow::setTabOrder()
     }
 }
 
-void MainWindow::startUp()
-{
-    engine::Design design;
-    // The two saved settings; whatever cannot be read keeps its start value, and unreadable
-    // settings show no dots.
-    const auto stored = engine::readSettingsFile(systemPath(m_settingsPath).toStdString());
-    design.showPoints = stored && stored->flag != 0;
-    if (stored && stored->step >= limits::kMinPointStep && stored->step <= limits::kMaxPointStep)
-        design.pointStep = std::uint8_t(stored->step);
-
-    EnvelopeEditor::drawGrids(*m_amplitudeEditor, *m_complexityEditor);
-    WindowState start;
-    start.design = std::make_shared<const envelope::SampledDesign>(envelope::sampled(std::move(design)));
-    // The first frame is the one at the envelopes' first column; the next redraw starts from the
-    // last press values of flat envelopes.
-    const envelope::FrameArguments first =
-        envelope::frameArgumentsAt(*start.design, std::size_t(limits::kFirstColumn));
-    start.frame = engine::frameOf(start.design->design, first.amplitude, first.complexity);
-    start.lists = m_controls->lists();
-    m_startDesign = start.design->design;
-    showState(start);
-}
-
 // A close asked for while the dialog is open cancels it, and the window closes once it has
 // returned: what the dialog answered is then dropped.
 void MainWindow::closeWithoutQuestion()
 {
-    m_closeWithoutQuestion = true;
-    if (m_inDialog) {
+    m_closing.withoutQuestion = true;
+    if (m_closing.inDialog) {
         // Inside a close that asks, a second close() would be taken for the first one.
-        m_closeRequested = true;
+        m_closing.requested = true;
         cancelModalDialogs();
         return;
     }
@@ -227,31 +238,31 @@ void MainWindow::closeWithoutQuestion()
 
 bool MainWindow::closedDuringDialog(const std::function<void()>& dialog)
 {
-    m_inDialog = true;
+    m_closing.inDialog = true;
     dialog();
-    m_inDialog = false;
-    if (!m_closeRequested)
+    m_closing.inDialog = false;
+    if (!m_closing.requested)
         return false;
-    m_closeRequested = false;
+    m_closing.requested = false;
     close();
     return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_inDialog) {
+    if (m_closing.inDialog) {
         // A close can reach the window past a modal dialog only from the program itself: a
         // termination request, which asks nothing.
-        m_closeRequested = true;
-        m_closeWithoutQuestion = true;
+        m_closing.requested = true;
+        m_closing.withoutQuestion = true;
         cancelModalDialogs();
         event->ignore();
         return;
     }
     // The session's end and a termination request close at once. A termination request that
     // comes while the question is open cancels it, and the window then closes all the same.
-    const bool asks = !m_closeWithoutQuestion && !qApp->isSavingSession();
-    if (asks && !settleUnsavedChanges() && !m_closeWithoutQuestion) {
+    const bool asks = !m_closing.withoutQuestion && !qApp->isSavingSession();
+    if (asks && !settleUnsavedChanges() && !m_closing.withoutQuestion) {
         event->ignore();
         return;
     }
@@ -262,12 +273,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::shutDown()
 {
     cancelSave();
-    if (isPlaying())
-        stopPlayback();
+    m_playback->stop();
     stopLaserOutput();
     // A settings file that cannot be written does not keep the window open.
-    engine::writeSettingsFile(systemPath(m_settingsPath).toStdString(), design().pointStep,
-                              design().showPoints ? 1 : 0);
+    engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
+                              m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);
 }
 
 void MainWindow::terminate()
@@ -275,9 +285,9 @@ void MainWindow::terminate()
     // The dialogs return as cancelled once their event loops turn; what opened them then finds
     // nothing to do, and a question about unsaved work lets the close go on. A close asked for
     // while one was open is taken over by this end.
-    m_closeWithoutQuestion = true;
+    m_closing.withoutQuestion = true;
     cancelModalDialogs();
-    m_closeRequested = false;
+    m_closing.requested = false;
     shutDown();
     hide();
 }

@@ -12,11 +12,12 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "window/design_file.h"
+#include "document/design_file.h"
+#include "document/document.h"
+#include "document/system_path.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
 
 namespace orvanta::window {
 
@@ -29,8 +30,8 @@ QString draggedDesign(const QMimeData* data)
         return {};
     // The name as the bytes the URL spells, which need not be UTF-8.
     const QUrl url = data->urls().constFirst();
-    const QString path = pathFromSystem(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    if (QFileInfo(path).suffix().compare(QLatin1StringView(kDesignSuffix), Qt::CaseInsensitive) != 0)
+    const QString path = document::pathFromSystem(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (QFileInfo(path).suffix().compare(QLatin1StringView(document::kDesignSuffix), Qt::CaseInsensitive) != 0)
         return {};
     return path;
 }
@@ -39,17 +40,17 @@ QString draggedDesign(const QMimeData* data)
 
 void MainWindow::setUpFileActions()
 {
-    using Dialog = Desktop::FileDialog;
+    using Dialog = document::Desktop::FileDialog;
     // The desktop's Save As keys, and Ctrl+Shift+S also where the desktop names none (as the
     // generic X11 key scheme does).
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S); !saveAsKeys.contains(ctrlShiftS))
         saveAsKeys.prepend(ctrlShiftS);
-    QAction* open = m_openAction = addFileAction("openDesign", tr("Open design..."),
+    QAction* open = addFileAction("openDesign", tr("Open design..."),
                                   QKeySequence::keyBindings(QKeySequence::Open), Dialog::OpenDesign);
-    QAction* saveDesign = m_saveAsAction =
+    QAction* saveDesign =
         addFileAction("saveDesignAs", tr("Save design as..."), saveAsKeys, Dialog::SaveDesign);
-    QAction* savePreview = m_savePreviewAction =
+    QAction* savePreview =
         addFileAction("savePreview", tr("Save preview as PNG..."), {}, Dialog::SavePreview);
 
     auto* menu = new QMenu(this);
@@ -77,14 +78,14 @@ void MainWindow::setUpFileActions()
 }
 
 QAction* MainWindow::addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
-                                   Desktop::FileDialog dialog)
+                                   document::Desktop::FileDialog dialog)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(QLatin1StringView(name));
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, dialog] {
-        if (dialog == Desktop::FileDialog::OpenDesign)
+        if (dialog == document::Desktop::FileDialog::OpenDesign)
             openDesignWithQuestion();
         else
             runFileDialog(dialog);
@@ -93,22 +94,22 @@ QAction* MainWindow::addFileAction(const char* name, const QString& text, const 
     return action;
 }
 
-bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
+bool MainWindow::runFileDialog(document::Desktop::FileDialog dialog)
 {
     // Open starts in the design's folder; the saves also fill in its name.
-    const std::string suggested = dialog == Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
-                                  : dialog == Desktop::FileDialog::SaveDesign ? m_designPath.toStdString()
+    const std::string suggested = dialog == document::Desktop::FileDialog::OpenDesign  ? suggestedPath(nullptr)
+                                  : dialog == document::Desktop::FileDialog::SaveDesign ? m_document->path().toStdString()
                                                                               : suggestedPath("png");
     std::optional<std::string> chosen;
     if (isBusy() || closedDuringDialog([&] { chosen = m_desktop.askFilePath(dialog, suggested); }) || !chosen)
         return false;
-    const QString path = pathFromSystem(QByteArray::fromStdString(*chosen));
+    const QString path = document::pathFromSystem(QByteArray::fromStdString(*chosen));
     switch (dialog) {
-    case Desktop::FileDialog::OpenDesign:
+    case document::Desktop::FileDialog::OpenDesign:
         return openDesignFile(path);
-    case Desktop::FileDialog::SaveDesign:
+    case document::Desktop::FileDialog::SaveDesign:
         return saveDesignFile(path);
-    case Desktop::FileDialog::SavePreview:
+    case document::Desktop::FileDialog::SavePreview:
         return savePreviewFile(path);
     }
     return false;
@@ -116,8 +117,6 @@ bool MainWindow::runFileDialog(Desktop::FileDialog dialog)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_preview && stepWithPreview(event))
-        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QWidget::eventFilter(watched, event);
@@ -149,13 +148,10 @@ bool MainWindow::openDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const DesignRead read = readDesignFile(path);
-    if (!read.design) {
-        m_desktop.showFileFailure(read.problem.toStdString());
+    if (const QString problem = m_document->open(path); !problem.isEmpty()) {
+        m_desktop.showFileFailure(problem.toStdString());
         return false;
     }
-    applyDesign(*read.design, read.column);
-    setDesignFile(path);
     return true;
 }
 
@@ -163,12 +159,10 @@ bool MainWindow::saveDesignFile(const QString& path)
 {
     if (isBusy())
         return false;
-    const QString problem = writeDesignFile(m_files, path, design(), columnOnShow());
-    if (!problem.isEmpty()) {
+    if (const QString problem = m_document->save(path, m_files); !problem.isEmpty()) {
         m_desktop.showFileFailure(problem.toStdString());
         return false;
     }
-    setDesignFile(path);
     return true;
 }
 
@@ -184,7 +178,7 @@ bool MainWindow::savePreviewFile(const QString& path)
     if (!m_preview->image().save(&buffer, "PNG"))
         problem = tr("Could not save the picture \"%1\": it could not be made into a PNG image.")
                       .arg(shownPath);
-    else if (const QString reason = writeOutputFile(m_files, path, png); !reason.isEmpty())
+    else if (const QString reason = document::writeOutputFile(m_files, path, png); !reason.isEmpty())
         problem = tr("Could not save the picture \"%1\": %2.").arg(shownPath, reason);
     if (!problem.isEmpty())
         m_desktop.showFileFailure(problem.toStdString());

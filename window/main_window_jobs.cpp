@@ -6,13 +6,15 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "export/frame_rule.h"
+#include "document/document.h"
+#include "document/playback.h"
+#include "document/save_task.h"
+#include "document/system_path.h"
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
 #include "window/playback_menu.h"
-#include "window/save_task.h"
-#include "window/system_path.h"
+#include "window/preview_keys.h"
 
 namespace orvanta::window {
 
@@ -26,114 +28,41 @@ QString aboutText()
         .join(QStringLiteral("\r\n"));
 }
 
+bool MainWindow::isPlaying() const
+{
+    return m_playback->isPlaying();
+}
+
 void MainWindow::togglePlayback()
 {
     if (isPlaying()) {
-        stopPlayback();
+        m_playback->stop();
         return;
     }
-    m_playing = true;
-    m_playFrame = 0;
-    m_playLength = sequence::sequenceLength(design());
-    m_schedule = sequence::PlaybackSchedule(m_pace.pointsPerSecond);
-    m_pausedNs = 0;
-    m_plannedBeforeNs = 0;
-    m_playedNs = 0;
-    m_playClock.start();
-    m_schedule.start(playbackClock());
+    m_document->setHeld(true);
     setLockOut(LockOut::Playback);
     m_controls->showPlaying(true);
-    m_playTimer.start(0);
-}
-
-std::int64_t MainWindow::playbackClock() const
-{
-    return m_playClock.nsecsElapsed() - m_pausedNs;
-}
-
-void MainWindow::armPlaybackTimer()
-{
-    // Whole milliseconds, rounded up: a tick never comes before its frame is due, and as the
-    // frames are due at their times from the start, its lateness does not add up. The end of
-    // the playback, when the last frame has stayed its time, is met closer: the timer is set for
-    // the whole milliseconds and the rest is waited for on the next turns of the event loop.
-    const std::int64_t wait = m_schedule.waitFrom(playbackClock());
-    const bool end = m_playFrame >= m_playLength && !m_pace.loop;
-    const std::int64_t ms = end ? wait / 1000000 : (wait + 999999) / 1000000;
-    m_playTimer.start(int(ms));
-}
-
-void MainWindow::showNextPlaybackFrame()
-{
-    if (m_schedule.waitFrom(playbackClock()) > 0) {
-        armPlaybackTimer();
-        return;
-    }
-    int i = m_playFrame + 1;
-    if (i > m_playLength) {
-        if (!m_pace.loop || m_playLength < 1) {
-            stopPlayback();
-            return;
-        }
-        i = 1;
-    }
-    std::shared_ptr<const engine::Frame> frame;
-    try {
-        frame = sequence::frameAt(*m_state.design, i);
-    } catch (const std::exception&) {
-        // Playback has nothing to report: a frame that cannot be computed just ends it.
-        stopPlayback();
-        return;
-    }
-    m_playFrame = i;
-    const std::int32_t points = frame->pointCount();
-    // Every frame of the playback reaches the laser in turn, at the laser's frame times.
-    showFrame(std::move(frame), i, true);
-    m_schedule.shown(points);
-    // As fast as possible, the playback ends with its last frame; at a scan rate, once the last
-    // frame has stayed its time.
-    if (i == m_playLength && !m_pace.loop && m_pace.pointsPerSecond == 0)
-        stopPlayback();
-    else
-        armPlaybackTimer();
+    m_playback->start(m_document->state().design);
 }
 
 void MainWindow::setPlaybackPace(const sequence::PlaybackPace& pace)
 {
     m_playbackMenu->showPace(pace);
-    if (pace == m_pace)
-        return;
-    if (m_playing && pace.pointsPerSecond != m_pace.pointsPerSecond) {
-        // The frames from the next one on go at the new rate.
-        m_plannedBeforeNs += m_schedule.planned();
-        const std::int64_t due = m_schedule.due();
-        m_schedule = sequence::PlaybackSchedule(pace.pointsPerSecond);
-        m_schedule.start(due);
-    }
-    m_pace = pace;
-    if (m_playing)
-        armPlaybackTimer();
+    m_playback->setPace(pace);
 }
 
 void MainWindow::showAbout()
 {
     // The About box holds a playback until it is closed, off the playback's clock; a save goes
     // on meanwhile.
-    m_playTimer.stop();
-    QElapsedTimer held;
-    held.start();
+    m_playback->hold();
     m_desktop.showAbout(aboutText().toStdString());
-    if (m_playing) {
-        m_pausedNs += held.nsecsElapsed();
-        armPlaybackTimer();
-    }
+    m_playback->resume();
 }
 
-void MainWindow::stopPlayback()
+void MainWindow::finishPlayback()
 {
-    m_playing = false;
-    m_playTimer.stop();
-    m_playedNs = playbackClock();
+    m_document->setHeld(false);
     m_controls->showPlaying(false);
     setLockOut(LockOut::None);
     emit playbackFinished();
@@ -143,11 +72,11 @@ void MainWindow::startSave()
 {
     if (isBusy())
         return;
-    std::optional<SaveTarget> target;
-    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_saveFormat, suggestedPath("ild")); }) || !target)
+    std::optional<document::SaveTarget> target;
+    if (closedDuringDialog([&] { target = m_desktop.askSavePath(m_save.format, suggestedPath("ild")); }) || !target)
         return;
-    m_saveFormat = target->format;
-    m_savePath = pathFromSystem(QByteArray::fromStdString(target->path));
+    m_save.format = target->format;
+    m_save.path = document::pathFromSystem(QByteArray::fromStdString(target->path));
     std::string error;
     std::unique_ptr<sequence::OutputFile> output = m_files.open(target->path, error);
     if (!output) {
@@ -155,22 +84,26 @@ void MainWindow::startSave()
         return;
     }
     setLockOut(LockOut::Save);
-    m_save = std::make_unique<SaveTask>(m_state.design, std::move(output), m_saveFormat, this);
-    connect(m_save.get(), &SaveTask::frameWritten, this,
-            [this](int number, std::shared_ptr<const engine::Frame> frame) { showFrame(std::move(frame), number); });
-    connect(m_save.get(), &SaveTask::finished, this, &MainWindow::finishSave);
-    m_save->start();
+    m_document->setHeld(true);
+    m_save.task = std::make_unique<document::SaveTask>(m_document->state().design, std::move(output), m_save.format, this);
+    connect(m_save.task.get(), &document::SaveTask::frameWritten, m_document,
+            [this](int number, std::shared_ptr<const engine::Frame> frame) {
+                m_document->showSequenceFrame(std::move(frame), number);
+            });
+    connect(m_save.task.get(), &document::SaveTask::finished, this, &MainWindow::finishSave);
+    m_save.task->start();
 }
 
 void MainWindow::finishSave(const QString& error)
 {
     // The task is inside its own signal: it goes once the signal is over.
-    if (m_save)
-        m_save.release()->deleteLater();
+    if (m_save.task)
+        m_save.task.release()->deleteLater();
+    m_document->setHeld(false);
     setLockOut(LockOut::None);
     QString message;
     if (!error.isEmpty()) {
-        message = tr("Could not save \"%1\": %2").arg(m_savePath, error);
+        message = tr("Could not save \"%1\": %2").arg(m_save.path, error);
         m_desktop.showSaveFailure(message.toStdString());
     }
     emit saveFinished(message);
@@ -178,10 +111,11 @@ void MainWindow::finishSave(const QString& error)
 
 void MainWindow::cancelSave()
 {
-    if (!m_save)
+    if (!m_save.task)
         return;
     // The output is dropped uncommitted: any older file stays as it was.
-    m_save.reset();
+    m_save.task.reset();
+    m_document->setHeld(false);
     setLockOut(LockOut::None);
 }
 
@@ -197,6 +131,7 @@ void MainWindow::setLockOut(LockOut lockOut)
     }
     m_controls->setLockOut(lockOut);
     updateActions(lockOut);
+    m_previewKeys->setLocked(lockOut != LockOut::None);
     m_amplitudeEditor->setPanelEnabled(lockOut == LockOut::None);
     m_complexityEditor->setPanelEnabled(lockOut == LockOut::None);
 }

@@ -8,16 +8,17 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "document/document.h"
+#include "document/laser_output.h"
 #include "window/laser_dialog.h"
-#include "window/laser_output.h"
 #include "window/main_window.h"
 
 namespace orvanta::window {
 
 void MainWindow::setUpLaserOutput()
 {
-    m_laser = new LaserOutput(this);
-    m_laser->setFrame(m_state.frame);
+    m_laser = new document::LaserOutput(this);
+    m_laser->setFrame(m_document->state().frame);
 
     auto* open = new QAction(tr("&Laser output..."), this);
     open->setObjectName(QStringLiteral("laserOutput"));
@@ -29,8 +30,8 @@ void MainWindow::setUpLaserOutput()
     stop->setShortcutContext(Qt::WindowShortcut);
     stop->setEnabled(false);
     connect(stop, &QAction::triggered, this, &MainWindow::stopLaserOutput);
-    m_playbackBarMenu->addSeparator();
-    m_playbackBarMenu->addActions({open, stop});
+    m_menus.playbackBar->addSeparator();
+    m_menus.playbackBar->addActions({open, stop});
     if (auto* previewMenu = findChild<QMenu*>(QStringLiteral("previewMenu"))) {
         previewMenu->addSeparator();
         previewMenu->addAction(open);
@@ -42,14 +43,14 @@ void MainWindow::setUpLaserOutput()
     readout->hide(); // shown from the first start on
     menuBar()->setCornerWidget(readout, Qt::TopRightCorner);
 
-    connect(m_laser, &LaserOutput::runningChanged, this, [this, stop, readout](bool running) {
+    connect(m_laser, &document::LaserOutput::runningChanged, this, [this, stop, readout](bool running) {
         stop->setEnabled(running);
         readout->setText(running ? tr("Laser output: on") : tr("Laser output: off"));
         readout->show();
         if (m_laserDialog)
             m_laserDialog->showRunning(running);
     });
-    connect(m_laser, &LaserOutput::failed, this, [this](const QString& message) {
+    connect(m_laser, &document::LaserOutput::failed, this, [this](const QString& message) {
         m_desktop.showOutputFailure(tr("The laser output has stopped: %1").arg(message).toStdString());
     });
 }
@@ -67,9 +68,9 @@ void MainWindow::showLaserDialog()
     m_laserDialog->activateWindow();
 }
 
-void MainWindow::startLaserOutput(const LaserAddress& address, int pointsPerSecond)
+void MainWindow::startLaserOutput(const document::LaserAddress& address, int pointsPerSecond)
 {
-    m_laser->setFrame(m_state.frame);
+    m_laser->setFrame(m_document->state().frame);
     m_laser->start(address, pointsPerSecond);
 }
 

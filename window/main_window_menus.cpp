@@ -10,10 +10,12 @@
 #include <QSessionManager>
 #include <QUndoStack>
 
+#include "document/document.h"
+#include "document/playback.h"
+#include "document/recent_designs.h"
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
-#include "window/recent_designs.h"
 
 namespace orvanta::window {
 
@@ -29,99 +31,107 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequen
     return keys;
 }
 
+// A menu entry named for the tests and the accessibility tree, with its keys in the window.
+template <typename Slot>
+QAction* add(QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys, QObject* context,
+             Slot slot)
+{
+    auto* action = menu->addAction(text);
+    action->setObjectName(QLatin1StringView(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, context, slot);
+    return action;
+}
+
 } // namespace
 
 void MainWindow::setUpMenus()
 {
-    auto add = [this](QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys,
-                      auto slot) {
-        auto* action = menu->addAction(text);
-        action->setObjectName(QLatin1StringView(name));
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-
+    // The entries the preview's menu shares (setUpFileActions) are the window's actions by name.
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
     add(file, "newDesign", tr("&New design"), standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N),
-        [this] { newDesign(); });
-    file->addAction(m_openAction);
-    m_recentMenu = file->addMenu(tr("Open &recent"));
-    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+        this, [this] { newDesign(); });
+    file->addAction(findChild<QAction*>(QStringLiteral("openDesign")));
+    m_menus.recent = file->addMenu(tr("Open &recent"));
+    m_menus.recent->setObjectName(QStringLiteral("recentMenu"));
+    connect(m_menus.recent, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     file->addSeparator();
     add(file, "saveDesign", tr("&Save design"), standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
-        [this] { saveDesign(); });
-    file->addAction(m_saveAsAction);
-    add(file, "saveIlda", tr("Save &ILDA file..."), {}, [this] { startSave(); });
-    file->addAction(m_savePreviewAction);
+        this, [this] { saveDesign(); });
+    file->addAction(findChild<QAction*>(QStringLiteral("saveDesignAs")));
+    add(file, "saveIlda", tr("Save &ILDA file..."), {}, this, [this] { startSave(); });
+    file->addAction(findChild<QAction*>(QStringLiteral("savePreview")));
     file->addSeparator();
     add(file, "quit", tr("&Quit"), standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
-        [this] { close(); });
+        this, [this] { close(); });
+    m_menus.file = file;
+    addEditAndPlaybackMenus();
+    updateActions(ParameterControls::LockOut::None);
+    connect(m_document, &document::Document::fileChanged, this, [this] {
+        fillRecentMenu();
+        updateTitle();
+    });
+    // At the end of the session the window closes without waiting for an answer.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { m_closing.withoutQuestion = true; });
+    updateTitle();
+}
 
+void MainWindow::addEditAndPlaybackMenus()
+{
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
     for (const char* name : {"undo", "redo"}) {
         auto* action = findChild<QAction*>(QLatin1StringView(name));
         edit->addAction(action);
-        connect(m_undoStack, name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
+        connect(&m_document->undoStack(), name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
                 &QAction::setEnabled);
         action->setEnabled(false);
     }
 
     // The Preview entry, then the choices of how a preview plays, as the preview's menu has them.
-    m_playbackBarMenu = menuBar()->addMenu(tr("&Playback"));
-    m_playbackBarMenu->setObjectName(QStringLiteral("playbackBarMenu"));
-    m_playAction = add(m_playbackBarMenu, "playAction", tr("&Preview"), {}, [this] { togglePlayback(); });
-    m_playbackBarMenu->addSeparator();
-    m_playbackBarMenu->addActions(m_playbackMenu->paceActions());
+    m_menus.playbackBar = menuBar()->addMenu(tr("&Playback"));
+    m_menus.playbackBar->setObjectName(QStringLiteral("playbackBarMenu"));
+    m_menus.play = add(m_menus.playbackBar, "playAction", tr("&Preview"), {}, this, [this] { togglePlayback(); });
+    m_menus.playbackBar->addSeparator();
+    m_menus.playbackBar->addActions(m_playbackMenu->paceActions());
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
     add(help, "about", tr("&About Orvanta"), QKeySequence::keyBindings(QKeySequence::HelpContents),
-        [this] { showAbout(); });
-
-    m_fileMenu = file;
-    updateActions(ParameterControls::LockOut::None);
-
-    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
-    // At the end of the session the window closes without waiting for an answer.
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { m_closeWithoutQuestion = true; });
-    updateTitle();
+        this, [this] { showAbout(); });
 }
 
 QString MainWindow::designName() const
 {
-    return m_designPath.isEmpty() ? tr("Untitled") : QFileInfo(m_designPath).fileName();
+    return m_document->path().isEmpty() ? tr("Untitled") : QFileInfo(m_document->path()).fileName();
 }
 
 void MainWindow::updateTitle()
 {
     setWindowTitle(designName() + QStringLiteral("[*] \u2014 Orvanta"));
-    setWindowModified(!m_undoStack->isClean());
+    setWindowModified(!m_document->undoStack().isClean());
 }
 
 bool MainWindow::settleUnsavedChanges()
 {
     if (!isWindowModified())
         return true;
-    Desktop::UnsavedChanges answer = Desktop::UnsavedChanges::Cancel;
+    document::Desktop::UnsavedChanges answer = document::Desktop::UnsavedChanges::Cancel;
     if (closedDuringDialog([&] { answer = m_desktop.askUnsavedChanges(designName().toStdString()); }))
         return false;
     switch (answer) {
-    case Desktop::UnsavedChanges::Save:
+    case document::Desktop::UnsavedChanges::Save:
         // A close stops what runs anyway; saving the design waits for nothing else.
         cancelSave();
-        if (isPlaying())
-            stopPlayback();
+        m_playback->stop();
         return saveDesign();
-    case Desktop::UnsavedChanges::Discard:
+    case document::Desktop::UnsavedChanges::Discard:
         return true;
-    case Desktop::UnsavedChanges::Cancel:
+    case document::Desktop::UnsavedChanges::Cancel:
         break;
     }
     return false;
@@ -129,47 +139,44 @@ bool MainWindow::settleUnsavedChanges()
 
 void MainWindow::updateActions(ParameterControls::LockOut lockOut)
 {
-    if (!m_fileMenu)
+    if (!m_menus.file)
         return;
     // Quit stays: a close stops what runs.
     const bool busy = lockOut != ParameterControls::LockOut::None;
-    for (QAction* action : m_fileMenu->actions())
+    for (QAction* action : m_menus.file->actions())
         if (action->objectName() != QLatin1StringView("quit"))
             action->setEnabled(!busy);
-    m_playAction->setText(lockOut == ParameterControls::LockOut::Playback ? tr("&Stop")
+    m_menus.play->setText(lockOut == ParameterControls::LockOut::Playback ? tr("&Stop")
                                                                           : tr("&Preview"));
-    m_playAction->setEnabled(lockOut != ParameterControls::LockOut::Save);
+    m_menus.play->setEnabled(lockOut != ParameterControls::LockOut::Save);
 }
 
 void MainWindow::newDesign()
 {
     if (isBusy() || !settleUnsavedChanges())
         return;
-    applyDesign(m_startDesign);
-    m_designPath.clear();
-    m_undoStack->setClean();
-    updateTitle();
+    m_document->renew();
 }
 
 bool MainWindow::saveDesign()
 {
     if (isBusy())
         return false;
-    if (m_designPath.isEmpty())
+    if (m_document->path().isEmpty())
         return saveDesignAs();
-    return saveDesignFile(m_designPath);
+    return saveDesignFile(m_document->path());
 }
 
 bool MainWindow::saveDesignAs()
 {
-    return runFileDialog(Desktop::FileDialog::SaveDesign);
+    return runFileDialog(document::Desktop::FileDialog::SaveDesign);
 }
 
 void MainWindow::openDesignWithQuestion()
 {
     if (isBusy() || !settleUnsavedChanges())
         return;
-    runFileDialog(Desktop::FileDialog::OpenDesign);
+    runFileDialog(document::Desktop::FileDialog::OpenDesign);
 }
 
 void MainWindow::openRecentDesign(const QString& path)
@@ -177,7 +184,7 @@ void MainWindow::openRecentDesign(const QString& path)
     if (isBusy())
         return;
     if (!QFileInfo(path).isFile()) {
-        RecentDesigns::remove(path);
+        document::RecentDesigns::remove(path);
         fillRecentMenu();
         m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
                                                  "has been taken off the recent designs.")
@@ -190,35 +197,26 @@ void MainWindow::openRecentDesign(const QString& path)
 
 void MainWindow::fillRecentMenu()
 {
-    m_recentMenu->clear();
-    const QStringList paths = RecentDesigns::list();
+    m_menus.recent->clear();
+    const QStringList paths = document::RecentDesigns::list();
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
         QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), tr("&&"));
         text = (i < 9 ? tr("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
-        QAction* action = m_recentMenu->addAction(text, this, [this, path] { openRecentDesign(path); });
+        QAction* action = m_menus.recent->addAction(text, this, [this, path] { openRecentDesign(path); });
         action->setToolTip(QDir::toNativeSeparators(path));
         action->setStatusTip(action->toolTip());
     }
     if (paths.isEmpty())
-        m_recentMenu->addAction(tr("No recent designs"))->setEnabled(false);
-}
-
-void MainWindow::setDesignFile(const QString& path)
-{
-    m_designPath = QFileInfo(path).absoluteFilePath();
-    m_undoStack->setClean();
-    RecentDesigns::add(m_designPath);
-    fillRecentMenu();
-    updateTitle();
+        m_menus.recent->addAction(tr("No recent designs"))->setEnabled(false);
 }
 
 std::string MainWindow::suggestedPath(const char* suffix) const
 {
-    if (m_designPath.isEmpty())
+    if (m_document->path().isEmpty())
         return {};
-    const QFileInfo file(m_designPath);
+    const QFileInfo file(m_document->path());
     if (!suffix)
         return file.absolutePath().toStdString();
     return file.dir().filePath(file.completeBaseName() + QLatin1Char('.') + QLatin1StringView(suffix)).toStdString();

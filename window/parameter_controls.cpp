@@ -237,9 +237,9 @@ void ParameterControls::createLowerControls()
 
 void ParameterControls::installGuards()
 {
-    const std::pair<QWidget*, Gesture> gestures[] = {{m_factor1ScrollBar, Gesture::Factor1ScrollBar},
-                                                     {m_factor2ScrollBar, Gesture::Factor2ScrollBar},
-                                                     {m_pointStepSlider, Gesture::PointStepSlider}};
+    const std::pair<QWidget*, document::Gesture> gestures[] = {{m_factor1ScrollBar, document::Gesture::Factor1ScrollBar},
+                                                     {m_factor2ScrollBar, document::Gesture::Factor2ScrollBar},
+                                                     {m_pointStepSlider, document::Gesture::PointStepSlider}};
     for (auto [control, gesture] : gestures)
         control->installEventFilter(new GestureCounter(control, m_gestureNumbers[std::size_t(gesture)]));
     for (QWidget* control : std::initializer_list<QWidget*>{m_algorithmList, m_colorList, m_presetList,
@@ -278,7 +278,7 @@ void ParameterControls::fillLists()
         m_presetList->addItem(listItem(preset.name));
     const std::pair<QComboBox*, QString> startTexts[] = {{m_algorithmList, listItem(limits::kAlgorithmNames[0])},
                                                          {m_colorList, listItem(limits::kColorNames[0])},
-                                                         {m_presetList, noPreset().text}};
+                                                         {m_presetList, noPreset()}};
     for (const auto& [list, text] : startTexts) {
         list->setCurrentIndex(-1);
         list->setEditText(text);
@@ -294,9 +294,9 @@ void ParameterControls::fillLists()
     showValueInForceAfterEditing(m_frameCountField, [this] { return frameCountText(m_frameCount); });
 }
 
-ListChoice ParameterControls::noPreset()
+QString ParameterControls::noPreset()
 {
-    return {-1, tr("Select preset")};
+    return tr("Select preset");
 }
 
 void ParameterControls::showDesign(const engine::Design& design)
@@ -331,25 +331,22 @@ void ParameterControls::showDesign(const engine::Design& design)
         m_frameCountField->setText(frameCountText(m_frameCount));
 }
 
-ListChoices ParameterControls::lists() const
+void ParameterControls::showLists(const engine::Design& design, const document::ListChoices& lists)
 {
-    ListChoices choices;
-    const std::array<const QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
-    for (std::size_t i = 0; i < lists.size(); ++i)
-        choices[i] = {lists[i]->currentIndex(), choiceText(lists[i])};
-    return choices;
-}
-
-void ParameterControls::showLists(const ListChoices& choices)
-{
-    const std::array<QComboBox*, 3> lists{m_algorithmList, m_colorList, m_presetList};
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        QComboBox* list = lists[i];
-        if (list->currentIndex() == choices[i].index && list->currentText() == choices[i].text)
+    // A list with no item chosen reads the name of the design's algorithm or colour.
+    auto nameOf = [](std::string_view name) { return listItem(name); };
+    const std::size_t algorithm = std::min<std::size_t>(std::size_t(design.algorithm), limits::kAlgorithmNames.size() - 1);
+    const std::size_t color = std::min<std::size_t>(std::size_t(design.color), limits::kColorNames.size() - 1);
+    const std::tuple<QComboBox*, int, QString> shown[] = {
+        {m_algorithmList, lists.algorithmChosen ? int(algorithm) : -1, nameOf(limits::kAlgorithmNames[algorithm])},
+        {m_colorList, lists.colorChosen ? int(color) : -1, nameOf(limits::kColorNames[color])},
+        {m_presetList, lists.preset, lists.preset < 0 ? noPreset() : m_presetList->itemText(lists.preset)}};
+    for (const auto& [list, index, text] : shown) {
+        if (list->currentIndex() == index && list->currentText() == text)
             continue;
         const QSignalBlocker block(list);
-        list->setCurrentIndex(choices[i].index);
-        list->setEditText(choices[i].text);
+        list->setCurrentIndex(index);
+        list->setEditText(text);
     }
 }
 
@@ -367,9 +364,9 @@ void ParameterControls::showPlaying(bool playing)
     m_previewButton->setText(playing ? tr("Stop") : tr("Preview"));
 }
 
-int ParameterControls::gestureNumber(Gesture gesture) const
+int ParameterControls::gestureNumber(document::Gesture gesture) const
 {
-    return gesture == Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
+    return gesture == document::Gesture::None ? 0 : m_gestureNumbers[std::size_t(gesture)];
 }
 
 } // namespace orvanta::window

@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QWidget>
 
+#include "document/state_change.h"
 #include "engine/design.h"
-#include "window/state_change.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,11 +36,11 @@ public:
 
     // Every control shows the design's value; the lists are shown with showLists().
     void showDesign(const engine::Design& design);
-    // What the three lists show now, and showing them as they were.
-    ListChoices lists() const;
-    void showLists(const ListChoices& lists);
-    // The preset list as no preset has been chosen.
-    static ListChoice noPreset();
+    // Shows the three lists as the document has them: the design's algorithm and colour, and
+    // its preset.
+    void showLists(const engine::Design& design, const document::ListChoices& lists);
+    // The preset list's text while no preset is chosen.
+    static QString noPreset();
 
     // What stays live while a preview plays or a file is saved.
     enum class LockOut { None, Playback, Save };
@@ -48,7 +48,7 @@ public:
     // The Preview button reads "Stop" while a preview plays.
     void showPlaying(bool playing);
     // The number of the gesture on the control that the last change came from.
-    int gestureNumber(Gesture gesture) const;
+    int gestureNumber(document::Gesture gesture) const;
 
 signals:
     void pointStepChanged(int step); // by the user only

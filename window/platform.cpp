@@ -17,10 +17,14 @@
 #include <QScreen>
 
 #include "export/atomic_file.h"
-#include "window/design_file.h"
-#include "window/system_path.h"
+#include "document/design_file.h"
+#include "document/system_path.h"
 
 namespace orvanta::window {
+
+using document::kDesignSuffix;
+using document::pathFromSystem;
+using document::systemPath;
 
 namespace {
 

@@ -6,11 +6,15 @@
 
 #include <QString>
 
+#include "document/desktop.h"
 #include "export/ilda_format.h"
 #include "export/output_file.h"
-#include "window/desktop.h"
 
 namespace orvanta::window {
+
+// The seam the desktop fills in lives with the document, which asks through it.
+using document::Desktop;
+using document::SaveTarget;
 
 // The real desktop: QFileDialog and QMessageBox over the active window. A long path in a failure
 // message is shortened in the middle, the whole message then shown as the details.

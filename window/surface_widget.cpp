@@ -12,6 +12,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "engine/limits.h"
+
 namespace orvanta::window {
 
 namespace {
@@ -381,8 +383,8 @@ void SurfaceWidget::rasterise()
 
 namespace {
 
-// Cuts the line from (p, pOther) to (q, qOther) to min..max on the axis of p and q, moving the ends
-// along the line. False when nothing of it lies within.
+// Cuts a line to min..max on one axis: p, q are the two ends on that axis, pOther, qOther on the
+// other one. False when nothing of the line is left.
 bool cutAxis(double& p, double& q, double& pOther, double& qOther, double min, double max)
 {
     if (p < min) {
@@ -406,40 +408,29 @@ bool cutAxis(double& p, double& q, double& pOther, double& qOther, double min, d
     return true;
 }
 
-// Cuts a line to one pixel beyond an image of width x height on every side; false when nothing
-// of it is left.
-bool cutToImage(double& ax, double& ay, double& bx, double& by, int width, int height)
+// Steps a line with ends in 1/64 pixel along its longer axis a, one pixel put(a, b) for each a,
+// with the slope in 16.16 fixed point, reaching half a pixel beyond each end. a1 and a2 differ.
+template <typename Put>
+void stepAlong(int a1, int b1, int a2, int b2, Put put)
 {
-    const double lo = -1.0;
-    return cutAxis(ax, bx, ay, by, lo, double(width) + 1.0) && cutAxis(ay, by, ax, bx, lo, double(height) + 1.0);
-}
-
-// Steps a line with ends in 1/64 pixel along its longer axis, one pixel a step, with the slope in
-// 16.16 fixed point, from half a pixel before its first end to half a pixel beyond its last.
-// plot(along, across) gets each pixel on the longer and on the other axis.
-template <typename Plot>
-void stepAlongLongerAxis(int along1, int across1, int along2, int across2, Plot plot)
-{
-    if (along1 == along2)
-        return;
-    if (along1 > along2) {
-        std::swap(along1, along2);
-        std::swap(across1, across2);
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
     }
-    const int step = int((std::int64_t(across2 - across1) * 65536) / (along2 - along1));
-    int across = across1 * 1024;
-    along1 -= 32;
-    across -= step >> 1;
-    along2 += 32;
-    int along = (along1 + 32) >> 6;
-    const int end = (along2 + 32) >> 6;
-    if (along == end)
+    const int step = int((std::int64_t(b2 - b1) * 65536) / (a2 - a1));
+    int b = b1 * 1024;
+    a1 -= 32;
+    b -= step >> 1;
+    a2 += 32;
+    int a = (a1 + 32) >> 6;
+    const int end = (a2 + 32) >> 6;
+    if (a == end)
         return;
-    across += (((along * 64) + (step > 0 ? 32 : 0) - along1) * step) >> 6;
+    b += (((a * 64) + (step > 0 ? 32 : 0) - a1) * step) >> 6;
     do {
-        plot(along, across >> 16);
-        across += step;
-    } while (++along < end);
+        put(a, b >> 16);
+        b += step;
+    } while (++a < end);
 }
 
 } // namespace
@@ -465,16 +456,17 @@ void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double 
         return;
     }
     // A line is first cut to one pixel beyond the image on every side.
-    if (!cutToImage(ax, ay, bx, by, w, h))
+    const double lo = -1.0;
+    if (!cutAxis(ax, bx, ay, by, lo, double(w) + 1.0) || !cutAxis(ay, by, ax, bx, lo, double(h) + 1.0))
         return;
     const int x1 = int(ax * 64.0);
     const int y1 = int(ay * 64.0);
     const int x2 = int(bx * 64.0);
     const int y2 = int(by * 64.0);
     if (std::abs(x2 - x1) < std::abs(y2 - y1))
-        stepAlongLongerAxis(y1, x1, y2, x2, [&](int y, int x) { put(x, y); });
-    else
-        stepAlongLongerAxis(x1, y1, x2, y2, put);
+        stepAlong(y1, x1, y2, x2, [&](int y, int x) { put(x, y); });
+    else if (x1 != x2)
+        stepAlong(x1, y1, x2, y2, put);
 }
 
 // One drawing pass over the image. Lines one pixel wide are set straight into the image
@@ -726,6 +718,15 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
     emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
+}
+
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame)
+{
+    // The window's preview, not shown: the same surface draws the same pixels.
+    SurfaceWidget preview(QSize(engine::limits::kPreviewSize, engine::limits::kPreviewSize), Qt::black,
+                          SurfaceWidget::Border::Sunken);
+    preview.showFrame(std::move(frame));
+    return preview.image();
 }
 
 } // namespace orvanta::window

@@ -134,4 +134,8 @@ private:
     DotShape m_displayDotShape;
 };
 
+// The preview's picture of the frame, as the window's preview draws it and "Save preview as PNG"
+// writes it; needs a QApplication (the offscreen platform will do).
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame);
+
 } // namespace orvanta::window

@@ -35,7 +35,9 @@
 #include "tests/export/idn_receiver.h"
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
-#include "window/command_line.h"
+#include "document/command_line.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 
@@ -160,7 +162,7 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("figure.orvanta"));
     writeDesign(path);
-    const auto commandLine = orvanta::window::readCommandLine({QStringLiteral("orvanta"), path});
+    const auto commandLine = orvanta::document::readCommandLine({QStringLiteral("orvanta"), path});
     ASSERT_FALSE(commandLine.exitStatus) << commandLine.output.toStdString();
     ASSERT_FALSE(commandLine.designPath.isEmpty());
 
@@ -181,7 +183,7 @@ TEST(CommandLineTest, DesignNamedOnTheCommandLineOpensInTheWindow)
     expected.color = orvanta::engine::ColorChoice::Mixed;
     expected.showPoints = true;
     expected.frameCount = 300;
-    EXPECT_EQ(window.design(), expected);
+    EXPECT_EQ(window.document().design(), expected);
     EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor1ScrollBar"))->value(), -75);
     EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("factor2ScrollBar"))->value(), 76);
     EXPECT_EQ(window.findChild<QSlider*>(QStringLiteral("pointStepSlider"))->value(), 9);

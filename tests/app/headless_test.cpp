@@ -23,7 +23,7 @@
 #include "envelope/presets.h"
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/main_window.h"
 
 namespace {
@@ -203,6 +203,18 @@ TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
     ASSERT_GT(played.size(), 0);
     EXPECT_NE(played, reference);
     EXPECT_TRUE(readFile(file("last.png")) == played);
+
+    // A design saved while the preview showed a redraw from both panels' last presses opens on
+    // that redraw.
+    QByteArray redrawn(kDesign);
+    redrawn.replace("\"frames\": 300", "\"frames\": 300, \"previewColumn\": 300, \"lastPress\": [90, 12], \"previewRedrawn\": true");
+    writeFile(file("redrawn.orvanta"), redrawn);
+    const Outcome shown = run({"--preview-png", "redrawn.png", "redrawn.orvanta"}, m_work.path());
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    const Bytes redraw = windowPreview(file("redrawn.orvanta"), false);
+    ASSERT_GT(redraw.size(), 0);
+    EXPECT_NE(redraw, reference);
+    EXPECT_TRUE(readFile(file("redrawn.png")) == redraw);
 }
 
 // Every refusal and failure: its exit status, its one line on standard error, and the files it
@@ -357,7 +369,7 @@ TEST_F(HeadlessTest, TerminalTakesProgressButNoFile)
 // Ctrl+C during an export: status 130, the older file as it was and nothing else left behind.
 TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
 {
-    writeFile(file("heavy.orvanta"), window::designToJson(heavyDesign(engine::limits::kMaxFrames)));
+    writeFile(file("heavy.orvanta"), document::designToJson(heavyDesign(engine::limits::kMaxFrames)));
     writeFile(file("out.ild"), "older");
     QProcess process;
     start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());

@@ -68,13 +68,15 @@
 #include "tests/soak/window_session.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
-#include "window/system_path.h"
-#include "window/termination.h"
+#include "document/system_path.h"
+#include "document/termination.h"
 
 using orvanta::engine::Design;
 using orvanta::testing::Bytes;
@@ -141,28 +143,28 @@ void expectUnlocked(const MainWindow& w)
 void expectWorking(MainWindow& w)
 {
     auto* panel = &part<SurfaceWidget>(w, "amplitudePanel");
-    const int shown = w.framesShown();
+    const int shown = w.document().framesShown();
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(150, 30));
-    EXPECT_EQ(w.framesShown(), shown + 1);
-    ASSERT_GE(w.design().amplitude.size(), 3u);
-    EXPECT_EQ(w.design().amplitude[1], (orvanta::engine::Breakpoint{150, 30}));
+    EXPECT_EQ(w.document().framesShown(), shown + 1);
+    ASSERT_GE(w.document().design().amplitude.size(), 3u);
+    EXPECT_EQ(w.document().design().amplitude[1], (orvanta::engine::Breakpoint{150, 30}));
     auto* presets = &part<QComboBox>(w, "presetList");
     presets->setCurrentIndex(1);
     emit presets->activated(1);
-    EXPECT_EQ(w.design().pointStep, 2);
+    EXPECT_EQ(w.document().design().pointStep, 2);
     EXPECT_EQ(part<QScrollBar>(w, "factor1ScrollBar").value(), -75);
-    ASSERT_TRUE(w.frameOnShow());
+    ASSERT_TRUE(w.document().frameOnShow());
     EXPECT_EQ(part<orvanta::window::ReadoutLabel>(w, "pointCount").text(),
-              QString::number(w.frameOnShow()->pointCount()));
+              QString::number(w.document().frameOnShow()->pointCount()));
 }
 
 // Shows the design with one change, as opening a design file does.
 template <class Change>
 void changeDesign(MainWindow& w, Change change)
 {
-    Design d = w.design();
+    Design d = w.document().design();
     change(d);
-    w.applyDesign(d);
+    w.document().applyDesign(d);
 }
 
 // A private mount namespace for this test process, so that the small file systems the tests
@@ -244,8 +246,8 @@ Started startAndClose(const QString& settingsPath)
     SaveFileOutputs files;
     MainWindow window(desktop, files, settingsPath);
     window.show();
-    Started run{part<QSlider>(window, "pointStepSlider").value(), window.design().pointStep,
-                part<QCheckBox>(window, "showPointsBox").isChecked(), window.design().showPoints};
+    Started run{part<QSlider>(window, "pointStepSlider").value(), window.document().design().pointStep,
+                part<QCheckBox>(window, "showPointsBox").isChecked(), window.document().design().showPoints};
     expectWorking(window);
     // Back to what start-up gave, so that the close writes the restored settings.
     changeDesign(window, [&](Design& d) {
@@ -488,7 +490,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
     other.frameCount = 300;
     const QByteArray oddName = folder + "/odd\xffname.orvanta";
     {
-        const QByteArray json = orvanta::window::designToJson(other);
+        const QByteArray json = orvanta::document::designToJson(other);
         const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, json.constData(), std::size_t(json.size())), json.size());
@@ -510,7 +512,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    const Design onShow = window.design();
+    const Design onShow = window.document().design();
     auto* open = window.findChild<QAction*>(QStringLiteral("openDesign"));
     ASSERT_NE(open, nullptr);
 
@@ -521,7 +523,7 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
     auto byDrop = [&](const QString& path) {
         QMimeData data;
         // The URL spells the name's bytes, as a file manager sends it.
-        data.setUrls({QUrl::fromEncoded("file://" + orvanta::window::systemPath(path).toPercentEncoding("/"))});
+        data.setUrls({QUrl::fromEncoded("file://" + orvanta::document::systemPath(path).toPercentEncoding("/"))});
         QWidget* target = &part<QWidget>(window, "frameCountField");
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -544,15 +546,15 @@ TEST(DesignFaultTest, ThingsThatAreNoFilesAreRefusedAtOnce)
             ASSERT_EQ(desktop.fileFailures.size(), 1);
             EXPECT_EQ(desktop.fileFailures[0],
                       QStringLiteral("Cannot open the design \"%1\": it is not a regular file.").arg(path));
-            EXPECT_EQ(window.design(), onShow);
+            EXPECT_EQ(window.document().design(), onShow);
             expectWorking(window);
             changeDesign(window, [&](Design& d) { d = onShow; });
         }
         desktop.fileFailures.clear();
-        openBy(orvanta::window::pathFromSystem(oddName));
+        openBy(orvanta::document::pathFromSystem(oddName));
         EXPECT_TRUE(desktop.fileFailures.isEmpty()) << desktop.fileFailures.value(0).toStdString();
-        EXPECT_EQ(window.design().pointStep, 7);
-        EXPECT_EQ(window.design().frameCount, 300);
+        EXPECT_EQ(window.document().design().pointStep, 7);
+        EXPECT_EQ(window.document().design().frameCount, 300);
         changeDesign(window, [&](Design& d) { d = onShow; });
     }
     done = true;
@@ -624,7 +626,7 @@ protected:
         const Bytes bytes = readFile(path);
         const auto file = readIlda(bytes);
         ASSERT_TRUE(file.errors.empty()) << file.errors.front();
-        EXPECT_EQ(int(file.frames.size()), window().design().frameCount);
+        EXPECT_EQ(int(file.frames.size()), window().document().design().frameCount);
         std::size_t records = 0;
         for (const auto& frame : file.frames)
             records += frame.records.size();
@@ -872,7 +874,7 @@ TEST_F(SaveFaultTest, FullDiskKeepsTheOlderFile)
     writeFile(path, older);
     const auto before = snapshot(disk);
     // 100 frames of a few hundred points: several times what the disk holds.
-    ASSERT_EQ(window().design().frameCount, 100);
+    ASSERT_EQ(window().document().design().frameCount, 100);
     expectFailed(save(path), path, disk, before);
     EXPECT_EQ(readFile(path), older);
     expectWorking(window());
@@ -929,7 +931,7 @@ TEST_F(SaveFaultTest, ShortFilesOnAFullDiskKeepTheOlderFiles)
     tiny.pointStep = 30;
     tiny.algorithm = orvanta::engine::Algorithm::Integer;
     tiny.frameCount = 10;
-    window().applyDesign(tiny);
+    window().document().applyDesign(tiny);
     expectComplete(save(outPath("tiny.ild")), outPath("tiny.ild"));
     ASSERT_LT(readFile(outPath("tiny.ild")).size(), 4096u);
     expectFailed(save(show), show, disk, before);
@@ -1036,9 +1038,9 @@ TEST_F(SaveFaultTest, WindowClosedMidPlaybackClosesWithSettingsWritten)
     const bool dots = box->isChecked();
     auto* frameNumber = &part<orvanta::window::ReadoutLabel>(window(), "frameNumber");
     QSignalSpy finished(&window(), &MainWindow::playbackFinished);
-    const int base = window().framesShown();
+    const int base = window().document().framesShown();
     QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 7; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().document().framesShown() - base >= 7; }, 30000));
     ASSERT_TRUE(window().isPlaying());
     const QString shownWhenClosed = frameNumber->text();
     EXPECT_TRUE(window().close());
@@ -1067,7 +1069,7 @@ TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
             setFrameCount(32000);
             changeDesign(window(), [&](Design& d) { d.pointStep = std::uint8_t(signal); });
-            orvanta::window::TerminationRequests termination([this] { window().terminate(); });
+            orvanta::document::TerminationRequests termination([this] { window().terminate(); });
             const auto before = snapshot(m_out.path());
             m_desktop.failures.clear();
             QSignalSpy saved(&window(), &MainWindow::saveFinished);
@@ -1087,9 +1089,9 @@ TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
                 ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 30000)) << "the save never wrote";
                 ASSERT_TRUE(window().isSaving());
             } else {
-                const int base = window().framesShown();
+                const int base = window().document().framesShown();
                 QTest::mouseClick(&part<QWidget>(window(), "previewButton"), Qt::LeftButton);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return window().framesShown() - base >= 3; }, 30000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window().document().framesShown() - base >= 3; }, 30000));
                 ASSERT_TRUE(window().isPlaying());
             }
             // The end waits for the save's threads, so the writing thread is let go from another.
@@ -1101,10 +1103,10 @@ TEST_F(SaveFaultTest, TerminationMidSaveOrPlaybackEndsTheWindowAtOnce)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 5000)) << "the window stayed";
             letGo.join();
             m_files.beforeFirstWrite = nullptr;
-            const int shown = window().framesShown();
+            const int shown = window().document().framesShown();
             QTest::qWait(100); // an end of the save or another frame, were one still on its way
             EXPECT_FALSE(window().isBusy());
-            EXPECT_EQ(window().framesShown(), shown) << "the playback went on";
+            EXPECT_EQ(window().document().framesShown(), shown) << "the playback went on";
             EXPECT_EQ(saved.count(), 0) << "an abandoned save reported an end";
             EXPECT_EQ(played.count(), saving ? 0 : 1);
             EXPECT_TRUE(m_desktop.failures.isEmpty()) << m_desktop.failures.value(0).toStdString();
@@ -1168,7 +1170,7 @@ TEST_P(TerminationWhileAFileDialogIsOpen, CancelsItAndCloses)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     changeDesign(window, [](Design& d) { d.pointStep = 9; });
-    orvanta::window::TerminationRequests termination([&window] { window.close(); });
+    orvanta::document::TerminationRequests termination([&window] { window.close(); });
 
     int dialogTicks = 0;
     bool confirmedByUser = false;
@@ -1224,10 +1226,10 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
     // The real messages; the file dialogs answer at once with a path that fails.
     struct Failing : DesktopPlatform {
         QString path;
-        std::optional<orvanta::window::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format,
+        std::optional<orvanta::document::SaveTarget> askSavePath(orvanta::sequence::IldaFormat format,
                                                               const std::string&) override
         {
-            return orvanta::window::SaveTarget{path.toStdString(), format};
+            return orvanta::document::SaveTarget{path.toStdString(), format};
         }
         std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return path.toStdString(); }
     };
@@ -1249,7 +1251,7 @@ TEST(SaveDialogFaultTest, TerminationWhileAMessageIsOpenClosesItAndEnds)
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             changeDesign(window, [](Design& d) { d.pointStep = 11; });
-            orvanta::window::TerminationRequests termination([&window] { window.terminate(); });
+            orvanta::document::TerminationRequests termination([&window] { window.terminate(); });
 
             int ticks = 0;
             bool stayedOpen = false;
@@ -1303,7 +1305,7 @@ TEST(TerminationTest, SecondSignalEndsTheProcessAtOnce)
         ASSERT_GE(child, 0);
         if (child == 0) {
             int requests = 0;
-            orvanta::window::TerminationRequests termination([&requests] { ++requests; });
+            orvanta::document::TerminationRequests termination([&requests] { ++requests; });
             const char byte = 1;
             [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
             for (;;)
@@ -1369,7 +1371,7 @@ TEST(SaveDialogFaultTest, FileDialogsReadNoFileToListAFolder)
     });
 
     DesktopPlatform desktop;
-    using Dialog = orvanta::window::Desktop::FileDialog;
+    using Dialog = orvanta::document::Desktop::FileDialog;
     for (const Dialog kind : {Dialog::OpenDesign, Dialog::SaveDesign, Dialog::SavePreview}) {
         SCOPED_TRACE(int(kind));
         int ticks = 0;

@@ -49,6 +49,8 @@
 #include "tests/support/files.h"
 #include "tests/support/ilda_reader.h"
 #include "tests/window/fake_platform.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/readout_label.h"
@@ -185,7 +187,7 @@ protected:
     void TearDown() override { m_window.reset(); }
 
     MainWindow& window() { return *m_window; }
-    const Design& design() const { return m_window->design(); }
+    const Design& design() const { return m_window->document().design(); }
     QString outPath(const QString& name) const { return m_out.filePath(name); }
     QString outPath(const char* name) const { return outPath(QString::fromLatin1(name)); }
 
@@ -195,7 +197,7 @@ protected:
     // The preview shows this frame.
     void expectShown(const std::shared_ptr<const Frame>& expected, const char* what)
     {
-        const auto shown = window().frameOnShow();
+        const auto shown = window().document().frameOnShow();
         ASSERT_TRUE(shown && expected) << what;
         EXPECT_TRUE(samePoints(*shown, *expected)) << what << ": the preview shows another frame";
     }
@@ -203,7 +205,7 @@ protected:
     // The Points read-out names the point count of the frame on the preview.
     void expectPointCountShown()
     {
-        const auto shown = window().frameOnShow();
+        const auto shown = window().document().frameOnShow();
         ASSERT_TRUE(shown) << "nothing on the preview";
         EXPECT_EQ(pointCount->text(), QString::number(shown->pointCount()));
     }
@@ -231,7 +233,7 @@ protected:
         SurfaceWidget* panel = amplitude ? amplitudePanel : complexityPanel;
         const QPoint p = onPanel(panel, panelPoint()) - panel->contentsRect().topLeft();
         const Design before = design();
-        const int shownBefore = window().framesShown();
+        const int shownBefore = window().document().framesShown();
 
         QTest::mouseClick(panel, Qt::LeftButton, {}, onPanel(panel, p));
         ++m_figures.presses;
@@ -243,7 +245,7 @@ protected:
         if (p.x() < limits::kFirstColumn || p.x() > limits::kLastColumn || p.y() < limits::kTopRow
             || p.y() > limits::kBottomRow) {
             EXPECT_EQ(design(), before) << "a press outside the envelope changed the design";
-            EXPECT_EQ(window().framesShown(), shownBefore) << "a press outside the envelope drew a frame";
+            EXPECT_EQ(window().document().framesShown(), shownBefore) << "a press outside the envelope drew a frame";
             return;
         }
         bool existed = false;
@@ -258,7 +260,7 @@ protected:
             }
         EXPECT_TRUE(found) << "no breakpoint at the pressed column";
         EXPECT_EQ((amplitude ? amplitudeCount : complexityCount)->text(), QString::number(breakpoints.size()));
-        EXPECT_EQ(window().framesShown(), shownBefore + 1);
+        EXPECT_EQ(window().document().framesShown(), shownBefore + 1);
 
         // The rest of the design as the edit gives it, and the frame the press shows.
         const auto pressed = orvanta::envelope::press(orvanta::envelope::sampled(before), {},
@@ -426,12 +428,12 @@ protected:
     {
         static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
                                        Qt::Key_Home, Qt::Key_End};
-        const int shownBefore = window().framesShown();
+        const int shownBefore = window().document().framesShown();
         const int before = pointStepSlider->value();
         QTest::keyClick(pointStepSlider, keys[uniform(0, 5)]);
         EXPECT_EQ(design().pointStep, pointStepSlider->value());
         if (pointStepSlider->value() != before) {
-            EXPECT_EQ(window().framesShown(), shownBefore + 1) << "a new point step redraws";
+            EXPECT_EQ(window().document().framesShown(), shownBefore + 1) << "a new point step redraws";
         }
     }
 
@@ -470,19 +472,19 @@ protected:
     // left on the preview since.)
     void undoAndRedo()
     {
-        if (!window().undoStack().canUndo())
+        if (!window().document().undoStack().canUndo())
             return;
         ++m_figures.undos;
         const Design before = design();
-        const int index = window().undoStack().index();
+        const int index = window().document().undoStack().index();
         window().undo();
-        EXPECT_EQ(window().undoStack().index(), index - 1);
+        EXPECT_EQ(window().document().undoStack().index(), index - 1);
         const Design undone = design();
-        const auto undoneFrame = window().frameOnShow();
+        const auto undoneFrame = window().document().frameOnShow();
         window().redo();
-        EXPECT_EQ(window().undoStack().index(), index);
+        EXPECT_EQ(window().document().undoStack().index(), index);
         EXPECT_EQ(design(), before) << "undo and redo changed the design";
-        const auto redoneFrame = window().frameOnShow();
+        const auto redoneFrame = window().document().frameOnShow();
         window().undo();
         EXPECT_EQ(design(), undone);
         expectShown(undoneFrame, "after a second undo");
@@ -497,7 +499,7 @@ protected:
     {
         const Design before = design();
         const auto dialogs = m_desktop.dialogs;
-        const int undoIndex = window().undoStack().index();
+        const int undoIndex = window().document().undoStack().index();
         switch (uniform(0, 5)) {
         case 0: QTest::mouseClick(amplitudePanel, Qt::LeftButton, {}, onPanel(amplitudePanel, {200, 10})); break;
         case 1: QTest::mouseClick(complexityPanel, Qt::LeftButton, {}, onPanel(complexityPanel, {300, 90})); break;
@@ -507,7 +509,7 @@ protected:
         default: QTest::mouseClick(saveButton, Qt::LeftButton); break;
         }
         EXPECT_EQ(design(), before) << "a locked control changed the design";
-        EXPECT_EQ(window().undoStack().index(), undoIndex);
+        EXPECT_EQ(window().document().undoStack().index(), undoIndex);
         EXPECT_EQ(m_desktop.dialogs, dialogs) << "Save answered while locked";
     }
 
@@ -596,7 +598,7 @@ protected:
         SCOPED_TRACE("playback of " + std::to_string(n) + " frames, stop at " + std::to_string(stopAt)
                      + (lively ? ", lively" : ", quiet"));
         QSignalSpy finished(&window(), &MainWindow::playbackFinished);
-        const int base = window().framesShown();
+        const int base = window().document().framesShown();
         int liveShown = 0;        // frames the live controls put on the preview
         int shownAfterLive = base; // frames shown when the last live control was worked
         bool stopClicked = false;
@@ -609,7 +611,7 @@ protected:
             expectLocked(false);
             expectPointCountShown();
             EXPECT_EQ(previewButton->text(), "Stop");
-            const int played = window().framesShown() - base - liveShown;
+            const int played = window().document().framesShown() - base - liveShown;
             if (played == 0) {
                 QTest::qWait(0);
                 continue;
@@ -626,10 +628,10 @@ protected:
                 break;
             }
             if (lively && chance(kLiveChance)) {
-                const int shown = window().framesShown();
+                const int shown = window().document().framesShown();
                 liveAction();
-                liveShown += window().framesShown() - shown;
-                shownAfterLive = window().framesShown();
+                liveShown += window().document().framesShown() - shown;
+                shownAfterLive = window().document().framesShown();
             }
             QTest::qWait(0);
         }
@@ -647,8 +649,8 @@ protected:
             EXPECT_EQ(last, n) << "a playback that ran to its end names another frame";
         }
         // Frames 1..last were shown once each, besides what the live controls redrew.
-        EXPECT_EQ(window().framesShown() - base - liveShown, last);
-        if (window().framesShown() > shownAfterLive) {
+        EXPECT_EQ(window().document().framesShown() - base - liveShown, last);
+        if (window().document().framesShown() > shownAfterLive) {
             expectShown(orvanta::sequence::frameAt(orvanta::envelope::sampled(design()), last),
                         "after the playback");
         }
@@ -669,13 +671,13 @@ protected:
     {
         const auto before = snapshot(m_out.path());
         const auto dialogs = m_desktop.dialogs;
-        const int shown = window().framesShown();
+        const int shown = window().document().framesShown();
         m_desktop.savePath.reset();
         QTest::mouseClick(saveButton, Qt::LeftButton);
         ++m_figures.cancelled;
         EXPECT_EQ(m_desktop.dialogs, dialogs + 1);
         EXPECT_FALSE(window().isSaving());
-        EXPECT_EQ(window().framesShown(), shown) << "a cancelled save showed frames";
+        EXPECT_EQ(window().document().framesShown(), shown) << "a cancelled save showed frames";
         EXPECT_TRUE(m_desktop.failures.isEmpty());
         EXPECT_EQ(snapshot(m_out.path()), before);
     }
@@ -853,7 +855,7 @@ protected:
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "wait pointer left on";
 
         expectPointCountShown();
-        const auto shown = window().frameOnShow();
+        const auto shown = window().document().frameOnShow();
         ASSERT_TRUE(shown);
         ASSERT_GE(shown->pointCount(), 1);
         ASSERT_LE(shown->pointCount(), limits::kMaxPoint);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +31,7 @@
 
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
@@ -44,7 +47,7 @@ using orvanta::window::SurfaceWidget;
 
 namespace {
 
-using FileDialog = orvanta::window::Desktop::FileDialog;
+using FileDialog = orvanta::document::Desktop::FileDialog;
 
 // Everything the window shows that belongs to the design or follows from it: the design, every
 // control, both panels and the preview.
@@ -69,7 +72,7 @@ Shown shown(MainWindow& f)
             enabled.push_back(w->isEnabled());
     auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
     auto text = [&](const char* name) { return part<QLabel>(f, name).text(); };
-    return {f.design(),
+    return {f.document().design(),
             image("preview"),
             image("amplitudePanel"),
             image("complexityPanel"),
@@ -179,7 +182,7 @@ protected:
     }
     QString writeDesign(const char* name, const Design& d)
     {
-        return orvanta::window::writeDesignFile(m_files, path(name), d);
+        return orvanta::document::writeDesignFile(m_files, path(name), d);
     }
 
     QTemporaryDir m_dir;
@@ -201,23 +204,23 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
     EXPECT_EQ(menu->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
     // Ctrl+O and Ctrl+Shift+S ask for their files; cancelling changes nothing.
-    const Design before = f.design();
+    const Design before = f.document().design();
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     menu->actions().at(3)->trigger();
     EXPECT_EQ(m_desktop.fileDialogs,
               (std::vector{FileDialog::OpenDesign, FileDialog::SaveDesign, FileDialog::SavePreview}));
-    EXPECT_EQ(f.design(), before);
+    EXPECT_EQ(f.document().design(), before);
     EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // Saved and opened through the dialogs.
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     m_desktop.filePath = path("star.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(readFile(path("star.orvanta")), bytesOf(orvanta::window::designToJson(star())));
-    f.applyDesign(before);
+    EXPECT_EQ(readFile(path("star.orvanta")), bytesOf(orvanta::document::designToJson(star())));
+    f.document().applyDesign(before);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
     EXPECT_TRUE(m_desktop.fileFailures.isEmpty());
 
     // The right button on the preview opens the menu there; the panels keep their presses.
@@ -237,13 +240,13 @@ TEST_F(DesignActionsTest, PreviewMenuAndShortcutsReachTheFiles)
 TEST_F(DesignActionsTest, RefusedFileLeavesTheWindowAsItWas)
 {
     auto& f = window();
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     press(f, "amplitudePanel", 300, 20); // the preview shows a frame of its own
     const Shown before = shown(f);
     Design bad;
     bad.amplitude = {{2, 52}}; // one breakpoint is no envelope
-    writeFile(path("bad.orvanta"), orvanta::window::designToJson(bad));
-    writeFile(path("cut.orvanta"), orvanta::window::designToJson(Design{}).left(40));
+    writeFile(path("bad.orvanta"), orvanta::document::designToJson(bad));
+    writeFile(path("cut.orvanta"), orvanta::document::designToJson(Design{}).left(40));
     for (const char* name : {"bad.orvanta", "cut.orvanta", "gone.orvanta"}) {
         SCOPED_TRACE(name);
         m_desktop.fileFailures.clear();
@@ -261,18 +264,18 @@ TEST_F(DesignActionsTest, OpeningIsOneUndoStep)
     press(f, "amplitudePanel", 300, 20);
     choose(f, "presetList", 1);
     const Shown before = shown(f);
-    const int steps = f.undoStack().count();
+    const int steps = f.document().undoStack().count();
     ASSERT_EQ(writeDesign("star.orvanta", star()), QString());
     writeFile(path("bad.orvanta"), "{}");
     EXPECT_FALSE(f.openDesignFile(path("bad.orvanta")));
-    EXPECT_EQ(f.undoStack().count(), steps);
+    EXPECT_EQ(f.document().undoStack().count(), steps);
 
     ASSERT_TRUE(f.openDesignFile(path("star.orvanta")));
     const Shown opened = shown(f);
     auto& presets = control<QComboBox>("presetList");
     EXPECT_EQ(opened.design, star());
     EXPECT_EQ(presets.currentText(), "Select preset"); // an opened design is no preset
-    EXPECT_EQ(f.undoStack().count(), steps + 1);
+    EXPECT_EQ(f.document().undoStack().count(), steps + 1);
     QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(shown(f) == before) << firstDifference(shown(f), before);
     EXPECT_EQ(presets.currentText(), "Star");
@@ -288,16 +291,16 @@ TEST_F(DesignActionsTest, DroppedDesignOpensAnywhereOnTheWindow)
     writeFile(path("notes.txt"), "not a design");
     EXPECT_FALSE(drop(&f, {path("notes.txt")}));
     EXPECT_FALSE(drop(&f, {path("star.orvanta"), path("star.orvanta")}));
-    EXPECT_EQ(f.design().frameCount, 100);
+    EXPECT_EQ(f.document().design().frameCount, 100);
 
     // On the frame-count field the drop opens the design instead of typing its name.
     auto& field = control<QLineEdit>("frameCountField");
     EXPECT_TRUE(drop(&field, {path("star.orvanta")}));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
     EXPECT_EQ(field.text(), "300");
-    f.applyDesign(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}});
+    f.document().applyDesign(Design{{{2, 52}, {492, 52}}, {{2, 52}, {492, 52}}});
     EXPECT_TRUE(drop(&f, {path("star.orvanta")}));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
 }
 
 TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
@@ -312,7 +315,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         m_desktop.savePath = path("busy.ild");
         m_desktop.filePath = path("star.orvanta");
         m_desktop.fileDialogs.clear();
-        const Design before = f.design();
+        const Design before = f.document().design();
         QSignalSpy saved(&f, &MainWindow::saveFinished);
         QTest::mouseClick(&control<QWidget>(button), Qt::LeftButton);
         ASSERT_TRUE(f.isBusy());
@@ -335,7 +338,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         else
             ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
         EXPECT_FALSE(f.isBusy());
-        EXPECT_EQ(f.design(), before);
+        EXPECT_EQ(f.document().design(), before);
         EXPECT_FALSE(QFile::exists(path("during.orvanta")));
         EXPECT_FALSE(QFile::exists(path("during.png")));
         // Once it is over, all of it works again.
@@ -343,7 +346,7 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         EXPECT_TRUE(menu->actions().at(0)->isEnabled());
     }
     EXPECT_TRUE(f.openDesignFile(path("star.orvanta")));
-    EXPECT_EQ(f.design(), star());
+    EXPECT_EQ(f.document().design(), star());
 }
 
 // A close while a file dialog is open (a termination request) cancels the dialog: the window
@@ -360,7 +363,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
         auto f = makeWindow(desktop);
         f->show();
         part<QSlider>(*f, "pointStepSlider").setValue(9);
-        const Design before = f->design();
+        const Design before = f->document().design();
         desktop.filePath = answer;
         bool closedDuringDialog = true;
         desktop.onFileDialog = [&] { closedDuringDialog = f->close(); };
@@ -368,7 +371,7 @@ TEST_F(DesignActionsTest, CloseDuringAFileDialogCancelsIt)
         EXPECT_EQ(desktop.fileDialogs.size(), 1u);
         EXPECT_FALSE(closedDuringDialog);
         EXPECT_FALSE(f->isVisible());
-        EXPECT_EQ(f->design(), before);
+        EXPECT_EQ(f->document().design(), before);
         EXPECT_FALSE(QFile::exists(path("new.orvanta")));
         EXPECT_FALSE(QFile::exists(path("new.png")));
         EXPECT_EQ(readFile(path(orvanta::engine::kSettingsFileName)), (Bytes{9, 0, 0, 0}));
@@ -396,7 +399,7 @@ TEST_F(DesignActionsTest, CloseDuringTheSaveDialogCancelsIt)
 TEST_F(DesignActionsTest, PreviewSavesAsTheImageShown)
 {
     auto& f = window();
-    f.applyDesign(star());
+    f.document().applyDesign(star());
     EXPECT_TRUE(f.savePreviewFile(path("star.png")));
     QImage png(path("star.png"), "PNG");
     ASSERT_FALSE(png.isNull());
@@ -471,18 +474,24 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
         FakeDesktop desktopB;
         auto b = makeWindow(desktopB);
         ASSERT_TRUE(b->openDesignFile(file));
-        ASSERT_EQ(b->design(), a.design());
+        ASSERT_EQ(b->document().design(), a.document().design());
         // The opened design shows the frame the saved one showed.
-        ASSERT_EQ(b->frameOnShow()->x, a.frameOnShow()->x);
-        ASSERT_EQ(b->frameOnShow()->lineColor, a.frameOnShow()->lineColor);
-        ASSERT_EQ(b->columnOnShow(), a.columnOnShow());
-        mostBreakpoints = std::max({mostBreakpoints, a.design().amplitude.size(), a.design().complexity.size()});
+        ASSERT_EQ(b->document().frameOnShow()->x, a.document().frameOnShow()->x);
+        ASSERT_EQ(b->document().frameOnShow()->lineColor, a.document().frameOnShow()->lineColor);
+        ASSERT_EQ(b->document().columnOnShow(), a.document().columnOnShow());
+        // The reopened window shows what the saving one shows, preview and panels included, and
+        // redraws from the same last press values.
+        ASSERT_EQ(b->document().state().lastPress, a.document().state().lastPress);
+        const Shown savedA = shown(a);
+        const Shown openedB = shown(*b);
+        ASSERT_TRUE(savedA == openedB) << firstDifference(savedA, openedB);
+        mostBreakpoints = std::max({mostBreakpoints, a.document().design().amplitude.size(), a.document().design().complexity.size()});
 
         // And both show the left end's frame alike: a press at column 2 on each panel, on the
         // breakpoint's own row, changes nothing else.
         for (MainWindow* f : {&a, b.get()}) {
-            press(*f, "amplitudePanel", 2, f->design().amplitude.front().row);
-            press(*f, "complexityPanel", 2, f->design().complexity.front().row);
+            press(*f, "amplitudePanel", 2, f->document().design().amplitude.front().row);
+            press(*f, "complexityPanel", 2, f->document().design().complexity.front().row);
         }
         const Shown shownA = shown(a);
         const Shown shownB = shown(*b);
@@ -500,6 +509,61 @@ TEST_F(DesignActionsTest, SavedDesignReopensExactly)
     }
     EXPECT_TRUE(m_desktop.failures.isEmpty());
     EXPECT_GE(mostBreakpoints, 6u); // the presses reached the panels
+}
+
+// The preview after presses on both panels at different columns and a later redraw shows neither
+// column's frame: the file keeps the last press values and the redraw, and the reopened window
+// shows the same and redraws the same from then on. A design whose preview shows its column's
+// frame is written as before, without those keys.
+TEST_F(DesignActionsTest, RedrawFromBothPanelsReopensExactly)
+{
+    auto& a = window();
+    press(a, "amplitudePanel", 100, 20);
+    const QString single = path("single.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(single));
+    EXPECT_EQ(readFile(single), bytesOf(orvanta::document::designToJson(a.document().design(), 100)));
+    press(a, "complexityPanel", 300, 80);
+    control<QScrollBar>("factor1ScrollBar").setValue(150);
+
+    const QString file = path("redrawn.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(file));
+    const Bytes savedBytes = readFile(file);
+    const QJsonObject saved =
+        QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(savedBytes.data()), qsizetype(savedBytes.size())))
+            .object();
+    EXPECT_EQ(saved.value(QStringLiteral("previewColumn")).toInt(), 300);
+    EXPECT_TRUE(saved.value(QStringLiteral("previewRedrawn")).toBool());
+    EXPECT_TRUE(saved.value(QStringLiteral("lastPress")).isArray());
+    FakeDesktop desktopB;
+    auto b = makeWindow(desktopB);
+    ASSERT_TRUE(b->openDesignFile(file));
+    Shown shownA = shown(a);
+    Shown shownB = shown(*b);
+    ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);
+
+    // Every kind of redraw that follows draws alike in both windows.
+    const std::function<void(MainWindow&)> redraws[] = {
+        [](MainWindow& f) { part<QScrollBar>(f, "factor2ScrollBar").setValue(-60); },
+        [](MainWindow& f) { part<QSlider>(f, "pointStepSlider").setValue(7); },
+        [](MainWindow& f) { choose(f, "colorList", 6); },
+        [](MainWindow& f) { choose(f, "algorithmList", 1); },
+    };
+    for (std::size_t i = 0; i < std::size(redraws); ++i) {
+        SCOPED_TRACE(i);
+        redraws[i](a);
+        redraws[i](*b);
+        shownA = shown(a);
+        shownB = shown(*b);
+        ASSERT_TRUE(shownA == shownB) << firstDifference(shownA, shownB);
+    }
+
+    // Saved again from the reopened window, the file is the first window's.
+    const QString again = path("again.orvanta");
+    ASSERT_TRUE(a.saveDesignFile(file));
+    ASSERT_TRUE(b->saveDesignFile(again));
+    EXPECT_EQ(readFile(again), readFile(file));
+    EXPECT_TRUE(m_desktop.failures.isEmpty());
+    EXPECT_TRUE(desktopB.failures.isEmpty());
 }
 
 } // namespace

@@ -51,7 +51,7 @@ Shown shown(MainWindow& f)
     auto image = [&](const char* name) { return part<SurfaceWidget>(f, name).image().copy(); };
     auto text = [&](const char* name) { return part<QLabel>(f, name).text(); };
     auto listText = [&](const char* name) { return part<QComboBox>(f, name).currentText(); };
-    return {f.design(),
+    return {f.document().design(),
             image("preview"),
             image("amplitudePanel"),
             image("complexityPanel"),
@@ -106,7 +106,7 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     choose(*made, "colorList", 6);
     part<QCheckBox>(*made, "showPointsBox").setChecked(true);
     part<QPushButton>(*made, "moreFramesButton").click();
-    const Design d = made->design();
+    const Design d = made->document().design();
     EXPECT_EQ(d.amplitude.size(), 3u);
     EXPECT_EQ(d.complexity.size(), 3u);
     EXPECT_EQ(d.factor1Scroll, -37);
@@ -116,8 +116,8 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     EXPECT_EQ(d.frameCount, 200);
 
     auto other = makeWindow();
-    other->applyDesign(d);
-    EXPECT_EQ(other->design(), d);
+    other->document().applyDesign(d);
+    EXPECT_EQ(other->document().design(), d);
     const Shown a = shown(*other);
     const Shown b = shown(*made);
     EXPECT_EQ(a.amplitude, b.amplitude);
@@ -137,24 +137,24 @@ TEST_F(DesignTest, AppliedDesignShowsAsWhereItWasMade)
     // The preview shows the frame at the first column, that of a sequence of more than 490 frames.
     const auto first = orvanta::envelope::frameArgumentsAt(orvanta::envelope::sampled(d), 2);
     const auto expected = orvanta::engine::frameOf(d, first.amplitude, first.complexity);
-    ASSERT_NE(other->frameOnShow(), nullptr);
-    EXPECT_EQ(other->frameOnShow()->x, expected->x);
-    EXPECT_EQ(other->frameOnShow()->color, expected->color);
+    ASSERT_NE(other->document().frameOnShow(), nullptr);
+    EXPECT_EQ(other->document().frameOnShow()->x, expected->x);
+    EXPECT_EQ(other->document().frameOnShow()->color, expected->color);
     EXPECT_EQ(a.points, QString::number(expected->pointCount()));
 
     // Applying the design a window already has changes nothing it shows.
-    other->applyDesign(other->design());
+    other->document().applyDesign(other->document().design());
     EXPECT_TRUE(shown(*other) == a);
 
     // Applying a design is one step of the history.
     auto fresh = makeWindow();
     const Shown start = shown(*fresh);
-    fresh->applyDesign(d);
-    EXPECT_EQ(fresh->undoStack().count(), 1);
+    fresh->document().applyDesign(d);
+    EXPECT_EQ(fresh->document().undoStack().count(), 1);
     fresh->undo();
     EXPECT_TRUE(shown(*fresh) == start);
     fresh->redo();
-    EXPECT_EQ(fresh->design(), d);
+    EXPECT_EQ(fresh->document().design(), d);
 }
 
 // A shown, active window, so that its shortcuts reach it.
@@ -170,7 +170,7 @@ protected:
     MainWindow& window() { return *m_window; }
     template <typename T>
     T& control(const char* name) { return part<T>(*m_window, name); }
-    int steps() const { return m_window->undoStack().index(); }
+    int steps() const { return m_window->document().undoStack().index(); }
 
     void keys(QKeySequence sequence)
     {
@@ -313,11 +313,11 @@ TEST_F(UndoTest, NothingIsUndoneWhileAPreviewPlaysOrAFileIsSaved)
     press(f, "amplitudePanel", {200, 20});
     press(f, "complexityPanel", {300, 90});
     ASSERT_EQ(steps(), 2);
-    const Design before = f.design();
+    const Design before = f.document().design();
     auto tryUndo = [&] {
         keys(QKeySequence::Undo);
         f.undo();
-        EXPECT_EQ(f.design(), before);
+        EXPECT_EQ(f.document().design(), before);
         EXPECT_EQ(steps(), 2);
     };
 
@@ -339,7 +339,7 @@ TEST_F(UndoTest, NothingIsUndoneWhileAPreviewPlaysOrAFileIsSaved)
     preview.setFocus();
     keys(QKeySequence::Undo);
     EXPECT_EQ(steps(), 1);
-    EXPECT_EQ(f.design().complexity.size(), 2u);
+    EXPECT_EQ(f.document().design().complexity.size(), 2u);
 }
 
 } // namespace

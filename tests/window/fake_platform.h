@@ -15,16 +15,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
-#include "window/desktop.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 namespace orvanta::testing {
 
-class FakeDesktop : public window::Desktop {
+class FakeDesktop : public document::Desktop {
 public:
-    std::optional<window::SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) override
+    std::optional<document::SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) override
     {
         ++dialogs;
         offeredFormats.push_back(offered);
@@ -33,7 +35,7 @@ public:
             onSaveDialog();
         if (!savePath)
             return std::nullopt;
-        return window::SaveTarget{window::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
+        return document::SaveTarget{document::systemPath(*savePath).toStdString(), saveFormat ? *saveFormat : offered};
     }
     std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override
     {
@@ -44,7 +46,7 @@ public:
             onFileDialog();
         if (!filePath)
             return std::nullopt;
-        return window::systemPath(*filePath).toStdString();
+        return document::systemPath(*filePath).toStdString();
     }
     UnsavedChanges askUnsavedChanges(const std::string& designName) override
     {

@@ -47,7 +47,7 @@ protected:
     };
     Shown shown()
     {
-        return {window().design(),
+        return {window().document().design(),
                 control<orvanta::window::SurfaceWidget>("preview").image().copy(),
                 control<QComboBox>("algorithmList").currentText(),
                 control<QComboBox>("colorList").currentText(),
@@ -87,8 +87,8 @@ TEST_F(InputTest, WheelActsOnlyOnTheControlWithTheFocus)
             EXPECT_FALSE(shown() == before) << "with the focus the wheel acts";
     }
     // The focused slider's wheel moved the point step, as its keys would.
-    EXPECT_EQ(f.design().pointStep, control<QSlider>("pointStepSlider").value());
-    EXPECT_EQ(f.design().factor1Scroll, control<QScrollBar>("factor1ScrollBar").value());
+    EXPECT_EQ(f.document().design().pointStep, control<QSlider>("pointStepSlider").value());
+    EXPECT_EQ(f.document().design().factor1Scroll, control<QScrollBar>("factor1ScrollBar").value());
 }
 
 TEST_F(InputTest, TypedTextGivesWayToTheValueInForceWhenEditingEnds)
@@ -135,7 +135,7 @@ TEST_F(InputTest, TypedTextGivesWayToTheValueInForceWhenEditingEnds)
             control<QWidget>("previewButton").setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(c.field->text(), c.inForce);
         EXPECT_TRUE(shown() == before) << "nothing else changes";
-        EXPECT_EQ(f.design().frameCount, 200);
+        EXPECT_EQ(f.document().design().frameCount, 200);
     }
 }
 

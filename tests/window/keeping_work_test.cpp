@@ -20,8 +20,8 @@
 
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
-#include "window/design_file.h"
-#include "window/recent_designs.h"
+#include "document/design_file.h"
+#include "document/recent_designs.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ using orvanta::testing::readFile;
 using orvanta::testing::FakeDesktop;
 using orvanta::testing::part;
 using orvanta::window::MainWindow;
-using FileDialog = orvanta::window::Desktop::FileDialog;
-using Answer = orvanta::window::Desktop::UnsavedChanges;
-namespace RecentDesigns = orvanta::window::RecentDesigns;
+using FileDialog = orvanta::document::Desktop::FileDialog;
+using Answer = orvanta::document::Desktop::UnsavedChanges;
+namespace RecentDesigns = orvanta::document::RecentDesigns;
 
 // The texts of a menu's entries, "-" for a separator.
 QStringList entries(const QMenu& menu)
@@ -64,7 +64,7 @@ protected:
     QString saved(const char* name, const Design& d = Design{})
     {
         const QString path = outputPath(name);
-        EXPECT_EQ(orvanta::window::writeDesignFile(m_files, path, d), QString());
+        EXPECT_EQ(orvanta::document::writeDesignFile(m_files, path, d), QString());
         return path;
     }
     static Design wide()
@@ -155,7 +155,7 @@ TEST_F(KeepingWorkTest, TitleNamesTheFileAndMarksChangesUntilSavedOrUndone)
     QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(title(), "Untitled[*] \u2014 Orvanta");
     EXPECT_FALSE(modified());
-    EXPECT_EQ(f.design(), Design{});
+    EXPECT_EQ(f.document().design(), Design{});
     EXPECT_TRUE(m_desktop.unsavedQuestions.isEmpty()) << "nothing was modified when it was set aside";
 }
 
@@ -169,7 +169,7 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     EXPECT_TRUE(modified());
     m_desktop.filePath = outputPath("fig1.orvanta");
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::window::designToJson(f.design())));
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::document::designToJson(f.document().design())));
 
     // With a file, Ctrl+S writes to it without a dialog.
     m_desktop.fileDialogs.clear();
@@ -178,10 +178,10 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(m_desktop.fileDialogs.empty());
     EXPECT_FALSE(QFile::exists(outputPath("elsewhere.orvanta")));
-    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::window::designToJson(f.design())));
-    EXPECT_EQ(f.design().frameCount, 300);
+    EXPECT_EQ(readFile(outputPath("fig1.orvanta")), bytesOf(orvanta::document::designToJson(f.document().design())));
+    EXPECT_EQ(f.document().design().frameCount, 300);
     EXPECT_FALSE(modified());
-    EXPECT_EQ(f.designPath(), outputPath("fig1.orvanta"));
+    EXPECT_EQ(f.document().path(), outputPath("fig1.orvanta"));
 
     // A save that fails keeps the mark and the file as it was.
     edit();
@@ -236,7 +236,7 @@ TEST_F(KeepingWorkTest, CloseOfAModifiedDesignAsks)
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
         part<QSlider>(f, "pointStepSlider").setValue(9);
-        const Design before = f.design();
+        const Design before = f.document().design();
         desktop.unsavedAnswer = c.answer;
         if (c.nameGiven)
             desktop.filePath = outputPath(qPrintable(*c.nameGiven));
@@ -247,10 +247,10 @@ TEST_F(KeepingWorkTest, CloseOfAModifiedDesignAsks)
         EXPECT_EQ(readFile(settingsPath()) == (Bytes{9, 0, 0, 0}), c.closes)
             << "the settings are written as the window closes";
         if (c.written) {
-            EXPECT_EQ(readFile(outputPath("kept.orvanta")), bytesOf(orvanta::window::designToJson(before)));
+            EXPECT_EQ(readFile(outputPath("kept.orvanta")), bytesOf(orvanta::document::designToJson(before)));
         }
         if (!c.closes) {
-            EXPECT_EQ(f.design(), before) << "nothing changed";
+            EXPECT_EQ(f.document().design(), before) << "nothing changed";
             EXPECT_TRUE(f.isWindowModified());
         }
     }
@@ -298,19 +298,19 @@ TEST_F(KeepingWorkTest, NewAndOpenAskBeforeSettingAModifiedDesignAside)
     const QString wideFile = saved("wide.orvanta", wide());
     m_desktop.filePath = wideFile;
     edit();
-    const Design edited = f.design();
+    const Design edited = f.document().design();
     m_desktop.unsavedAnswer = Answer::Cancel;
     QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(m_desktop.unsavedQuestions.size(), 2);
     EXPECT_TRUE(m_desktop.fileDialogs.empty()) << "Cancel goes no further";
-    EXPECT_EQ(f.design(), edited);
+    EXPECT_EQ(f.document().design(), edited);
     EXPECT_TRUE(modified());
 
     m_desktop.unsavedAnswer = Answer::Discard;
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(f.design(), wide());
-    EXPECT_EQ(f.designPath(), wideFile);
+    EXPECT_EQ(f.document().design(), wide());
+    EXPECT_EQ(f.document().path(), wideFile);
 
     // Save first, then the new design: the edits are in the file.
     edit();
@@ -318,8 +318,8 @@ TEST_F(KeepingWorkTest, NewAndOpenAskBeforeSettingAModifiedDesignAside)
     QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
     Design wider = wide();
     wider.frameCount = 800;
-    EXPECT_EQ(readFile(wideFile), bytesOf(orvanta::window::designToJson(wider)));
-    EXPECT_EQ(f.design(), Design{});
+    EXPECT_EQ(readFile(wideFile), bytesOf(orvanta::document::designToJson(wider)));
+    EXPECT_EQ(f.document().design(), Design{});
     EXPECT_EQ(m_desktop.unsavedQuestions,
               QStringList({"Untitled", "Untitled", "Untitled", "wide.orvanta"}));
 }
@@ -343,15 +343,15 @@ TEST_F(KeepingWorkTest, RecentDesignsKeepTheLastTenAndDropMissingFiles)
 
     // Chosen, a design opens; a removed one is told and taken off the list.
     recent.actions().at(3)->trigger();
-    EXPECT_EQ(f.designPath(), paths.at(3));
+    EXPECT_EQ(f.document().path(), paths.at(3));
     paths.move(3, 0);
     ASSERT_TRUE(QFile::remove(paths.at(2)));
     emit recent.aboutToShow();
-    const Design before = f.design();
+    const Design before = f.document().design();
     recent.actions().at(2)->trigger();
     ASSERT_EQ(m_desktop.fileFailures.size(), 1);
     EXPECT_TRUE(m_desktop.fileFailures[0].contains(QFileInfo(paths.at(2)).fileName()));
-    EXPECT_EQ(f.design(), before);
+    EXPECT_EQ(f.document().design(), before);
     EXPECT_FALSE(RecentDesigns::list().contains(paths.at(2)));
     emit recent.aboutToShow();
     EXPECT_EQ(recent.actions().size(), 9);
@@ -379,9 +379,9 @@ TEST_F(KeepingWorkTest, ADropIsAlwaysACopy)
             EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
         }
         QCoreApplication::processEvents();
-        EXPECT_EQ(f.design(), copies ? wide() : Design{});
+        EXPECT_EQ(f.document().design(), copies ? wide() : Design{});
         EXPECT_TRUE(QFile::exists(file));
-        f.applyDesign(Design{});
+        f.document().applyDesign(Design{});
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(KeyboardTest, KeysMoveTheCursorWithinThePanel)
     // Keys with Ctrl are the window's shortcuts, not the cursor's.
     key(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(editor.cursorPosition(), QPoint(3, limits::kBottomRow));
-    EXPECT_EQ(window().undoStack().count(), 0) << "moving the cursor changes no design";
+    EXPECT_EQ(window().document().undoStack().count(), 0) << "moving the cursor changes no design";
 }
 
 TEST_F(KeyboardTest, TheCursorKeepsItsPlaceWhileThePanelKeepsTheFocus)
@@ -114,7 +114,7 @@ TEST_F(KeyboardTest, TheCursorKeepsItsPlaceWhileThePanelKeepsTheFocus)
     key(Qt::Key_Right, Qt::ShiftModifier);
     key(Qt::Key_Up, Qt::ShiftModifier);
     key(Qt::Key_Space);
-    ASSERT_EQ(window().design().amplitude.size(), 3u);
+    ASSERT_EQ(window().document().design().amplitude.size(), 3u);
     EXPECT_EQ(editor.cursorPosition(), QPoint(12, 42)) << "a press leaves the cursor where it is";
     window().undo();
     EXPECT_EQ(editor.cursorPosition(), QPoint(12, 42)) << "so does an undo";
@@ -166,10 +166,10 @@ TEST_F(KeyboardTest, KeyboardPressesMakeTheDesignMousePressesMake)
         key(p.key);
         activate(mouse);
 
-        ASSERT_EQ(keyboard.design(), mouse.design()) << p.panel << " " << p.column << "," << p.row;
-        ASSERT_EQ(keyboard.undoStack().count(), mouse.undoStack().count()) << "one undo step a press";
+        ASSERT_EQ(keyboard.document().design(), mouse.document().design()) << p.panel << " " << p.column << "," << p.row;
+        ASSERT_EQ(keyboard.document().undoStack().count(), mouse.document().undoStack().count()) << "one undo step a press";
     }
-    ASSERT_GE(mouse.design().amplitude.size(), 4u);
+    ASSERT_GE(mouse.document().design().amplitude.size(), 4u);
     ASSERT_TRUE(mouse.saveDesignFile(outputPath("mouse.orvanta")));
     ASSERT_TRUE(keyboard.saveDesignFile(outputPath("keyboard.orvanta")));
     const orvanta::testing::Bytes saved = orvanta::testing::readFile(outputPath("mouse.orvanta"));

@@ -31,7 +31,7 @@
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "window/laser_dialog.h"
-#include "window/laser_output.h"
+#include "document/laser_output.h"
 #include "window/surface_widget.h"
 #include "tests/export/loopback_socket.h"
 
@@ -42,8 +42,8 @@ using orvanta::sequence::testing::expectedSamples;
 using orvanta::sequence::testing::IdnReceiver;
 using orvanta::sequence::testing::LoopbackSocket;
 using orvanta::sequence::testing::Sample;
-using orvanta::window::LaserAddress;
-using orvanta::window::parseLaserAddress;
+using orvanta::document::LaserAddress;
+using orvanta::document::parseLaserAddress;
 
 TEST(LaserAddressTest, HostAndPortAsTyped)
 {
@@ -126,12 +126,12 @@ TEST_F(LaserWindowTest, TheFrameOnShowGoesOutUntilEscape)
     EXPECT_TRUE(control<QLabel>("laserReadout").isVisible());
     EXPECT_EQ(f.size(), size) << "the read-out fits the menu bar as it is";
     EXPECT_FALSE(control<QPushButton>("startOutputButton").isEnabled());
-    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.document().frameOnShow())));
 
     // An edit goes out at once.
     auto& panel = control<orvanta::window::SurfaceWidget>("amplitudePanel");
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 20));
-    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.document().frameOnShow())));
 
     // Escape in the window, the dialog closed: a frame with nothing lit, then the channel's close.
     control<orvanta::window::LaserDialog>("laserDialog").hide();
@@ -231,20 +231,20 @@ TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
     auto& panel = control<orvanta::window::SurfaceWidget>("complexityPanel");
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.contentsRect().topLeft() + QPoint(2, 90));
     const int length = 10;
-    while (f.design().frameCount > length)
+    while (f.document().design().frameCount > length)
         control<QPushButton>("fewerFramesButton").click();
-    while (f.design().frameCount < length)
+    while (f.document().design().frameCount < length)
         control<QPushButton>("moreFramesButton").click();
     std::vector<std::vector<Sample>> sequence;
     for (int i = 1; i <= length; ++i) {
-        sequence.push_back(expectedSamples(*orvanta::sequence::frameAt(orvanta::envelope::sampled(f.design()), i)));
+        sequence.push_back(expectedSamples(*orvanta::sequence::frameAt(orvanta::envelope::sampled(f.document().design()), i)));
         if (i > 1) {
             ASSERT_NE(sequence[std::size_t(i - 1)], sequence[std::size_t(i - 2)]) << "frame " << i;
         }
     }
     // A slow scan leaves the window time to show each frame before the laser wants the next one.
     f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 5000);
-    const std::vector<Sample> atRest = expectedSamples(*f.frameOnShow());
+    const std::vector<Sample> atRest = expectedSamples(*f.document().frameOnShow());
     ASSERT_TRUE(receiveFrame(atRest));
 
     // As fast as possible: the window shows the frames far sooner than the laser takes them.
@@ -278,7 +278,7 @@ TEST_F(LaserWindowTest, ACloseStopsTheOutput)
 {
     auto& f = window();
     f.startLaserOutput({QStringLiteral("127.0.0.1"), m_server.port()}, 20000);
-    ASSERT_TRUE(receiveFrame(expectedSamples(*f.frameOnShow())));
+    ASSERT_TRUE(receiveFrame(expectedSamples(*f.document().frameOnShow())));
     f.closeWithoutQuestion();
     EXPECT_FALSE(f.isLaserOutputOn());
     m_server.receiveInto(m_receiver, 200ms);

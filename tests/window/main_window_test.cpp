@@ -212,13 +212,13 @@ TEST_F(FormTest, TabOrderFollowsTheLayout)
 TEST_F(FormTest, StartUpShowsTheDefaultEnvelopesAndFirstFrame)
 {
     auto& f = window();
-    const orvanta::engine::Design& d = f.design();
+    const orvanta::engine::Design& d = f.document().design();
     EXPECT_EQ(d, orvanta::engine::Design{}) << "no settings file: the start design";
-    ASSERT_NE(f.frameOnShow(), nullptr);
-    EXPECT_EQ(f.frameOnShow()->pointCount(), 633);
-    EXPECT_EQ(f.framesShown(), 1);
+    ASSERT_NE(f.document().frameOnShow(), nullptr);
+    EXPECT_EQ(f.document().frameOnShow()->pointCount(), 633);
+    EXPECT_EQ(f.document().framesShown(), 1);
     EXPECT_EQ(part<ReadoutLabel>(f, "pointCount").text(), "633");
-    EXPECT_EQ(f.undoStack().count(), 0);
+    EXPECT_EQ(f.document().undoStack().count(), 0);
 
     const QColor grid(200, 200, 255);
     for (const char* name : {"amplitudePanel", "complexityPanel"}) {
@@ -262,11 +262,11 @@ TEST_P(SettingsTest, RestoredAtStartAndWrittenAtClose)
         writeFile(settingsPath(), *c.file);
 
     auto& f = window();
-    EXPECT_EQ(f.design().showPoints, c.showPoints);
+    EXPECT_EQ(f.document().design().showPoints, c.showPoints);
     EXPECT_EQ(part<QCheckBox>(f, "showPointsBox").isChecked(), c.showPoints);
     EXPECT_EQ(part<QSlider>(f, "pointStepSlider").value(), c.step);
-    EXPECT_EQ(f.design().pointStep, c.step);
-    EXPECT_EQ(f.frameOnShow()->pointCount(), c.points);
+    EXPECT_EQ(f.document().design().pointStep, c.step);
+    EXPECT_EQ(f.document().frameOnShow()->pointCount(), c.points);
     EXPECT_EQ(part<ReadoutLabel>(f, "pointCount").text(), QString::number(c.points));
 
     if (c.closeSlider != 0)
@@ -360,22 +360,22 @@ TEST_F(ShownFormTest, PressesEditTheEnvelopesAndRedrawTheFrame)
 {
     auto& f = window();
     press(panel("amplitudePanel"), 100, 10);
-    EXPECT_EQ(f.design().amplitude.size(), 3u);
-    EXPECT_EQ((f.design().amplitude[1]), (orvanta::engine::Breakpoint{100, 10}));
+    EXPECT_EQ(f.document().design().amplitude.size(), 3u);
+    EXPECT_EQ((f.document().design().amplitude[1]), (orvanta::engine::Breakpoint{100, 10}));
     EXPECT_EQ(control<QLabel>("amplitudeCount").text(), "3");
     EXPECT_EQ(panel("amplitudePanel").image().pixelColor(100, 10), QColor(Qt::black));
     // Amplitude 94 from the press, complexity 26 from the other envelope at column 100.
-    EXPECT_EQ(f.frameOnShow()->x, orvanta::engine::frameOf(f.design(), 94.0f, 26.0f)->x);
+    EXPECT_EQ(f.document().frameOnShow()->x, orvanta::engine::frameOf(f.document().design(), 94.0f, 26.0f)->x);
 
     press(panel("complexityPanel"), 2, 101);
     // Amplitude 52 at column 2, complexity 1.5: L = 540, 36 curve points at step 15.
-    EXPECT_EQ(f.frameOnShow()->pointCount(), 36 + 9);
+    EXPECT_EQ(f.document().frameOnShow()->pointCount(), 36 + 9);
     EXPECT_EQ(readout("pointCount"), "45");
 
-    const int shown = f.framesShown();
+    const int shown = f.document().framesShown();
     press(panel("amplitudePanel"), 494, 10); // beyond the last breakpoint
-    EXPECT_EQ(f.design().amplitude.size(), 3u);
-    EXPECT_EQ(f.framesShown(), shown);
+    EXPECT_EQ(f.document().design().amplitude.size(), 3u);
+    EXPECT_EQ(f.document().framesShown(), shown);
 }
 
 TEST_F(ShownFormTest, MouseMoveShowsReadOutAndPointer)
@@ -405,7 +405,7 @@ TEST_F(ShownFormTest, PanelBordersIgnoreTheMouse)
             SCOPED_TRACE(::testing::Message() << "(" << at.x() << ", " << at.y() << ")");
             QTest::mouseMove(&p, at);
             QTest::mouseClick(&p, Qt::LeftButton, {}, at);
-            EXPECT_EQ(f.design(), orvanta::engine::Design{});
+            EXPECT_EQ(f.document().design(), orvanta::engine::Design{});
             EXPECT_EQ(readout(readoutName), "X: 120  Y: 54");
         }
     }
@@ -417,10 +417,10 @@ TEST_F(ShownFormTest, LockedPanelsIgnoreTheMouse)
     auto& preview = control<QPushButton>("previewButton");
     QTest::mouseClick(&preview, Qt::LeftButton);
     press(panel("amplitudePanel"), 100, 10);
-    EXPECT_EQ(f.design().amplitude.size(), 2u);
+    EXPECT_EQ(f.document().design().amplitude.size(), 2u);
     QTest::mouseClick(&preview, Qt::LeftButton);
     press(panel("amplitudePanel"), 100, 10);
-    EXPECT_EQ(f.design().amplitude.size(), 3u);
+    EXPECT_EQ(f.document().design().amplitude.size(), 3u);
 }
 
 TEST_F(ShownFormTest, WindowRendersToPng)

@@ -12,6 +12,8 @@
 #include "envelope/envelope_model.h"
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
+#include "document/document.h"
+#include "document/playback.h"
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
 #include "window/readout_label.h"
@@ -74,7 +76,7 @@ protected:
         auto& p = control<SurfaceWidget>(panel);
         QTest::mouseClick(&p, Qt::LeftButton, {}, p.contentsRect().topLeft() + client);
     }
-    int pointCount() { return window().frameOnShow()->pointCount(); }
+    int pointCount() { return window().document().frameOnShow()->pointCount(); }
 };
 
 TEST_F(ParameterTest, FrameCountButtonsShowTheCountOnlyWhenItChanges)
@@ -83,18 +85,18 @@ TEST_F(ParameterTest, FrameCountButtonsShowTheCountOnlyWhenItChanges)
     auto& fewer = control<QPushButton>("fewerFramesButton");
     auto& field = control<QLineEdit>("frameCountField");
     fewer.click();
-    EXPECT_EQ(f.design().frameCount, 90);
+    EXPECT_EQ(f.document().design().frameCount, 90);
     EXPECT_EQ(field.text(), "90");
     for (int i = 0; i < 20; ++i)
         fewer.click();
-    EXPECT_EQ(f.design().frameCount, 10);
+    EXPECT_EQ(f.document().design().frameCount, 10);
     field.setText(QStringLiteral("typed"));
     fewer.click(); // refused: the text stays as it is
     EXPECT_EQ(field.text(), "typed");
-    EXPECT_EQ(f.design().frameCount, 10);
+    EXPECT_EQ(f.document().design().frameCount, 10);
     for (int i = 0; i < 400; ++i)
         control<QPushButton>("moreFramesButton").click();
-    EXPECT_EQ(f.design().frameCount, 32000);
+    EXPECT_EQ(f.document().design().frameCount, 32000);
     EXPECT_EQ(field.text(), "32000");
 }
 
@@ -109,21 +111,21 @@ TEST_F(ParameterTest, ScrollBarsSetFactorLabelAndRedrawOnce)
     const Case cases[] = {{-200, -4.0, "-4"}, {1, 0.02, "0.02"}, {50, 1.0, "1"}, {500, 10.0, "10"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        int before = f.framesShown();
+        int before = f.document().framesShown();
         control<QScrollBar>("factor1ScrollBar").setValue(c.value);
-        EXPECT_EQ(f.design().factor1(), c.factor);
+        EXPECT_EQ(f.document().design().factor1(), c.factor);
         EXPECT_EQ(control<QLabel>("factor1Value").text(), c.label);
-        EXPECT_EQ(f.framesShown(), before + 1);
-        before = f.framesShown();
+        EXPECT_EQ(f.document().framesShown(), before + 1);
+        before = f.document().framesShown();
         control<QScrollBar>("factor2ScrollBar").setValue(c.value);
-        EXPECT_EQ(f.design().factor2(), c.factor);
+        EXPECT_EQ(f.document().design().factor2(), c.factor);
         EXPECT_EQ(control<QLabel>("factor2Value").text(), c.label);
-        EXPECT_EQ(f.framesShown(), before + 1);
+        EXPECT_EQ(f.document().framesShown(), before + 1);
         // Setting a bar to the value it has runs nothing.
         control<QScrollBar>("factor2ScrollBar").setValue(c.value);
-        EXPECT_EQ(f.framesShown(), before + 1);
+        EXPECT_EQ(f.document().framesShown(), before + 1);
     }
-    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26, 15));
+    EXPECT_EQ(f.document().frameOnShow()->x, frameXs(f.document().design(), 52, 26, 15));
 }
 
 TEST_F(ParameterTest, SliderRedrawsOnUserActionOnly)
@@ -132,44 +134,44 @@ TEST_F(ParameterTest, SliderRedrawsOnUserActionOnly)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     auto& slider = control<QSlider>("pointStepSlider");
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     QTest::keyClick(&slider, Qt::Key_Right);
     EXPECT_EQ(slider.value(), 16);
-    EXPECT_EQ(f.design().pointStep, 16);
-    EXPECT_EQ(f.framesShown(), before + 1);
+    EXPECT_EQ(f.document().design().pointStep, 16);
+    EXPECT_EQ(f.document().framesShown(), before + 1);
     QTest::keyClick(&slider, Qt::Key_PageUp);
-    EXPECT_EQ(f.design().pointStep, 21);
-    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26, 21));
+    EXPECT_EQ(f.document().design().pointStep, 21);
+    EXPECT_EQ(f.document().frameOnShow()->x, frameXs(f.document().design(), 52, 26, 21));
     // A design shown by the program moves the slider without a report.
-    const int shown = f.framesShown();
+    const int shown = f.document().framesShown();
     f.undo();
     EXPECT_EQ(slider.value(), 16);
-    EXPECT_EQ(f.undoStack().index(), 1);
-    EXPECT_EQ(f.framesShown(), shown + 1) << "the undone step's frame comes back, nothing more";
+    EXPECT_EQ(f.document().undoStack().index(), 1);
+    EXPECT_EQ(f.document().framesShown(), shown + 1) << "the undone step's frame comes back, nothing more";
 }
 
 TEST_F(ParameterTest, ListsAndCheckBoxRedrawThePreviewAtOnce)
 {
     auto& f = window();
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     choose("algorithmList", 1);
-    EXPECT_EQ(f.design().algorithm, orvanta::engine::Algorithm::Integer);
+    EXPECT_EQ(f.document().design().algorithm, orvanta::engine::Algorithm::Integer);
     EXPECT_EQ(pointCount(), 626) << "the Integer algorithm's frame";
-    EXPECT_EQ(f.framesShown(), before + 1);
+    EXPECT_EQ(f.document().framesShown(), before + 1);
     choose("colorList", 6);
-    EXPECT_EQ(f.design().color, orvanta::engine::ColorChoice::Mixed);
-    EXPECT_EQ(f.frameOnShow()->lineColor, orvanta::engine::frameOf(f.design(), 52.0f, 26.0f)->lineColor);
+    EXPECT_EQ(f.document().design().color, orvanta::engine::ColorChoice::Mixed);
+    EXPECT_EQ(f.document().frameOnShow()->lineColor, orvanta::engine::frameOf(f.document().design(), 52.0f, 26.0f)->lineColor);
     auto& box = control<QCheckBox>("showPointsBox");
     box.setChecked(!box.isChecked());
-    EXPECT_EQ(f.design().showPoints, box.isChecked());
-    EXPECT_EQ(f.frameOnShow()->dots, box.isChecked());
-    EXPECT_EQ(f.framesShown(), before + 3);
+    EXPECT_EQ(f.document().design().showPoints, box.isChecked());
+    EXPECT_EQ(f.document().frameOnShow()->dots, box.isChecked());
+    EXPECT_EQ(f.document().framesShown(), before + 3);
     // A redraw from a factor gives the same frame.
-    const auto shown = f.frameOnShow();
+    const auto shown = f.document().frameOnShow();
     control<QScrollBar>("factor1ScrollBar").setValue(49);
     control<QScrollBar>("factor1ScrollBar").setValue(50);
-    EXPECT_EQ(f.frameOnShow()->x, shown->x);
-    EXPECT_EQ(f.frameOnShow()->lineColor, shown->lineColor);
+    EXPECT_EQ(f.document().frameOnShow()->x, shown->x);
+    EXPECT_EQ(f.document().frameOnShow()->lineColor, shown->lineColor);
 }
 
 TEST_F(ParameterTest, TypedTextChangesNothing)
@@ -177,16 +179,16 @@ TEST_F(ParameterTest, TypedTextChangesNothing)
     auto& f = window();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     auto& presets = control<QComboBox>("presetList");
     presets.lineEdit()->selectAll();
     QTest::keyClicks(presets.lineEdit(), QStringLiteral("Star"));
     QTest::keyClick(presets.lineEdit(), Qt::Key_Return);
     EXPECT_EQ(presets.count(), 6);
-    EXPECT_EQ(f.design(), Design{});
-    EXPECT_EQ(f.framesShown(), before);
+    EXPECT_EQ(f.document().design(), Design{});
+    EXPECT_EQ(f.document().framesShown(), before);
     QTest::keyClicks(&control<QLineEdit>("frameCountField"), QStringLiteral("5"));
-    EXPECT_EQ(f.design().frameCount, 100);
+    EXPECT_EQ(f.document().design().frameCount, 100);
 }
 
 struct PresetCase {
@@ -208,11 +210,11 @@ TEST_P(PresetTest, EndsInItsState)
     auto& f = window();
     // Start from an edited design, so the reset shows.
     press("amplitudePanel", {200, 30});
-    ASSERT_EQ(f.design().amplitude.size(), 3u);
+    ASSERT_EQ(f.document().design().amplitude.size(), 3u);
     control<QScrollBar>("factor1ScrollBar").setValue(20);
     choose("presetList", c.index);
 
-    const Design& d = f.design();
+    const Design& d = f.document().design();
     ASSERT_EQ(d.amplitude.size(), 2u);
     ASSERT_EQ(d.complexity.size(), 2u);
     EXPECT_EQ(d.amplitude[0].row, c.ampRow);
@@ -226,8 +228,8 @@ TEST_P(PresetTest, EndsInItsState)
     EXPECT_EQ(control<QLabel>("amplitudeCount").text(), "2");
     EXPECT_EQ(control<QLabel>("complexityCount").text(), "2");
     EXPECT_EQ(control<QComboBox>("presetList").currentText(), control<QComboBox>("presetList").itemText(c.index));
-    EXPECT_EQ(f.frameOnShow()->x, frameXs(d, float(c.lastAmp), float(c.lastCmp / 2.0), c.step));
-    EXPECT_EQ(f.frameOnShow()->y, orvanta::engine::frameOf(d, float(c.lastAmp), float(c.lastCmp / 2.0))->y);
+    EXPECT_EQ(f.document().frameOnShow()->x, frameXs(d, float(c.lastAmp), float(c.lastCmp / 2.0), c.step));
+    EXPECT_EQ(f.document().frameOnShow()->y, orvanta::engine::frameOf(d, float(c.lastAmp), float(c.lastCmp / 2.0))->y);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PresetTest,
@@ -259,11 +261,11 @@ TEST_F(ParameterTest, EveryPresetShowsTheSameFrameWhateverCameBefore)
         const QImage preview = part<SurfaceWidget>(*first, "preview").image().copy();
         const QString points = part<orvanta::window::ReadoutLabel>(*first, "pointCount").text();
         // The first frame of a sequence longer than 490 frames reads column 2.
-        const auto sampled = orvanta::envelope::sampled(first->design());
+        const auto sampled = orvanta::envelope::sampled(first->document().design());
         const auto at2 = orvanta::envelope::frameArgumentsAt(sampled, 2);
-        const auto frame = orvanta::engine::frameOf(first->design(), at2.amplitude, at2.complexity);
+        const auto frame = orvanta::engine::frameOf(first->document().design(), at2.amplitude, at2.complexity);
         EXPECT_EQ(points, QString::number(frame->pointCount())) << "preset " << i;
-        EXPECT_EQ(first->frameOnShow()->x, frame->x) << "preset " << i;
+        EXPECT_EQ(first->document().frameOnShow()->x, frame->x) << "preset " << i;
 
         for (int before = -2; before < n; ++before) {
             SCOPED_TRACE(::testing::Message() << "preset " << i << " after " << before);
@@ -289,13 +291,13 @@ TEST_F(ParameterTest, DefaultWithBarsAt50RedrawsOnceAtStep15)
     choose("presetList", 1); // Star: step 2, factors -1.5 and 1.52
     control<QScrollBar>("factor1ScrollBar").setValue(50);
     control<QScrollBar>("factor2ScrollBar").setValue(50);
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     choose("presetList", 0);
-    EXPECT_EQ(f.framesShown(), before + 1);
-    EXPECT_EQ(f.design().pointStep, 15);
+    EXPECT_EQ(f.document().framesShown(), before + 1);
+    EXPECT_EQ(f.document().design().pointStep, 15);
     // The flat envelopes' frame: complexity 26 at step 15, not the Star's 1.5.
-    EXPECT_EQ(f.frameOnShow()->x, frameXs(f.design(), 52, 26.0f, 15));
-    EXPECT_EQ(f.design().complexity, orvanta::engine::flatEnvelope());
+    EXPECT_EQ(f.document().frameOnShow()->x, frameXs(f.document().design(), 52, 26.0f, 15));
+    EXPECT_EQ(f.document().design().complexity, orvanta::engine::flatEnvelope());
 }
 
 TEST_F(ParameterTest, AboutShowsItsTextAndNothingElse)
@@ -303,12 +305,12 @@ TEST_F(ParameterTest, AboutShowsItsTextAndNothingElse)
     auto& f = window();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     QTest::mouseClick(&control<QLabel>("aboutLabel"), Qt::LeftButton);
     ASSERT_EQ(m_desktop.abouts.size(), 1);
     EXPECT_EQ(m_desktop.abouts[0], orvanta::window::aboutText());
-    EXPECT_EQ(f.framesShown(), before);
-    EXPECT_EQ(f.undoStack().count(), 0);
+    EXPECT_EQ(f.document().framesShown(), before);
+    EXPECT_EQ(f.document().undoStack().count(), 0);
 }
 
 } // namespace

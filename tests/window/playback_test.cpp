@@ -44,22 +44,22 @@ protected:
     QString points() { return control<orvanta::window::ReadoutLabel>("pointCount").text(); }
     void setFrameCount(int frames)
     {
-        while (window().design().frameCount > frames)
+        while (window().document().design().frameCount > frames)
             control<QPushButton>("fewerFramesButton").click();
-        while (window().design().frameCount < frames)
+        while (window().document().design().frameCount < frames)
             control<QPushButton>("moreFramesButton").click();
     }
     std::shared_ptr<const orvanta::engine::Frame> sequenceFrame(int i)
     {
-        return orvanta::sequence::frameAt(orvanta::envelope::sampled(window().design()), i);
+        return orvanta::sequence::frameAt(orvanta::envelope::sampled(window().document().design()), i);
     }
     // The frame on show is frame i of the sequence, as the file holds it, and the read-outs say so.
     void expectSequenceFrame(int i)
     {
         const auto expected = sequenceFrame(i);
-        EXPECT_EQ(fileFrame(*window().frameOnShow()), fileFrame(*expected)) << "frame " << i;
-        EXPECT_EQ(window().frameOnShow()->lineColor, expected->lineColor) << "frame " << i;
-        EXPECT_EQ(window().frameNumberOnShow(), i);
+        EXPECT_EQ(fileFrame(*window().document().frameOnShow()), fileFrame(*expected)) << "frame " << i;
+        EXPECT_EQ(window().document().frameOnShow()->lineColor, expected->lineColor) << "frame " << i;
+        EXPECT_EQ(window().document().frameNumberOnShow(), i);
         EXPECT_EQ(frameNumber(), QString::number(i));
         EXPECT_EQ(points(), QString::number(expected->pointCount()));
     }
@@ -86,25 +86,25 @@ TEST_F(PlaybackTest, EachFrameStaysItsScanTimeAndThePlaybackLastsTheirSum)
         // Each frame as it goes on show: its number follows the one before.
         std::vector<int> seen;
         QTimer watch;
-        int shown = f.framesShown();
+        int shown = f.document().framesShown();
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (f.framesShown() != shown) {
-                seen.push_back(f.frameNumberOnShow());
-                shown = f.framesShown();
+            if (f.document().framesShown() != shown) {
+                seen.push_back(f.document().frameNumberOnShow());
+                shown = f.document().framesShown();
             }
         });
         watch.start(0);
-        const int before = f.framesShown();
+        const int before = f.document().framesShown();
         QSignalSpy finished(&f, &MainWindow::playbackFinished);
         QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
         ASSERT_TRUE(finished.wait(20000));
-        EXPECT_EQ(f.framesShown(), before + 20) << "every frame shown, none skipped";
+        EXPECT_EQ(f.document().framesShown(), before + 20) << "every frame shown, none skipped";
         for (std::size_t k = 1; k < seen.size(); ++k)
             EXPECT_LT(seen[k - 1], seen[k]);
-        EXPECT_EQ(f.plannedNanoseconds(), sum);
-        EXPECT_GE(f.playedNanoseconds(), sum);
+        EXPECT_EQ(f.playback().plannedNanoseconds(), sum);
+        EXPECT_GE(f.playback().playedNanoseconds(), sum);
         // Within a frame's time, and a loose margin for a loaded test machine.
-        EXPECT_LT(f.playedNanoseconds(), sum + longest + 100'000'000);
+        EXPECT_LT(f.playback().playedNanoseconds(), sum + longest + 100'000'000);
         expectSequenceFrame(20);
     }
 }
@@ -115,20 +115,20 @@ TEST_F(PlaybackTest, LoopStartsAgainAtTheFirstFrameAndStopLeavesTheFrameItStoppe
     setFrameCount(10);
     f.setPlaybackPace({0, true});
     QSignalSpy finished(&f, &MainWindow::playbackFinished);
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (f.framesShown() - before >= 25 && f.isPlaying())
+        if (f.document().framesShown() - before >= 25 && f.isPlaying())
             QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
     });
     stopper.start(0);
     QTest::mouseClick(&control<QPushButton>("previewButton"), Qt::LeftButton);
     ASSERT_TRUE(finished.wait(20000));
-    const int played = f.framesShown() - before;
+    const int played = f.document().framesShown() - before;
     EXPECT_GE(played, 25) << "past the end into the next round";
     expectSequenceFrame((played - 1) % 10 + 1);
     QTest::qWait(30);
-    EXPECT_EQ(f.framesShown() - before, played);
+    EXPECT_EQ(f.document().framesShown() - before, played);
 }
 
 TEST_F(PlaybackTest, MenuOffersTheRatesAndLoopAndTheChoiceIsKeptForTheNextStart)
@@ -136,7 +136,7 @@ TEST_F(PlaybackTest, MenuOffersTheRatesAndLoopAndTheChoiceIsKeptForTheNextStart)
     QSettings(QStringLiteral("orvanta"), QStringLiteral("orvanta")).remove(QStringLiteral("playback"));
     m_window.reset();
     auto& f = window();
-    EXPECT_EQ(f.playbackPace(), (PlaybackPace{30000, false})) << "30 kpps when nothing was chosen";
+    EXPECT_EQ(f.playback().pace(), (PlaybackPace{30000, false})) << "30 kpps when nothing was chosen";
     QStringList texts;
     for (QAction* a : f.playbackMenu()->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -144,20 +144,20 @@ TEST_F(PlaybackTest, MenuOffersTheRatesAndLoopAndTheChoiceIsKeptForTheNextStart)
     EXPECT_TRUE(paceAction("playAt30kpps").isChecked());
     paceAction("playAt12kpps").trigger();
     paceAction("playInLoop").trigger();
-    EXPECT_EQ(f.playbackPace(), (PlaybackPace{12000, true}));
+    EXPECT_EQ(f.playback().pace(), (PlaybackPace{12000, true}));
     EXPECT_FALSE(paceAction("playAt30kpps").isChecked());
 
     m_window.reset();
-    EXPECT_EQ(window().playbackPace(), (PlaybackPace{12000, true}));
+    EXPECT_EQ(window().playback().pace(), (PlaybackPace{12000, true}));
     EXPECT_TRUE(paceAction("playAt12kpps").isChecked());
     EXPECT_TRUE(paceAction("playInLoop").isChecked());
     paceAction("playAsFastAsPossible").trigger();
     paceAction("playInLoop").trigger();
-    EXPECT_EQ(window().playbackPace(), (PlaybackPace{0, false}));
+    EXPECT_EQ(window().playback().pace(), (PlaybackPace{0, false}));
     // A stored rate that the menu does not offer gives the default.
     QSettings(QStringLiteral("orvanta"), QStringLiteral("orvanta")).setValue(QStringLiteral("playback/pointsPerSecond"), 7);
     m_window.reset();
-    EXPECT_EQ(window().playbackPace(), (PlaybackPace{30000, false}));
+    EXPECT_EQ(window().playback().pace(), (PlaybackPace{30000, false}));
     paceAction("playAsFastAsPossible").trigger();
 }
 
@@ -195,11 +195,11 @@ TEST_F(PlaybackTest, FocusedPreviewStepsThroughTheFramesAsTheFileHoldsThem)
     expectSequenceFrame(1);
 
     // An edit shows its own frame again and the read-out names none.
-    const auto editFrame = orvanta::engine::frameOf(f.design(), 52.0f, 26.0f);
+    const auto editFrame = orvanta::engine::frameOf(f.document().design(), 52.0f, 26.0f);
     control<QScrollBar>("factor1ScrollBar").setValue(51);
     control<QScrollBar>("factor1ScrollBar").setValue(50);
-    EXPECT_EQ(f.frameOnShow()->x, editFrame->x);
-    EXPECT_EQ(f.frameNumberOnShow(), 0);
+    EXPECT_EQ(f.document().frameOnShow()->x, editFrame->x);
+    EXPECT_EQ(f.document().frameNumberOnShow(), 0);
     EXPECT_EQ(frameNumber(), "");
     // From an edit's frame, back starts at the last frame.
     preview.setFocus();
@@ -277,18 +277,18 @@ TEST_F(PlaybackTest, OpenedDesignShowsTheFrameItWasSavedWithAndIsOneUndoStep)
 
     orvanta::testing::FakeDesktop desktop;
     MainWindow other(desktop, m_files, m_dir.filePath(QStringLiteral("other.dat")));
-    const orvanta::engine::Design start = other.design();
+    const orvanta::engine::Design start = other.document().design();
     ASSERT_TRUE(other.openDesignFile(path));
     auto& otherPreview = orvanta::testing::part<orvanta::window::SurfaceWidget>(other, "preview");
     EXPECT_EQ(otherPreview.image(), saved);
-    EXPECT_EQ(other.frameNumberOnShow(), 0);
-    EXPECT_EQ(other.columnOnShow(), orvanta::sequence::frameColumn(7, 40));
-    EXPECT_EQ(other.undoStack().count(), 1);
+    EXPECT_EQ(other.document().frameNumberOnShow(), 0);
+    EXPECT_EQ(other.document().columnOnShow(), orvanta::sequence::frameColumn(7, 40));
+    EXPECT_EQ(other.document().undoStack().count(), 1);
     other.undo();
-    EXPECT_EQ(other.design(), start);
-    EXPECT_FALSE(other.undoStack().canUndo()) << "the start-up design is no step of its own";
+    EXPECT_EQ(other.document().design(), start);
+    EXPECT_FALSE(other.document().undoStack().canUndo()) << "the start-up design is no step of its own";
     other.redo();
-    EXPECT_EQ(other.design(), f.design());
+    EXPECT_EQ(other.document().design(), f.document().design());
     EXPECT_EQ(otherPreview.image(), saved);
 }
 

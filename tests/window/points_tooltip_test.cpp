@@ -63,7 +63,7 @@ protected:
     }
     QLabel& readout() { return control<orvanta::window::ReadoutLabel>("pointCount"); }
     // What the read-out's tooltip should say for the frame the window shows now.
-    QString expected() { return pointsToolTip(window().frameOnShow()->pointCount(), orvanta::window::readoutLocale()); }
+    QString expected() { return pointsToolTip(window().document().frameOnShow()->pointCount(), orvanta::window::readoutLocale()); }
 };
 
 TEST_F(PointsReadoutTest, TheStartFrameShowsItsRateWhenHovered)
@@ -91,10 +91,10 @@ TEST_F(PointsReadoutTest, FollowsEveryRedrawInTheLocalesDigitsWithoutGroupingAsT
     for (int k = 0; k < 12; ++k)
         QTest::keyClick(&slider, Qt::Key_Left);
     ASSERT_EQ(slider.value(), 3);
-    ASSERT_GE(f.frameOnShow()->pointCount(), 1000);
+    ASSERT_GE(f.document().frameOnShow()->pointCount(), 1000);
     EXPECT_EQ(readout().toolTip(), expected());
     const QString count = control<orvanta::window::ReadoutLabel>("pointCount").text();
-    EXPECT_EQ(count, QString::number(f.frameOnShow()->pointCount()));
+    EXPECT_EQ(count, QString::number(f.document().frameOnShow()->pointCount()));
     EXPECT_TRUE(readout().toolTip().startsWith(count + " points: "));
     EXPECT_FALSE(readout().toolTip().contains(QLatin1Char('.')));
     EXPECT_EQ(slider.toolTip(), QStringLiteral("Point step: 3\u00b0"));

@@ -79,9 +79,9 @@ void whenTheDialogOpens(std::function<void(QFileDialog&)> answer)
 // Sets the frame count with the "--" and "+" buttons.
 void setFrameCount(MainWindow& window, int frames)
 {
-    while (window.design().frameCount > frames)
+    while (window.document().design().frameCount > frames)
         part<QPushButton>(window, "fewerFramesButton").click();
-    while (window.design().frameCount < frames)
+    while (window.document().design().frameCount < frames)
         part<QPushButton>(window, "moreFramesButton").click();
 }
 

@@ -55,9 +55,9 @@ std::vector<std::uint8_t> frameBytes(const orvanta::engine::Design& design, int 
 void afterFrames(MainWindow& window, int frames, std::function<void()> act)
 {
     auto* timer = new QTimer(&window);
-    const int until = window.framesShown() + frames;
+    const int until = window.document().framesShown() + frames;
     QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, until, act = std::move(act)] {
-        if (window.framesShown() < until)
+        if (window.document().framesShown() < until)
             return;
         timer->stop();
         timer->deleteLater();
@@ -90,9 +90,9 @@ protected:
     }
     void setFrameCount(int frames)
     {
-        while (window().design().frameCount > frames)
+        while (window().document().design().frameCount > frames)
             control<QPushButton>("fewerFramesButton").click();
-        while (window().design().frameCount < frames)
+        while (window().document().design().frameCount < frames)
             control<QPushButton>("moreFramesButton").click();
     }
     // Chooses a list item with the mouse, as a user does.
@@ -109,9 +109,9 @@ protected:
     // The frame on show is frame i of the design's sequence.
     void expectFrameOnShow(int i)
     {
-        const auto expected = orvanta::sequence::frameAt(orvanta::envelope::sampled(window().design()), i);
-        EXPECT_EQ(window().frameOnShow()->x, expected->x) << "frame " << i;
-        EXPECT_EQ(window().frameOnShow()->color, expected->color) << "frame " << i;
+        const auto expected = orvanta::sequence::frameAt(orvanta::envelope::sampled(window().document().design()), i);
+        EXPECT_EQ(window().document().frameOnShow()->x, expected->x) << "frame " << i;
+        EXPECT_EQ(window().document().frameOnShow()->color, expected->color) << "frame " << i;
         EXPECT_EQ(frameNumber(), QString::number(i));
     }
 };
@@ -120,19 +120,19 @@ TEST_F(SequenceTest, PlaybackRunsToTheEnd)
 {
     auto& f = window();
     QSignalSpy finished(&f, &MainWindow::playbackFinished);
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     click("previewButton");
     EXPECT_TRUE(f.isPlaying());
     EXPECT_EQ(control<QPushButton>("previewButton").text(), "Stop");
     EXPECT_EQ(locks(), (std::vector<bool>{true, false, false, false, false, false}));
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(f.framesShown(), before + 100) << "one frame a tick, each of them shown";
+    EXPECT_EQ(f.document().framesShown(), before + 100) << "one frame a tick, each of them shown";
     EXPECT_FALSE(f.isPlaying());
     EXPECT_EQ(control<QPushButton>("previewButton").text(), "Preview");
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
     expectFrameOnShow(100);
-    EXPECT_EQ(f.frameOnShow()->pointCount(), 633);
+    EXPECT_EQ(f.document().frameOnShow()->pointCount(), 633);
 }
 
 TEST_F(SequenceTest, StopLeavesTheFrameItStoppedOn)
@@ -140,15 +140,15 @@ TEST_F(SequenceTest, StopLeavesTheFrameItStoppedOn)
     auto& f = window();
     press("complexityPanel", {2, 90}); // a ramp makes every frame different
     QSignalSpy finished(&f, &MainWindow::playbackFinished);
-    const int before = f.framesShown();
+    const int before = f.document().framesShown();
     afterFrames(f, 40, [this] { click("previewButton"); });
     click("previewButton");
     ASSERT_TRUE(finished.wait(20000));
-    const int stoppedAt = f.framesShown() - before;
+    const int stoppedAt = f.document().framesShown() - before;
     ASSERT_GE(stoppedAt, 40);
     ASSERT_LT(stoppedAt, 100);
     QTest::qWait(50);
-    EXPECT_EQ(f.framesShown() - before, stoppedAt) << "nothing follows a Stop";
+    EXPECT_EQ(f.document().framesShown() - before, stoppedAt) << "nothing follows a Stop";
     EXPECT_EQ(control<QPushButton>("previewButton").text(), "Preview");
     EXPECT_EQ(locks(), std::vector<bool>(6, true));
     expectFrameOnShow(stoppedAt);
@@ -160,7 +160,7 @@ TEST_F(SequenceTest, PresetAndFactorChosenDuringPlaybackTakeEffect)
     QSignalSpy finished(&f, &MainWindow::playbackFinished);
     int countBefore = 0;
     afterFrames(f, 10, [&] {
-        countBefore = f.frameOnShow()->pointCount();
+        countBefore = f.document().frameOnShow()->pointCount();
         choose("presetList", 1); // Star: step 2, a complexity ramp
         afterFrames(f, 10, [&] {
             auto& bar = control<QScrollBar>("factor1ScrollBar");
@@ -172,8 +172,8 @@ TEST_F(SequenceTest, PresetAndFactorChosenDuringPlaybackTakeEffect)
     EXPECT_EQ(countBefore, 633) << "the start frame, before the preset";
     EXPECT_EQ(control<QComboBox>("presetList").currentIndex(), -1) << "the factor changed what the preset set";
     EXPECT_EQ(control<QComboBox>("presetList").currentText(), "Select preset");
-    EXPECT_EQ(f.design().pointStep, 2);
-    EXPECT_LT(f.design().factor1Scroll, -75);
+    EXPECT_EQ(f.document().design().pointStep, 2);
+    EXPECT_LT(f.document().design().factor1Scroll, -75);
     // The frames after the changes follow them: the last one is the changed design's.
     expectFrameOnShow(100);
 }
@@ -199,7 +199,7 @@ TEST_F(SequenceTest, AboutBoxHoldsThePlaybackUntilClosed)
         int shownWhileOpen = -1;
     } desktop;
     MainWindow f(desktop, m_files, m_dir.filePath(QStringLiteral("vortel2.dat")));
-    desktop.shown = [&] { return f.framesShown(); };
+    desktop.shown = [&] { return f.document().framesShown(); };
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     QSignalSpy finished(&f, &MainWindow::playbackFinished);
@@ -229,7 +229,7 @@ TEST_F(SequenceTest, SaveWritesFrameIOfTheDesignAndShowsTheLast)
 
     std::vector<std::uint8_t> expected;
     for (int i = 1; i <= 10; ++i) {
-        const auto frame = frameBytes(f.design(), i);
+        const auto frame = frameBytes(f.document().design(), i);
         expected.insert(expected.end(), frame.begin(), frame.end());
     }
     orvanta::sequence::appendEndHeader(expected);
@@ -243,14 +243,14 @@ TEST_F(SequenceTest, PresetChosenDuringSaveShowsInTheFile)
 {
     auto& f = window();
     setFrameCount(3000);
-    const orvanta::engine::Design start = f.design();
+    const orvanta::engine::Design start = f.document().design();
     m_desktop.savePath = outputPath("preset.ild");
     QSignalSpy finished(&f, &MainWindow::saveFinished);
     click("saveButton");
     choose("presetList", 4); // Square, chosen with the mouse while the frames are written
     ASSERT_TRUE(finished.wait(60000));
     ASSERT_TRUE(m_desktop.failures.isEmpty());
-    const orvanta::engine::Design square = f.design();
+    const orvanta::engine::Design square = f.document().design();
     ASSERT_EQ(square.pointStep, 10);
 
     // Frames 1..k-1 are the start design's, k..3000 the preset's.

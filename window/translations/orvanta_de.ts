@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>orvanta::window::CommandLine</name>
+    <name>orvanta::document::CommandLine</name>
     <message>
         <source>Shows this help and ends.</source>
         <translation>Zeigt diese Hilfe und endet.</translation>
@@ -127,7 +127,7 @@
     </message>
 </context>
 <context>
-    <name>orvanta::window::DesignFile</name>
+    <name>orvanta::document::DesignFile</name>
     <message>
         <source>the %1 envelope has fewer than two breakpoints</source>
         <translation>die Hüllkurve %1 hat weniger als zwei Stützpunkte</translation>
@@ -215,6 +215,10 @@
     <message>
         <source>it is not a regular file</source>
         <translation>er ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 is not two whole numbers within 0..255</source>
+        <translation>%1 sind nicht zwei ganze Zahlen in 0..255</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-#include "window/command_line.h"
+#include "document/command_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,18 +8,18 @@
 
 #include <sys/stat.h>
 
+#include "document/design_file.h"
+#include "document/system_path.h"
 #include "engine/design.h"
 #include "engine/limits.h"
-#include "window/design_file.h"
-#include "window/system_path.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
 // The messages in the user's language.
 struct CommandLineText {
-    Q_DECLARE_TR_FUNCTIONS(orvanta::window::CommandLine)
+    Q_DECLARE_TR_FUNCTIONS(orvanta::document::CommandLine)
 };
 
 namespace limits = engine::limits;
@@ -309,4 +309,4 @@ CommandLine readCommandLine(const QStringList& arguments)
     return tasks == 0 ? windowLine(parser, o, std::move(line), files) : jobLine(parser, o, std::move(line), files);
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

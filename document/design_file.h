@@ -14,6 +14,8 @@
 //       "frames": 100,                                   10..90 in tens, 100..32000 in hundreds
 //       "pointStep": 2,                                  degrees, 1..30
 //       "previewColumn": 2,                              envelope column of the frame on show
+//       "lastPress": [60, 31],                           optional: the last press values
+//       "previewRedrawn": true,                          optional: the preview shows their redraw
 //       "showPoints": false,
 //       "version": 1
 //   }
@@ -21,6 +23,14 @@
 // A reader takes every field it knows from any version from 1 on and ignores the others, so a
 // file of a newer version opens with what this version knows of it. "previewColumn" may be left
 // out: the preview then shows the frame at the first column.
+//
+// A redraw (a factor, the point step, the colour, the algorithm) starts from the last press on
+// each panel, which need not be at the preview's column. "lastPress" keeps them, [amplitude,
+// complexity] as the redraw uses them, where they differ from the values that stand for the
+// envelopes at "previewColumn" (which a file without the key means); "previewRedrawn" is there,
+// true, while the preview shows the redraw from them rather than the frame at the column. A
+// design whose preview shows the frame at its column and whose last presses are those of the
+// column is written without either key, as older versions wrote it, and they ignore the keys.
 
 #include <optional>
 
@@ -28,9 +38,10 @@
 #include <QString>
 
 #include "engine/design.h"
+#include "envelope/envelope_model.h"
 #include "export/output_file.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The suffix of design files, without the dot.
 inline constexpr char kDesignSuffix[] = ORVANTA_DESIGN_SUFFIX;
@@ -44,10 +55,20 @@ struct DesignRead {
     std::optional<engine::Design> design;
     QString problem; // empty when the design was read
     int column = engine::limits::kFirstColumn; // the envelope column of the preview's frame
+    std::optional<envelope::LastPress> lastPress = std::nullopt; // when the file keeps them ("lastPress")
+    bool previewRedrawn = false;                  // "previewRedrawn"
+};
+
+// What a design file keeps of the redraw beside the column: the last press values when they are
+// not those at the column, and whether the preview shows their redraw.
+struct PreviewRedraw {
+    std::optional<envelope::LastPress> lastPress = std::nullopt;
+    bool redrawn = false;
 };
 
 // The design as the text of a design file, with the envelope column of the frame on show.
-QByteArray designToJson(const engine::Design& design, int column = engine::limits::kFirstColumn);
+QByteArray designToJson(const engine::Design& design, int column = engine::limits::kFirstColumn,
+                        const PreviewRedraw& redraw = {});
 
 // Reads the text of a design file; a design is given only when it is valid as a whole.
 DesignRead designFromJson(const QByteArray& text);
@@ -63,9 +84,9 @@ DesignRead readDesignFile(const QString& path);
 // new one is complete. Gives an empty text on success, else one sentence naming the file and the
 // reason.
 QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design,
-                        int column = engine::limits::kFirstColumn);
+                        int column = engine::limits::kFirstColumn, const PreviewRedraw& redraw = {});
 
 // Writes bytes as the file at path through the output files; gives the reason on failure.
 QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const QByteArray& bytes);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

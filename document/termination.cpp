@@ -1,4 +1,4 @@
-#include "window/termination.h"
+#include "document/termination.h"
 
 #include <atomic>
 #include <csignal>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -72,4 +72,4 @@ TerminationRequests::~TerminationRequests()
     g_requested = false;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

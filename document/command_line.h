@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "document/laser_output.h"
 #include "export/ilda_format.h"
-#include "window/laser_output.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The exit status of a command line that the program does not take.
 inline constexpr int kUsageExitStatus = 2;
@@ -49,4 +49,4 @@ QString exportPathFor(const QString& folder, const QString& designPath);
 // ends with the reason and the usage text.
 CommandLine readCommandLine(const QStringList& arguments);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The designs last opened or saved, newest first, kept with QSettings in the user's
 // configuration folder (orvanta/orvanta.conf there) and shared by every window.
@@ -21,4 +21,4 @@ void remove(const QString& path);
 
 } // namespace RecentDesigns
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -13,11 +13,11 @@
 
 #include "envelope/envelope_model.h"
 #include "export/frame_rule.h"
-#include "window/save_task.h"
+#include "document/save_task.h"
 
 namespace {
 
-using orvanta::window::SaveTask;
+using orvanta::document::SaveTask;
 
 // An output in memory that says when it has been committed.
 struct MemoryOutput : orvanta::sequence::OutputFile {

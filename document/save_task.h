@@ -10,7 +10,7 @@
 
 #include "export/save_job.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // A save job seen from the window's thread: the writer thread's reports arrive as queued signals.
 // Frames written faster than the window thread takes them are coalesced, so the window shows at
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<sequence::SaveJob> m_job;
 };
 
-} // namespace orvanta::window
+} // namespace orvanta::document

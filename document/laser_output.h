@@ -13,7 +13,7 @@ namespace orvanta::sequence {
 class IdnOutput;
 }
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The scan rates the laser output offers, in points per second, and the one it starts with.
 inline constexpr int kLaserMinPointsPerSecond = 1000;
@@ -70,4 +70,4 @@ private:
     int m_starts = 0; // counts the starts, so that the end of an older one is not taken for the newer's
 };
 
-} // namespace orvanta::window
+} // namespace orvanta::document

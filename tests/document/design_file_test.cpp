@@ -21,16 +21,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
-#include "window/design_file.h"
+#include "document/design_file.h"
 #include "window/platform.h"
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 using orvanta::engine::Design;
 using orvanta::testing::Bytes;
 using orvanta::testing::bytesOf;
 using orvanta::testing::readFile;
 using orvanta::testing::writeFile;
-using namespace orvanta::window;
+using namespace orvanta::document;
+using orvanta::window::SaveFileOutputs;
 
 namespace {
 
@@ -234,6 +235,40 @@ TEST(DesignFileTest, PreviewColumnIsKeptAndOptional)
         const DesignRead read = designFromJson(text(o));
         EXPECT_FALSE(read.design);
         EXPECT_TRUE(read.problem.contains("previewColumn")) << read.problem.toStdString();
+    }
+}
+
+TEST(DesignFileTest, LastPressAndRedrawAreKeptAndOptional)
+{
+    // Written only when given, and read back as written.
+    EXPECT_FALSE(sampleObject().contains("lastPress"));
+    EXPECT_FALSE(sampleObject().contains("previewRedrawn"));
+    const orvanta::envelope::LastPress press{200, 3};
+    const DesignRead read = designFromJson(designToJson(sample(), 117, {press, true}));
+    ASSERT_TRUE(read.design) << read.problem.toStdString();
+    EXPECT_EQ(read.column, 117);
+    ASSERT_TRUE(read.lastPress);
+    EXPECT_EQ(*read.lastPress, press);
+    EXPECT_TRUE(read.previewRedrawn);
+    const QJsonObject written = QJsonDocument::fromJson(designToJson(sample(), 117, {press, true})).object();
+    EXPECT_EQ(written.value("lastPress").toArray(), (QJsonArray{200, 3}));
+
+    const DesignRead older = designFromJson(text(sampleObject()));
+    ASSERT_TRUE(older.design);
+    EXPECT_FALSE(older.lastPress);
+    EXPECT_FALSE(older.previewRedrawn);
+
+    const std::pair<const char*, QJsonValue> bad[] = {
+        {"lastPress", QJsonArray{1}},          {"lastPress", QJsonArray{1, 2, 3}}, {"lastPress", QJsonArray{256, 0}},
+        {"lastPress", QJsonArray{-1, 0}},      {"lastPress", QJsonArray{1.5, 0}},  {"lastPress", QJsonValue(52)},
+        {"previewRedrawn", QJsonValue("yes")}, {"previewRedrawn", QJsonValue(1)},
+    };
+    for (const auto& [key, value] : bad) {
+        QJsonObject o = sampleObject();
+        o.insert(key, value);
+        const DesignRead refused = designFromJson(text(o));
+        EXPECT_FALSE(refused.design) << key;
+        EXPECT_TRUE(refused.problem.contains(key)) << refused.problem.toStdString();
     }
 }
 

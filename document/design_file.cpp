@@ -1,4 +1,4 @@
-#include "window/design_file.h"
+#include "document/design_file.h"
 
 #include <array>
 #include <cerrno>
@@ -20,15 +20,15 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include "window/system_path.h"
+#include "document/system_path.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
 // The messages in the user's language.
 struct DesignFileText {
-    Q_DECLARE_TR_FUNCTIONS(orvanta::window::DesignFile)
+    Q_DECLARE_TR_FUNCTIONS(orvanta::document::DesignFile)
 };
 
 
@@ -129,6 +129,23 @@ public:
         for (auto name : names)
             allowed << QLatin1Char('"') + QLatin1StringView(name.data(), qsizetype(name.size())) + QLatin1Char('"');
         return fail(DesignFileText::tr("%1 is not one of %2").arg(quoted(key), allowed.join(u", ")));
+    }
+
+    // The optional last press values: [amplitude, complexity], each 0..255.
+    std::optional<envelope::LastPress> lastPress(const char* key)
+    {
+        if (!m_object.contains(QLatin1StringView(key)))
+            return std::nullopt;
+        const QJsonValue value = m_object.value(QLatin1StringView(key));
+        const QJsonArray pair = value.toArray();
+        std::optional<double> amplitude, complexity;
+        if (value.isArray() && pair.size() == 2) {
+            amplitude = wholeNumber(pair[0]);
+            complexity = wholeNumber(pair[1]);
+        }
+        if (!amplitude || !complexity || *amplitude < 0 || *amplitude > 255 || *complexity < 0 || *complexity > 255)
+            return fail(DesignFileText::tr("%1 is not two whole numbers within 0..255").arg(quoted(key)));
+        return envelope::LastPress{std::uint8_t(*amplitude), std::uint8_t(*complexity)};
     }
 
     std::optional<bool> boolean(const char* key)
@@ -234,7 +251,7 @@ DesignRead refused(const QString& path, const QString& problem)
 
 } // namespace
 
-QByteArray designToJson(const engine::Design& design, int column)
+QByteArray designToJson(const engine::Design& design, int column, const PreviewRedraw& redraw)
 {
     auto points = [](const std::vector<engine::Breakpoint>& breakpoints) {
         QJsonArray list;
@@ -256,6 +273,10 @@ QByteArray designToJson(const engine::Design& design, int column)
     object.insert(QStringLiteral("showPoints"), design.showPoints);
     object.insert(QStringLiteral("frames"), int(design.frameCount));
     object.insert(QStringLiteral("previewColumn"), column);
+    if (redraw.lastPress)
+        object.insert(QStringLiteral("lastPress"), QJsonArray{redraw.lastPress->amplitude, redraw.lastPress->complexity});
+    if (redraw.redrawn)
+        object.insert(QStringLiteral("previewRedrawn"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -291,6 +312,10 @@ DesignRead designFromJson(const QByteArray& utf8)
     std::optional<int> column = limits::kFirstColumn;
     if (object.contains(QStringLiteral("previewColumn")))
         column = fields.integer("previewColumn", limits::kFirstColumn, limits::kLastColumn);
+    const auto lastPress = fields.lastPress("lastPress");
+    bool redrawn = false;
+    if (object.contains(QStringLiteral("previewRedrawn")))
+        redrawn = fields.boolean("previewRedrawn").value_or(false);
     if (!fields.problem().isEmpty())
         return {std::nullopt, fields.problem()};
     design.amplitude = *amplitude;
@@ -304,7 +329,7 @@ DesignRead designFromJson(const QByteArray& utf8)
     design.frameCount = *frames;
     if (QString problem = designProblem(design); !problem.isEmpty())
         return {std::nullopt, problem};
-    return {design, {}, int(*column)};
+    return {design, {}, int(*column), lastPress, redrawn};
 }
 
 std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
@@ -371,12 +396,13 @@ QString writeOutputFile(sequence::OutputFiles& files, const QString& path, const
     return QString::fromStdString(file->errorString());
 }
 
-QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design, int column)
+QString writeDesignFile(sequence::OutputFiles& files, const QString& path, const engine::Design& design, int column,
+                        const PreviewRedraw& redraw)
 {
-    const QString reason = writeOutputFile(files, path, designToJson(design, column));
+    const QString reason = writeOutputFile(files, path, designToJson(design, column, redraw));
     if (reason.isEmpty())
         return {};
     return DesignFileText::tr("Could not save the design \"%1\": %2.").arg(displayName(path), reason);
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

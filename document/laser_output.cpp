@@ -1,10 +1,10 @@
-#include "window/laser_output.h"
+#include "document/laser_output.h"
 
 #include <QMetaObject>
 
 #include "export/idn_output.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 std::optional<LaserAddress> parseLaserAddress(const QString& text)
 {
@@ -110,4 +110,4 @@ void LaserOutput::setRunning(bool running)
     emit runningChanged(running);
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

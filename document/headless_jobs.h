@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 
-#include "engine/frame.h"
-#include "window/command_line.h"
+#include <QImage>
 
-namespace orvanta::window {
+#include "document/command_line.h"
+#include "engine/frame.h"
+
+namespace orvanta::document {
 
 // The exit status of a job that failed: a design that cannot be read or is not valid, or a file
 // that could not be written. With several designs the others are still written.
@@ -24,8 +26,8 @@ int runExport(const CommandLine& commandLine);
 // is then kFailureExitStatus). Needs a QCoreApplication.
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine);
 
-// Writes the preview picture of the frame as a PNG, as the window's "Save preview as PNG" does;
-// needs a QApplication (the offscreen platform will do). Gives the exit status.
-int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame);
+// Writes the preview picture (the window's preview of the frame, window::previewPicture) as a
+// PNG, as the window's "Save preview as PNG" does. Gives the exit status.
+int writePreviewPicture(const CommandLine& commandLine, const QImage& picture);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

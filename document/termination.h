@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a session ending, a Ctrl+C, the terminal closed) into a call
 // on the event loop, so the program can end the way it chooses and keep its settings. A second
@@ -22,4 +22,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace orvanta::window
+} // namespace orvanta::document

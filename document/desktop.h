@@ -5,7 +5,7 @@
 
 #include "export/ilda_format.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // Paths here and in the output files are the bytes the system names the file by (systemPath).
 
@@ -43,4 +43,4 @@ public:
     virtual void showAbout(const std::string& text) = 0;
 };
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -1,8 +1,8 @@
-#include "window/save_task.h"
+#include "document/save_task.h"
 
 #include <utility>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 SaveTask::SaveTask(std::shared_ptr<const envelope::SampledDesign> design, std::unique_ptr<sequence::OutputFile> output,
                    sequence::IldaFormat format, QObject* parent)
@@ -72,4 +72,4 @@ void SaveTask::deliverFrame()
         emit frameWritten(int(number), std::move(frame));
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

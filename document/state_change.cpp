@@ -1,8 +1,10 @@
-#include "window/state_change.h"
+#include "document/state_change.h"
+
+#include "document/document.h"
 
 #include <utility>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -20,18 +22,18 @@ bool sameFrame(const engine::Frame* a, const engine::Frame* b)
 
 } // namespace
 
-bool showsTheSame(const WindowState& a, const WindowState& b)
+bool showsTheSame(const DocumentState& a, const DocumentState& b)
 {
     if (a.design != b.design && (!a.design || !b.design || a.design->design != b.design->design))
         return false;
-    for (std::size_t i = 0; i < a.lists.size(); ++i)
-        if (a.lists[i].text != b.lists[i].text)
-            return false;
+    if (a.lists.preset != b.lists.preset)
+        return false;
     return a.lastPress == b.lastPress && sameFrame(a.frame.get(), b.frame.get());
 }
 
-StateChange::StateChange(Show show, WindowState before, WindowState after, Gesture gesture, int gestureNumber)
-    : m_show(std::move(show))
+StateChange::StateChange(Document& document, DocumentState before, DocumentState after, Gesture gesture,
+                         int gestureNumber)
+    : m_document(document)
     , m_before(std::move(before))
     , m_after(std::move(after))
     , m_gesture(gesture)
@@ -41,12 +43,12 @@ StateChange::StateChange(Show show, WindowState before, WindowState after, Gestu
 
 void StateChange::undo()
 {
-    m_show(m_before);
+    m_document.show(m_before);
 }
 
 void StateChange::redo()
 {
-    m_show(m_after);
+    m_document.show(m_after);
 }
 
 bool StateChange::mergeWith(const QUndoCommand* other)
@@ -58,4 +60,4 @@ bool StateChange::mergeWith(const QUndoCommand* other)
     return true;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -1,8 +1,8 @@
-#include "window/recent_designs.h"
+#include "document/recent_designs.h"
 
 #include <QSettings>
 
-namespace orvanta::window::RecentDesigns {
+namespace orvanta::document::RecentDesigns {
 
 namespace {
 
@@ -47,4 +47,4 @@ void remove(const QString& path)
     keep(paths);
 }
 
-} // namespace orvanta::window::RecentDesigns
+} // namespace orvanta::document::RecentDesigns

@@ -1,9 +1,9 @@
-#include "window/system_path.h"
+#include "document/system_path.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -89,4 +89,4 @@ QString shownPath(const QString& path)
     return shown;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

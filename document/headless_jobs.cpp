@@ -2,7 +2,7 @@
 // preview picture of one frame. They read designs as the window opens them and write the same
 // bytes as the window's saves.
 
-#include "window/headless_jobs.h"
+#include "document/headless_jobs.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,16 +24,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "document/design_file.h"
+#include "document/document.h"
 #include "engine/design.h"
 #include "envelope/envelope_model.h"
 #include "envelope/frame_arguments.h"
 #include "export/frame_rule.h"
 #include "export/atomic_file.h"
 #include "export/save_job.h"
-#include "window/design_file.h"
-#include "window/surface_widget.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 namespace {
 
@@ -51,7 +51,7 @@ void tell(const QString& file, const QString& reason)
 }
 
 // The design at path with the command line's frame count, or nothing once the reason is told.
-std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine, int* column = nullptr)
+std::optional<engine::Design> readDesign(const QString& path, const CommandLine& commandLine, DesignRead* preview = nullptr)
 {
     QString problem;
     const std::optional<QByteArray> text = readDesignText(path, problem);
@@ -66,8 +66,8 @@ std::optional<engine::Design> readDesign(const QString& path, const CommandLine&
     }
     if (commandLine.frames)
         read.design->frameCount = *commandLine.frames;
-    if (column)
-        *column = read.column;
+    if (preview)
+        *preview = read;
     return read.design;
 }
 
@@ -270,8 +270,8 @@ int runExport(const CommandLine& commandLine)
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)
 {
     const QString& designPath = commandLine.designs.constFirst();
-    int column = limits::kFirstColumn;
-    const std::optional<engine::Design> design = readDesign(designPath, commandLine, &column);
+    DesignRead preview;
+    const std::optional<engine::Design> design = readDesign(designPath, commandLine, &preview);
     if (!design)
         return std::nullopt;
     const envelope::SampledDesign sampled = envelope::sampled(*design);
@@ -286,8 +286,9 @@ std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLi
             }
             frame = sequence::frameAt(sampled, *commandLine.frame);
         } else {
-            // The frame the window shows when it opens the design: the one at the column the file keeps.
-            const envelope::FrameArguments shown = envelope::frameArgumentsAt(sampled, std::size_t(column));
+            // The frame the window shows when it opens the design: the one at the column the file
+            // keeps, or the redraw it keeps.
+            const envelope::FrameArguments shown = openingFrameArguments(sampled, preview);
             frame = engine::frameOf(*design, shown.amplitude, shown.complexity);
         }
     } catch (const std::exception& e) {
@@ -301,15 +302,12 @@ std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLi
     return frame;
 }
 
-int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const engine::Frame> frame)
+int writePreviewPicture(const CommandLine& commandLine, const QImage& picture)
 {
-    // The window's preview, not shown: the same surface draws the same pixels.
-    SurfaceWidget preview(QSize(limits::kPreviewSize, limits::kPreviewSize), Qt::black, SurfaceWidget::Border::Sunken);
-    preview.showFrame(std::move(frame));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!preview.image().save(&buffer, "PNG")) {
+    if (!picture.save(&buffer, "PNG")) {
         tell(commandLine.outputPath, QStringLiteral("could not be written: it could not be made into a PNG image"));
         return kFailureExitStatus;
     }
@@ -325,4 +323,4 @@ int writePreviewPicture(const CommandLine& commandLine, std::shared_ptr<const en
     return 0;
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

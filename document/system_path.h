@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 // The text for a name as the system gives it.
 QString pathFromSystem(const QByteArray& name);
@@ -18,4 +18,4 @@ QByteArray systemPath(const QString& path);
 // The name as it is shown to the user: the bytes that are not text shown as U+FFFD.
 QString shownPath(const QString& path);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -441,47 +441,48 @@ inline void drawThinLine(QRgb* const bits, const qsizetype stride, const int w, 
     // so the quotient is at most 65536 and its distance from the next whole number, when it is not
     // one, at least 1 / |across|, far more than the rounding of a double division.
     const auto slope = [](int d, int across) { return int(double(d) * 65536.0 / double(across)); };
-    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
-        if (y1 > y2) {
-            std::swap(y1, y2);
-            std::swap(x1, x2);
-        }
-        const int step = slope(x2 - x1, y2 - y1);
-        int x = x1 * 1024;
-        y1 -= 32;
-        x -= step >> 1;
-        y2 += 32;
-        int y = (y1 + 32) >> 6;
-        const int end = (y2 + 32) >> 6;
-        if (y == end)
-            return;
-        x += (((y * 64) + (step > 0 ? 32 : 0) - y1) * step) >> 6;
-        do {
-            put(x >> 16, y);
-            x += step;
-        } while (++y < end);
-    } else {
-        if (x1 == x2)
-            return;
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int step = slope(y2 - y1, x2 - x1);
-        int y = y1 * 1024;
-        x1 -= 32;
-        y -= step >> 1;
-        x2 += 32;
-        int x = (x1 + 32) >> 6;
-        const int end = (x2 + 32) >> 6;
-        if (x == end)
-            return;
-        y += (((x * 64) + (step > 0 ? 32 : 0) - x1) * step) >> 6;
-        do {
-            put(x, y >> 16);
-            y += step;
-        } while (++x < end);
-    }
+    // The line is stepped along its longer axis, the major one (rows when it is upright, columns
+    // otherwise), from its end with the smaller major coordinate; the two cases differ only in which
+    // axis is which, so they share one loop, without branches that a figure's lines of every
+    // direction would mispredict.
+    const bool upright = std::abs(x2 - x1) < std::abs(y2 - y1);
+    int major1 = upright ? y1 : x1;
+    int major2 = upright ? y2 : x2;
+    int minor1 = upright ? x1 : y1;
+    int minor2 = upright ? x2 : y2;
+    if (major1 == major2)
+        return; // both ends on one point to 1/64 of a pixel
+    const bool backwards = major1 > major2;
+    const int majorFrom = backwards ? major2 : major1;
+    const int majorTo = backwards ? major1 : major2;
+    const int minorFrom = backwards ? minor2 : minor1;
+    const int minorTo = backwards ? minor1 : minor2;
+    major1 = majorFrom;
+    major2 = majorTo;
+    minor1 = minorFrom;
+    minor2 = minorTo;
+    const int step = slope(minor2 - minor1, major2 - major1);
+    int minor = minor1 * 1024;
+    major1 -= 32;
+    minor -= step >> 1;
+    major2 += 32;
+    int major = (major1 + 32) >> 6;
+    const int end = (major2 + 32) >> 6;
+    if (major == end)
+        return;
+    minor += (((major * 64) + (step > 0 ? 32 : 0) - major1) * step) >> 6;
+    const qsizetype majorStride = upright ? stride : 1;
+    const qsizetype minorStride = upright ? 1 : stride;
+    const unsigned majorLimit = unsigned(upright ? h : w);
+    const unsigned minorLimit = unsigned(upright ? w : h);
+    QRgb* line = bits + major * majorStride;
+    do {
+        const int across = minor >> 16;
+        if (Inside || (unsigned(major) < majorLimit && unsigned(across) < minorLimit))
+            line[across * minorStride] = color;
+        minor += step;
+        line += majorStride;
+    } while (++major < end);
 }
 
 } // namespace

@@ -28,8 +28,11 @@
 // to the new preview on screen within 4 ms at the 90th percentile; a press's frame at the laser
 // within one frame time and 2 ms.
 // On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
-// window thread 3 % and 6 % busy; the preview 370 us against 117 us (3.2 x; 3.7 ms when every
-// line went through QPainter); key and press to screen 1.5 ms (5.1 ms and 5.4 ms before); press
+// window thread 3 % and 6 % busy; the preview 180 us against the Bresenham floor's 94 us for the
+// start-up envelopes' heavy frame (1.9 x; 309 us, 3.3 x, when a frame went through one Surface
+// call per dot and line, 3.7 ms when every line went through QPainter) and 114 us against 64 us
+// for Quellin's (1.8 x; 204 us before); key and press to screen 1.0 ms, the press's 90th
+// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
 // 312 ms) for the heavy one: half a frame time and one.
 

@@ -401,7 +401,9 @@ inline void drawThinLine(QRgb* const bits, const qsizetype stride, const int w, 
         if (Inside || (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)))
             bits[y * stride + x] = color;
     };
-    if (QPointF(ax, ay) == QPointF(bx, by)) {
+    // Ends inside are floats of at least 1, which QPointF's fuzzy comparison finds equal only when
+    // they are.
+    if (Inside ? ax == bx && ay == by : QPointF(ax, ay) == QPointF(bx, by)) {
         put(qRound(ax), qRound(ay));
         return;
     }
@@ -468,18 +470,18 @@ inline void drawThinLine(QRgb* const bits, const qsizetype stride, const int w, 
     major2 += 32;
     int major = (major1 + 32) >> 6;
     const int end = (major2 + 32) >> 6;
-    if (major == end)
-        return;
     minor += (((major * 64) + (step > 0 ? 32 : 0) - major1) * step) >> 6;
     const qsizetype majorStride = upright ? stride : 1;
     const qsizetype minorStride = upright ? 1 : stride;
+    if (major == end)
+        return;
     const unsigned majorLimit = unsigned(upright ? h : w);
     const unsigned minorLimit = unsigned(upright ? w : h);
-    QRgb* line = bits + major * majorStride;
+    qsizetype line = major * majorStride; // where the pixels of the current row or column start
     do {
         const int across = minor >> 16;
         if (Inside || (unsigned(major) < majorLimit && unsigned(across) < minorLimit))
-            line[across * minorStride] = color;
+            bits[line + across * minorStride] = color;
         minor += step;
         line += majorStride;
     } while (++major < end);

@@ -21,8 +21,6 @@ constexpr double kRadiansPerDegree = 0.0174533;
 constexpr std::int32_t kIntegerClosing = 2;
 constexpr std::int32_t kFloatClosing = 9;
 
-constexpr int kPointDotWidth = 3;
-constexpr int kLineWidth = 1;
 constexpr int kReturnSteps = 10;
 
 // The complexity the curve uses: the Integer algorithm takes its integer part.
@@ -183,11 +181,11 @@ void drawFrame(const Frame& frame, Surface& surface)
     for (std::int32_t k = 1; k <= frame.curvePoints; ++k) {
         const FramePoint to = frame.curvePoint(k);
         if (frame.dots) {
-            surface.setForeColor(kWhite);
-            surface.setDrawWidth(kPointDotWidth);
+            surface.setForeColor(kFrameDotColor);
+            surface.setDrawWidth(kFrameDotWidth);
             surface.point(to.x, to.y);
         }
-        surface.setDrawWidth(kLineWidth);
+        surface.setDrawWidth(kFrameLineWidth);
         surface.lineWithColor(from.x, from.y, to.x, to.y, frame.lineColor[std::size_t(k - 1)]);
         from = to;
     }

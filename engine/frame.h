@@ -91,8 +91,14 @@ bool readsPreviousFrame(const FrameParameters& parameters, float complexity);
 // not below `step` at which the frame fits indices 1..10000.
 std::int32_t fittingStep(std::int32_t degrees, std::int32_t step, Algorithm algorithm);
 
+// The pens drawFrame draws with: the dots under the curve points, and every line.
+inline constexpr int kFrameDotWidth = 3;
+inline constexpr Rgb kFrameDotColor = kWhite;
+inline constexpr int kFrameLineWidth = 1;
+
 // Draws a frame on a surface: clear, then for every curve point its dot (when shown) and the
-// line to it, then the closing line.
+// line to it, then the closing line. A surface may draw a frame its own way (the window's preview
+// draws it in one pass over its points), but always with the pixels this gives.
 void drawFrame(const Frame& frame, Surface& surface);
 
 } // namespace orvanta::engine

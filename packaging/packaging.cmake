@@ -57,6 +57,9 @@ set(ORVANTA_FEATURES
   "Saving the sequence as an ILDA file in format 0 (3D coordinates, indexed colour) or format 5 (2D coordinates, true colour), which any ILDA player reads"
   "Undo and redo of every change of the design"
   "Design files that keep a figure and reopen it exactly, also dropped onto the window or named on the command line"
+  "ILDA files and preview pictures written from design files on the command line, without a window"
+  "Live output of the frame on show to a laser over IDN"
+  "The window in English and German, from the keyboard and with a screen reader"
 )
 set(_orvanta_features_xml)
 set(_orvanta_features_man)
@@ -116,7 +119,19 @@ icon_sizes="@_orvanta_sizes@"
 font_packages="@_orvanta_fonts@"
 metainfo="@_orvanta_out@/@ORVANTA_APP_ID@.metainfo.xml"
 desktop="@_orvanta_out@/@ORVANTA_APP_ID@.desktop"
+mime="@_orvanta_out@/@ORVANTA_APP_ID@.mime.xml"
+package_settings="@_orvanta_out@/package-settings.cmake"
 ]] @ONLY)
+
+# What a second build of the package needs to be made as this one is: scripts/check-package
+# builds the package again from these settings in another folder and compares the two.
+set(_orvanta_cache "set(ORVANTA_BUILD_TESTS OFF CACHE BOOL \"\")\nset(ORVANTA_BUILD_BENCH OFF CACHE BOOL \"\")\n")
+foreach(name CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS ORVANTA_HARDEN
+             ORVANTA_SANITIZE ORVANTA_TSAN ORVANTA_WERROR ORVANTA_AUTHOR ORVANTA_CONTACT ORVANTA_MAINTAINER
+             ORVANTA_HOMEPAGE ORVANTA_SCREENSHOT_URL)
+  string(APPEND _orvanta_cache "set(${name} [==[${${name}}]==] CACHE STRING \"\")\n")
+endforeach()
+file(WRITE ${_orvanta_out}/package-settings.cmake "${_orvanta_cache}")
 
 # The PNG icons are drawn by the same code as the window icon, so the two never drift apart.
 add_executable(render_icons ${CMAKE_CURRENT_LIST_DIR}/render_icons.cpp)
@@ -185,6 +200,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
 set(CPACK_ORVANTA_STRIP "${CMAKE_STRIP}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
+set(CPACK_ORVANTA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

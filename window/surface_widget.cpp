@@ -284,6 +284,12 @@ const std::vector<SurfaceWidget::DotRun>& SurfaceWidget::dotRuns(DotShape& shape
     return runs;
 }
 
+SurfaceWidget::Pixels SurfaceWidget::pixelsOf(QImage& image)
+{
+    return {reinterpret_cast<QRgb*>(image.bits()), image.bytesPerLine() / qsizetype(sizeof(QRgb)), image.width(),
+            image.height()};
+}
+
 void SurfaceWidget::fillDot(const Pixels& pixels, float x, float y, int width, QRgb color)
 {
     const int w = pixels.width;
@@ -408,31 +414,6 @@ bool cutAxis(double& p, double& q, double& pOther, double& qOther, double min, d
     return true;
 }
 
-// Steps a line with ends in 1/64 pixel along its longer axis a, one pixel put(a, b) for each a,
-// with the slope in 16.16 fixed point, reaching half a pixel beyond each end. a1 and a2 differ.
-template <typename Put>
-void stepAlong(int a1, int b1, int a2, int b2, Put put)
-{
-    if (a1 > a2) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
-    }
-    const int step = int((std::int64_t(b2 - b1) * 65536) / (a2 - a1));
-    int b = b1 * 1024;
-    a1 -= 32;
-    b -= step >> 1;
-    a2 += 32;
-    int a = (a1 + 32) >> 6;
-    const int end = (a2 + 32) >> 6;
-    if (a == end)
-        return;
-    b += (((a * 64) + (step > 0 ? 32 : 0) - a1) * step) >> 6;
-    do {
-        put(a, b >> 16);
-        b += step;
-    } while (++a < end);
-}
-
 } // namespace
 
 // The pixels of a line one pixel wide, as QPainter's raster engine sets them for a solid pen
@@ -441,32 +422,87 @@ void stepAlong(int a1, int b1, int a2, int b2, Put put)
 // zero; the line is stepped along its longer axis, one pixel per row or column, with the slope
 // in 16.16 fixed point, reaching half a pixel beyond each end (the round cap of a thin pen). A
 // line whose ends are the same point is the pixel nearest to it.
-void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color)
+namespace {
+
+// Steps a thin line with ends (x1, y1), (x2, y2) in 1/64 pixel along its longer axis, the major
+// one (rows when it is upright, columns otherwise), from its end with the smaller major
+// coordinate, one pixel a step, with the slope in 16.16 fixed point, reaching half a pixel beyond
+// each end. The two cases differ only in which axis is which, so they share one loop, without
+// branches that a figure's lines of every direction would mispredict.
+template <bool Inside>
+inline void stepThinLine(QRgb* const bits, const qsizetype stride, const int w, const int h, int x1, int y1, int x2,
+                         int y2, const QRgb color)
 {
-    const int w = pixels.width;
-    const int h = pixels.height;
-    QRgb* const bits = pixels.bits;
-    const qsizetype stride = pixels.stride;
+    // d * 65536 / across truncated towards zero, as the integer division gives it: |d| <= |across|,
+    // so the quotient is at most 65536 and its distance from the next whole number, when it is not
+    // one, at least 1 / |across|, far more than the rounding of a double division.
+    const auto slope = [](int d, int across) { return int(double(d) * 65536.0 / double(across)); };
+    const bool upright = std::abs(x2 - x1) < std::abs(y2 - y1);
+    int major1 = upright ? y1 : x1;
+    int major2 = upright ? y2 : x2;
+    int minor1 = upright ? x1 : y1;
+    int minor2 = upright ? x2 : y2;
+    if (major1 == major2)
+        return; // both ends on one point to 1/64 of a pixel
+    if (major1 > major2) {
+        std::swap(major1, major2);
+        std::swap(minor1, minor2);
+    }
+    const int step = slope(minor2 - minor1, major2 - major1);
+    int minor = minor1 * 1024;
+    major1 -= 32;
+    minor -= step >> 1;
+    major2 += 32;
+    int major = (major1 + 32) >> 6;
+    const int end = (major2 + 32) >> 6;
+    minor += (((major * 64) + (step > 0 ? 32 : 0) - major1) * step) >> 6;
+    const qsizetype majorStride = upright ? stride : 1;
+    const qsizetype minorStride = upright ? 1 : stride;
+    if (major == end)
+        return;
+    const unsigned majorLimit = unsigned(upright ? h : w);
+    const unsigned minorLimit = unsigned(upright ? w : h);
+    qsizetype line = major * majorStride; // where the pixels of the current row or column start
+    do {
+        const int across = minor >> 16;
+        if (Inside || (unsigned(major) < majorLimit && unsigned(across) < minorLimit))
+            bits[line + across * minorStride] = color;
+        minor += step;
+        line += majorStride;
+    } while (++major < end);
+}
+
+// The thin line into rows of pixels, w x h of them. Inside: both ends lie in [1, w - 2] x
+// [1, h - 2], so that no pixel of the line, which reaches half a pixel beyond its ends, lies
+// outside the image: nothing is cut or tested.
+template <bool Inside>
+inline void drawThinLine(QRgb* const bits, const qsizetype stride, const int w, const int h, double ax, double ay,
+                         double bx, double by, const QRgb color)
+{
     const auto put = [&](int x, int y) {
-        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h))
+        if (Inside || (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)))
             bits[y * stride + x] = color;
     };
-    if (QPointF(ax, ay) == QPointF(bx, by)) {
+    // Ends inside are floats of at least 1, which QPointF's fuzzy comparison finds equal only when
+    // they are.
+    if (Inside ? ax == bx && ay == by : QPointF(ax, ay) == QPointF(bx, by)) {
         put(qRound(ax), qRound(ay));
         return;
     }
     // A line is first cut to one pixel beyond the image on every side.
     const double lo = -1.0;
-    if (!cutAxis(ax, bx, ay, by, lo, double(w) + 1.0) || !cutAxis(ay, by, ax, bx, lo, double(h) + 1.0))
+    const double right = double(w) + 1.0;
+    const double bottom = double(h) + 1.0;
+    if (!Inside && (!cutAxis(ax, bx, ay, by, lo, right) || !cutAxis(ay, by, ax, bx, lo, bottom)))
         return;
-    const int x1 = int(ax * 64.0);
-    const int y1 = int(ay * 64.0);
-    const int x2 = int(bx * 64.0);
-    const int y2 = int(by * 64.0);
-    if (std::abs(x2 - x1) < std::abs(y2 - y1))
-        stepAlong(y1, x1, y2, x2, [&](int y, int x) { put(x, y); });
-    else if (x1 != x2)
-        stepAlong(x1, y1, x2, y2, put);
+    stepThinLine<Inside>(bits, stride, w, h, int(ax * 64.0), int(ay * 64.0), int(bx * 64.0), int(by * 64.0), color);
+}
+
+} // namespace
+
+void SurfaceWidget::thinLine(const Pixels& pixels, double ax, double ay, double bx, double by, QRgb color)
+{
+    drawThinLine<false>(pixels.bits, pixels.stride, pixels.width, pixels.height, ax, ay, bx, by, color);
 }
 
 // One drawing pass over the image. Lines one pixel wide are set straight into the image
@@ -535,12 +571,6 @@ public:
     }
 
 private:
-    static Pixels pixelsOf(QImage& image)
-    {
-        return {reinterpret_cast<QRgb*>(image.bits()), image.bytesPerLine() / qsizetype(sizeof(QRgb)), image.width(),
-                image.height()};
-    }
-
     void displayLine(double ax, double ay, double bx, double by, int width, engine::Rgb color)
     {
         if (QPointF(ax, ay) == QPointF(bx, by)) {
@@ -669,8 +699,91 @@ void SurfaceWidget::drawShownFrame()
     // into the image, with the pen it was shown with.
     const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
     m_frame.reset();
-    FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
-    engine::drawFrame(*frame, drawing);
+    // At a device pixel ratio above 1, and for a frame whose only line is its closing line (drawn
+    // with the pen the frame was shown with), operation by operation as drawFrame goes.
+    if (!m_display.isNull() || frame->curvePoints == 0) {
+        FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
+        engine::drawFrame(*frame, drawing);
+        return;
+    }
+    m_clearPending = true;
+    applyClear();
+    drawFrameInOnePass(*frame);
+}
+
+// The frame as drawFrame draws it, pixel for pixel, in one pass over its points: each dot is set
+// straight into the image (without clipping when it lies wholly inside), each line is a thin
+// line, as the operations they stand for would draw them.
+void SurfaceWidget::drawFrameInOnePass(const engine::Frame& frame)
+{
+    static_assert(engine::kFrameLineWidth == 1, "the frame's lines are thin lines");
+    const Pixels pixels = pixelsOf(m_image);
+    const int w = pixels.width;
+    const int h = pixels.height;
+    const QSize size(w, h);
+    const int dotWidth = engine::kFrameDotWidth;
+    const QRgb dotColor = toQRgb(engine::kFrameDotColor);
+    const std::vector<DotRun>& runs = dotRuns(m_dotShape, dotWidth);
+    const int reach = dotWidth / 2;
+    // floor() of a coordinate brought into [-margin, size + margin]: in double, adding the margin
+    // is exact, and truncating a positive number is its floor.
+    const double margin = dotWidth + 2;
+    const auto floorWithin = [margin](float v, int size) {
+        return int(std::clamp(double(v), -margin, size + margin) + margin) - int(margin);
+    };
+    const auto dot = [&](float x, float y) {
+        if (!isFinite(x, y, x, y))
+            return;
+        const int cx = floorWithin(x, w);
+        const int cy = floorWithin(y, h);
+        if (cx >= reach && cy >= reach && cx < w - reach && cy < h - reach) {
+            if constexpr (engine::kFrameDotWidth == 3) {
+                // the 3 x 3 block
+                QRgb* row = pixels.bits + (cy - 1) * pixels.stride + cx - 1;
+                for (int j = 0; j < 3; ++j, row += pixels.stride)
+                    row[0] = row[1] = row[2] = dotColor;
+            } else {
+                for (const DotRun& run : runs) {
+                    QRgb* row = pixels.bits + (cy + run.dy) * pixels.stride + cx;
+                    for (int dx = run.dx0; dx <= run.dx1; ++dx)
+                        row[dx] = dotColor;
+                }
+            }
+        } else {
+            fillDot(pixels, x, y, dotWidth, dotColor);
+        }
+    };
+    const float nearLeft = -kFarMargin;
+    const float nearRight = float(w) + kFarMargin;
+    const float nearBottom = float(h) + kFarMargin;
+    const float insideRight = float(w - 2);
+    const float insideBottom = float(h - 2);
+    const auto line = [&](engine::FramePoint a, engine::FramePoint b, engine::Rgb color) {
+        if (!isFinite(a.x, a.y, b.x, b.y))
+            return;
+        const bool near = a.x >= nearLeft && b.x >= nearLeft && a.y >= nearLeft && b.y >= nearLeft
+                          && a.x <= nearRight && b.x <= nearRight && a.y <= nearBottom && b.y <= nearBottom;
+        if (!near && !cutFarLine(a.x, a.y, b.x, b.y, size))
+            return;
+        const bool inside = a.x >= 1.0f && b.x >= 1.0f && a.y >= 1.0f && b.y >= 1.0f && a.x <= insideRight
+                            && b.x <= insideRight && a.y <= insideBottom && b.y <= insideBottom;
+        if (inside)
+            drawThinLine<true>(pixels.bits, pixels.stride, w, h, a.x, a.y, b.x, b.y, toQRgb(color));
+        else
+            drawThinLine<false>(pixels.bits, pixels.stride, w, h, a.x, a.y, b.x, b.y, toQRgb(color));
+    };
+    const std::int32_t n = frame.curvePoints;
+    engine::FramePoint from = frame.curvePoint(0);
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const engine::FramePoint to =
+            k == n ? frame.lastCurvePoint : engine::FramePoint{frame.x[std::size_t(k)], frame.y[std::size_t(k)]};
+        if (frame.dots)
+            dot(to.x, to.y);
+        line(from, to, frame.lineColor[std::size_t(k - 1)]);
+        from = to;
+    }
+    if (frame.closingLine)
+        line(from, {frame.x[1], frame.y[1]}, frame.closingColor);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)

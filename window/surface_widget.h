@@ -88,6 +88,7 @@ private:
     bool onClientArea(const QPointF& position) const;
     void record(const Op& op);
     void drawShownFrame();
+    void drawFrameInOnePass(const engine::Frame& frame);
     void rasterise();
     void applyClear();
     void drawPending();
@@ -100,6 +101,7 @@ private:
         qsizetype stride; // pixels from one row to the next
         int width, height;
     };
+    static Pixels pixelsOf(QImage& image);
     // The dot shape of one width, built when the width changes.
     struct DotShape {
         int width = 0; // 0 before the first dot

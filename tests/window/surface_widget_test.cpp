@@ -380,6 +380,51 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
     ASSERT_EQ(lazy.image(), eager.image());
 }
 
+// A shown frame is drawn in one pass over its points; drawFrame on another surface goes through
+// one operation per dot and line, recorded and rasterised as any drawing is. Both give the same
+// pixels for frames of both algorithms (the Integer one with its closing line), with and without
+// dots, in every colour mode, thinned to fit the point list, reaching beyond the image's edges, and
+// without curve points (whose closing line takes the pen the frame was shown with).
+TEST(SurfaceWidgetLazyDrawing, OnePassFramesArePixelForPixelTheOperationsOfDrawFrame)
+{
+    const QSize size(261, 261);
+    SurfaceWidget onePass(size, Qt::black, SurfaceWidget::Border::Sunken);
+    SurfaceWidget byOperations(size, Qt::black, SurfaceWidget::Border::Sunken);
+    engine::FramePoint previousFirst{30.0f, 240.0f};
+    int compared = 0;
+    for (const engine::Algorithm algorithm : {engine::Algorithm::Float, engine::Algorithm::Integer})
+        for (std::uint8_t color = 0; color <= 7; ++color)
+            for (const bool dots : {false, true})
+                for (const std::uint8_t step : {std::uint8_t(1), std::uint8_t(7), std::uint8_t(30)})
+                    for (const float amplitude : {2.0f, 52.0f, 127.0f, 210.0f})
+                        for (const float complexity : {0.75f, 3.5f, 26.0f, 52.0f, 200.0f, -1.0f}) {
+                            engine::FrameParameters p;
+                            p.algorithm = algorithm;
+                            p.color = engine::ColorChoice(color);
+                            p.showPoints = dots;
+                            p.factor1 = complexity > 50.0f ? -1.5 : 1.0;
+                            p.factor2 = amplitude > 100.0f ? 2.5 : 1.0;
+                            p.previewColor = engine::kMagenta;
+                            const auto frame = engine::computeFrame(p, amplitude, complexity, step, previousFirst);
+                            if (!frame)
+                                continue;
+                            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << " colour " << int(color)
+                                                            << " dots " << dots << " step " << int(step) << " A "
+                                                            << amplitude << " C " << complexity);
+                            previousFirst = {frame->x[1], frame->y[1]};
+                            const auto shown = std::make_shared<const engine::Frame>(*frame);
+                            for (SurfaceWidget* s : {&onePass, &byOperations}) {
+                                s->setForeColor(engine::kBlue);
+                                s->setDrawWidth(2);
+                            }
+                            onePass.showFrame(shown);
+                            engine::drawFrame(*shown, byOperations);
+                            ASSERT_EQ(onePass.image(), byOperations.image());
+                            ++compared;
+                        }
+    EXPECT_GT(compared, 1000);
+}
+
 // An image shown in place of everything drawn replaces a frame shown before it and not yet drawn.
 // A mouse move with no button held, delivered the way the platform delivers one to the widget.
 // (QTest::mouseMove without a held button moves the global cursor instead, which the offscreen

@@ -25,9 +25,9 @@ public:
     // chosen at the start; nothing when the user cancels. It starts at `suggested`: a folder, or
     // a folder and a file name to fill in.
     virtual std::optional<SaveTarget> askSavePath(sequence::IldaFormat offered, const std::string& suggested) = 0;
-    // The file dialogs of designs and of the preview picture, starting at `suggested` as the save
-    // dialog does; nothing when cancelled.
-    enum class FileDialog { OpenDesign, SaveDesign, SavePreview };
+    // The file dialogs of designs, of the preview picture and of projector profiles, starting at
+    // `suggested` as the save dialog does; nothing when cancelled.
+    enum class FileDialog { OpenDesign, SaveDesign, SavePreview, OpenProjector, SaveProjector };
     virtual std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) = 0;
     // What to do with a modified design before it is closed or replaced: save it, drop the
     // changes or keep it open as it is.

@@ -8,9 +8,12 @@
 #include <QString>
 
 #include "engine/frame.h"
+#include "export/laser_feed.h"
+#include "export/projector_profile.h"
 
 namespace orvanta::sequence {
 class IdnOutput;
+struct IdnError;
 }
 
 namespace orvanta::document {
@@ -31,8 +34,16 @@ struct LaserAddress {
 // port outside 1..65535.
 std::optional<LaserAddress> parseLaserAddress(const QString& text);
 
+// What the output is doing: not running; running with nothing lit; running armed, lit.
+enum class LaserState { Off, On, Armed };
+
+// A failure of the output in the user's language.
+QString laserErrorText(const sequence::IdnError& error);
+
 // Live output of the frame on show to a laser server over IDN (export/idn_output.h), on the
-// window's thread: the sender's reports arrive here as queued calls.
+// window's thread: the sender's reports arrive here as queued calls. Every start begins unarmed:
+// nothing is lit until arm(). The projector profile and the content (the frames or the test
+// pattern) are kept across starts.
 class LaserOutput : public QObject {
     Q_OBJECT
 
@@ -41,10 +52,30 @@ public:
     // Stops a running output as stop() does.
     ~LaserOutput() override;
 
-    // Starts the output with the last frame handed over; one already running is stopped first.
+    // Starts the output, unarmed, with the last frame handed over; one already running is
+    // stopped first.
     void start(const LaserAddress& address, int pointsPerSecond);
-    // Ends the output at once: a frame with no lit point, then the channel's close.
+    // Ends the output: a frame with no lit point, then the channel's close. Never waits for the
+    // network.
     void stop();
+    // Escape: dark at once, then the stop.
+    void emergencyStop();
+    // Lights a running output from the next frame on; nothing when none runs.
+    void arm();
+    // Darkens the output at once; it goes on running.
+    void disarm();
+    LaserState state() const { return m_state; }
+    bool isRunning() const { return m_state != LaserState::Off; }
+    bool isArmed() const { return m_state == LaserState::Armed; }
+
+    // The projector profile from the next frame on, kept for later starts. The reason, naming the
+    // field, for a profile with a problem, which is refused: the output keeps the one it had.
+    std::optional<QString> setProfile(const sequence::ProjectorProfile& profile);
+    const sequence::ProjectorProfile& profile() const { return m_profile; }
+    // What the output shows from the next frame on: the frames or the test pattern.
+    void setContent(sequence::LaserContent content);
+    sequence::LaserContent content() const { return m_content; }
+
     // The frame to show from the next frame on, in place of the frames queued; sent only while
     // the output runs, and kept for the next start.
     void setFrame(std::shared_ptr<const engine::Frame> frame);
@@ -52,21 +83,22 @@ public:
     // one frame time, and the last stays on. Queued only while the output runs; kept for the
     // next start as setFrame() keeps its frame.
     void queueFrame(std::shared_ptr<const engine::Frame> frame);
-    bool isRunning() const { return m_running; }
 
 signals:
-    // The output started or ended, by stop() or by a failure.
-    void runningChanged(bool running);
-    // A failure, told once; the output has stopped (or goes on with the last good frame when the
-    // frame itself could not be sent).
+    // The output started, was armed or disarmed, or ended (by a stop or by a failure).
+    void stateChanged(orvanta::document::LaserState state);
+    // A failure, told once; the output is disarmed, and has stopped (or goes on dark with the
+    // last good frame when the frame itself could not be sent).
     void failed(const QString& message);
 
 private:
-    void setRunning(bool running);
+    void setState(LaserState state);
 
     std::unique_ptr<sequence::IdnOutput> m_output;
     std::shared_ptr<const engine::Frame> m_frame;
-    bool m_running = false;
+    sequence::ProjectorProfile m_profile;
+    sequence::LaserContent m_content = sequence::LaserContent::Frames;
+    LaserState m_state = LaserState::Off;
     int m_starts = 0; // counts the starts, so that the end of an older one is not taken for the newer's
 };
 

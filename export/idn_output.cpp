@@ -63,9 +63,17 @@ std::string errorText(int error)
 }
 
 // What a socket error means for the output.
-IdnError errorOf(int error, const std::string& where)
+IdnError errorOf(int error, IdnError::Action action, const std::string& target, std::uint16_t port = 0)
 {
+    static constexpr const char* kActions[] = {"Cannot look up ", "Cannot wait for ", "Cannot find ",
+                                               "Cannot reach ", "Cannot send to ", "Frame not sent to ",
+                                               "No IDN server at "};
+    const std::string where = kActions[int(action)] + target + (port ? " port " + std::to_string(port) : "");
     IdnError e;
+    e.action = action;
+    e.target = target;
+    e.port = port;
+    e.code = error;
     switch (error) {
     case ECONNREFUSED:
         e.kind = IdnError::Kind::Refused;
@@ -158,7 +166,8 @@ private:
         try {
             lookup.emplace(m_resolver, m_host, m_port, SOCK_DGRAM);
         } catch (const std::exception& e) {
-            fail({IdnError::Kind::Socket, "Cannot look up " + m_host + ": " + e.what()});
+            fail({IdnError::Kind::Socket, "Cannot look up " + m_host + ": " + e.what(), IdnError::Action::LookUp, m_host, 0,
+                  0, e.what()});
             return std::nullopt;
         }
         for (;;) {
@@ -168,7 +177,7 @@ private:
                 return found;
             pollfd fds[2] = {{m_shared->wake.get(), POLLIN, 0}, {lookup->readyDescriptor(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                fail(errorOf(errno, "Cannot wait for " + m_host));
+                fail(errorOf(errno, IdnError::Action::Wait, m_host));
                 return std::nullopt;
             }
             if (fds[0].revents & POLLIN) {
@@ -186,7 +195,8 @@ private:
         if (!found)
             return false;
         if (found->addresses.empty()) {
-            fail({IdnError::Kind::HostNotFound, "Cannot find " + m_host + ": " + found->error});
+            fail({IdnError::Kind::HostNotFound, "Cannot find " + m_host + ": " + found->error, IdnError::Action::Find, m_host,
+                  0, 0, found->error});
             return false;
         }
         // IDN servers are found and spoken to over IPv4: a name with both kinds of address (such
@@ -207,7 +217,7 @@ private:
             }
             lastError = errno;
         }
-        fail(errorOf(lastError, "Cannot reach " + where()));
+        fail(errorOf(lastError, IdnError::Action::Reach, m_host, m_port));
         return false;
     }
 
@@ -246,7 +256,8 @@ private:
         const LaserPass pass = m_passes.next();
         if (pass.frameError && m_events.onError) {
             // The laser goes on with the frame it has; the window learns why the new one is missing.
-            m_events.onError({IdnError::Kind::BadFrame, *pass.frameError});
+            m_events.onError({IdnError::Kind::BadFrame, *pass.frameError, IdnError::Action::SendFrame, m_host,
+                              m_port, 0, *pass.frameError});
         }
         if (!pass.changed)
             return;
@@ -267,7 +278,7 @@ private:
             // A full queue loses the rest of this pass; the next pass sends the frame again.
             if (errno == EAGAIN || errno == ENOBUFS)
                 return true;
-            fail(errorOf(errno, "Cannot send to " + where()));
+            fail(errorOf(errno, IdnError::Action::Send, m_host, m_port));
             return false;
         }
         return true;
@@ -290,7 +301,7 @@ private:
             if (::ppoll(fds, 2, &timeout, nullptr) < 0) {
                 if (errno == EINTR)
                     continue;
-                fail(errorOf(errno, "Cannot wait for " + where()));
+                fail(errorOf(errno, IdnError::Action::Wait, m_host, m_port));
                 return Wait::Failed;
             }
             if (fds[0].revents & POLLIN) {
@@ -310,14 +321,14 @@ private:
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0) {
-            fail(errorOf(error, "No IDN server at " + where()));
+            fail(errorOf(error, IdnError::Action::NoServer, m_host, m_port));
             return false;
         }
         std::uint8_t buffer[1500];
         while (::recv(m_socket.get(), buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            fail(errorOf(errno, "No IDN server at " + where()));
+            fail(errorOf(errno, IdnError::Action::NoServer, m_host, m_port));
             return false;
         }
         return true;

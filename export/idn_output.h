@@ -49,8 +49,17 @@ struct IdnError {
         Socket,       // any other failure of the socket
         BadFrame,     // a frame that cannot be sent; the output goes on with the one before it
     };
+    // What the output was doing, so that the window can tell it in the user's language: "Cannot
+    // look up", "Cannot wait for", "Cannot find", "Cannot reach", "Cannot send to" the target, or
+    // a frame not sent, no server at the target.
+    enum class Action { LookUp, Wait, Find, Reach, Send, SendFrame, NoServer };
     Kind kind = Kind::Socket;
-    std::string message;
+    std::string message; // in English: the action, the target and why
+    Action action = Action::Send;
+    std::string target; // the host
+    std::uint16_t port = 0; // its port, once the output speaks to one; 0 before
+    int code = 0;       // the system's error number, when it tells why
+    std::string detail; // why, in English, when no error number does
 };
 
 // Why an output ended.

@@ -275,6 +275,7 @@ void MainWindow::shutDown()
     cancelSave();
     m_playback->stop();
     stopLaserOutput();
+    keepProjectorProfile();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
                               m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);

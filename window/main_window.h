@@ -44,6 +44,7 @@
 #include "export/ilda_format.h"
 #include "export/output_file.h"
 #include "export/playback_schedule.h"
+#include "export/projector_profile.h"
 #include "window/parameter_controls.h"
 
 class QAction;
@@ -54,6 +55,7 @@ class Document;
 struct DocumentState;
 class LaserOutput;
 struct LaserAddress;
+enum class LaserState;
 class Playback;
 class SaveTask;
 }
@@ -113,9 +115,18 @@ public:
 
     // Starts the live output of the frame on show to a laser server; the output follows every
     // frame the preview shows until it is stopped: by Stop output, Escape, a failure or a close.
+    // It starts unarmed: nothing is lit until armLaserOutput() or the dialog's Arm.
     void startLaserOutput(const document::LaserAddress& address, int pointsPerSecond);
     void stopLaserOutput();
+    // Escape: dark at once, then the stop.
+    void emergencyStopLaserOutput();
+    void armLaserOutput();
     bool isLaserOutputOn() const;
+    document::LaserState laserState() const;
+    // Takes the projector profile of a file for the output (and keeps it as the one last used);
+    // false, with *error naming the file and the field, when it cannot be used: the output then
+    // keeps the profile it had.
+    bool useProjectorFile(const QString& path, QString* error);
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }
@@ -174,6 +185,10 @@ private:
     // the live laser output (main_window_laser.cpp)
     void setUpLaserOutput();
     void showLaserDialog();
+    void loadProjectorProfile();
+    void saveProjectorProfile();
+    // Writes the profile in use to the config folder, for the next start, when it changed.
+    void keepProjectorProfile();
 
     // files (main_window_files.cpp)
     void setUpFileActions();
@@ -241,6 +256,8 @@ private:
     bool m_waitCursor = false;
     document::LaserOutput* m_laser = nullptr;
     LaserDialog* m_laserDialog = nullptr;
+    sequence::ProjectorProfile m_keptProfile; // as the config folder keeps it
+    QString m_laserProblem;                   // why the profile last used could not be read
 };
 
 } // namespace orvanta::window

@@ -111,6 +111,9 @@ bool MainWindow::runFileDialog(document::Desktop::FileDialog dialog)
         return saveDesignFile(path);
     case document::Desktop::FileDialog::SavePreview:
         return savePreviewFile(path);
+    case document::Desktop::FileDialog::OpenProjector:
+    case document::Desktop::FileDialog::SaveProjector:
+        break; // the laser output dialog's (main_window_laser.cpp)
     }
     return false;
 }

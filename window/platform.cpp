@@ -257,20 +257,29 @@ Desktop::UnsavedChanges DesktopPlatform::askUnsavedChanges(const std::string& de
 
 std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind, const std::string& suggested)
 {
-    const bool open = kind == FileDialog::OpenDesign;
+    const bool open = kind == FileDialog::OpenDesign || kind == FileDialog::OpenProjector;
     const bool picture = kind == FileDialog::SavePreview;
+    const bool projector = kind == FileDialog::OpenProjector || kind == FileDialog::SaveProjector;
     NameIconProvider icons;
-    static constexpr const char* kTitles[] = {QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Open design"),
-                                              QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save design"),
-                                              QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save preview as PNG")};
+    static constexpr const char* kTitles[] = {
+        QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Open design"),
+        QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save design"),
+        QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save preview as PNG"),
+        QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Open projector profile"),
+        QT_TRANSLATE_NOOP("orvanta::window::DesktopPlatform", "Save projector profile")};
     QFileDialog dialog(QApplication::activeWindow(), PlatformText::tr(kTitles[int(kind)]));
     setUpFileDialog(dialog, icons);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString designSuffix = QLatin1StringView(kDesignSuffix);
-    dialog.setNameFilter(picture ? PlatformText::tr("PNG images (*.png)")
-                                 : PlatformText::tr("Orvanta designs (*.%1)").arg(designSuffix));
-    dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
+    if (projector) {
+        dialog.setNameFilter(PlatformText::tr("Projector profiles (*.json)"));
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+    } else {
+        dialog.setNameFilter(picture ? PlatformText::tr("PNG images (*.png)")
+                                     : PlatformText::tr("Orvanta designs (*.%1)").arg(designSuffix));
+        dialog.setDefaultSuffix(picture ? QStringLiteral("png") : designSuffix);
+    }
     startAt(dialog, suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -1,11 +1,14 @@
-#include "window/projector_file.h"
+#include "document/projector_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace orvanta::window {
+#include "export/atomic_file.h"
+
+namespace orvanta::document {
 namespace {
 
 using sequence::ProjectorProfile;
@@ -29,14 +32,19 @@ TEST(ProjectorFile, WritesEveryFieldAndReadsItBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("stage.json");
+    sequence::AtomicFiles files;
     QString error;
     for (const ProjectorProfile& profile : {fullProfile(), ProjectorProfile{}}) {
-        ASSERT_TRUE(writeProjectorFile(path, profile, &error)) << error.toStdString();
+        error = writeProjectorFile(files, path, profile);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         const auto read = readProjectorFile(path, &error);
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(*read, profile);
     }
-    EXPECT_FALSE(writeProjectorFile(dir.filePath("no/such/folder.json"), fullProfile(), &error));
+    // Written whole through the one atomic output: no temporary is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"stage.json"});
+    error = writeProjectorFile(files, dir.filePath("no/such/folder.json"), fullProfile());
     EXPECT_TRUE(error.contains("no/such/folder.json")) << error.toStdString();
 }
 
@@ -105,4 +113,4 @@ TEST(ProjectorFile, RefusesAFileNamingItAndTheField)
 }
 
 } // namespace
-} // namespace orvanta::window
+} // namespace orvanta::document

@@ -1,16 +1,17 @@
-#include "window/projector_file.h"
+#include "document/projector_file.h"
 
 #include <cmath>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
-namespace orvanta::window {
+#include "document/design_file.h"
+#include "document/system_path.h"
+
+namespace orvanta::document {
 
 namespace {
 
@@ -147,28 +148,25 @@ QByteArray projectorProfileJson(const sequence::ProjectorProfile& p)
 
 std::optional<sequence::ProjectorProfile> readProjectorFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> text = readDesignText(path, why);
+    if (!text) {
         if (error)
-            *error = tr("Cannot read %1: %2").arg(path, file.errorString());
+            *error = tr("Cannot read %1: %2").arg(shownPath(path), why);
         return std::nullopt;
     }
-    QString why;
-    std::optional<sequence::ProjectorProfile> profile = parseProjectorProfile(file.readAll(), &why);
+    std::optional<sequence::ProjectorProfile> profile = parseProjectorProfile(*text, &why);
     if (!profile && error)
-        *error = tr("Cannot use the projector profile %1: %2").arg(path, why);
+        *error = tr("Cannot use the projector profile %1: %2").arg(shownPath(path), why);
     return profile;
 }
 
-bool writeProjectorFile(const QString& path, const sequence::ProjectorProfile& profile, QString* error)
+QString writeProjectorFile(sequence::OutputFiles& files, const QString& path, const sequence::ProjectorProfile& profile)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = projectorProfileJson(profile);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = tr("Cannot write %1: %2").arg(path, file.errorString());
-    return false;
+    const QString reason = writeOutputFile(files, path, projectorProfileJson(profile));
+    if (reason.isEmpty())
+        return {};
+    return tr("Cannot write %1: %2").arg(shownPath(path), reason);
 }
 
-} // namespace orvanta::window
+} // namespace orvanta::document

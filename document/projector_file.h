@@ -10,9 +10,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "export/output_file.h"
 #include "export/projector_profile.h"
 
-namespace orvanta::window {
+namespace orvanta::document {
 
 inline constexpr char kProjectorFileFormat[] = "orvanta-projector";
 inline constexpr int kProjectorFileVersion = 1;
@@ -28,7 +29,9 @@ QByteArray projectorProfileJson(const sequence::ProjectorProfile& profile);
 // Reads a profile file; on failure nothing, with *error a message that names the file and the field.
 std::optional<sequence::ProjectorProfile> readProjectorFile(const QString& path, QString* error);
 
-// Writes a profile file atomically (QSaveFile); false with *error naming the file on failure.
-bool writeProjectorFile(const QString& path, const sequence::ProjectorProfile& profile, QString* error);
+// Writes a profile file through the output files, as a design file is written: the older file is
+// replaced only once the new one is complete. Gives an empty text on success, else a message that
+// names the file and the reason.
+QString writeProjectorFile(sequence::OutputFiles& files, const QString& path, const sequence::ProjectorProfile& profile);
 
-} // namespace orvanta::window
+} // namespace orvanta::document

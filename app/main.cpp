@@ -83,9 +83,15 @@ int runWindow(const orvanta::document::CommandLine& commandLine)
     // Ended while the message about that design was open: the event loop is not entered at all.
     if (terminated)
         return 0;
-    // Output to a laser starts only when asked for, and then with the design on show.
-    if (commandLine.laser)
-        window.startLaserOutput(*commandLine.laser, orvanta::document::kLaserDefaultPointsPerSecond);
+    // Output to a laser starts only when asked for, and then with the design on show, through the
+    // profile given; it is lit only when --arm asks for it.
+    if (commandLine.laser) {
+        if (commandLine.projector)
+            window.useProjectorProfile(*commandLine.projector);
+        window.startLaserOutput(*commandLine.laser, commandLine.laserRate);
+        if (commandLine.arm)
+            window.armLaserOutput();
+    }
     return QApplication::exec();
 }
 

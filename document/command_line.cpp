@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "document/design_file.h"
+#include "document/projector_file.h"
 #include "document/system_path.h"
 #include "engine/design.h"
 #include "engine/limits.h"
@@ -30,7 +31,7 @@ constexpr int kMaxJobs = 1024;
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
+        "Usage: orvanta [--laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
@@ -141,13 +142,24 @@ struct Options {
                              QStringLiteral("K")};
     QCommandLineOption laser{QStringLiteral("laser"),
                              CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
-                                                 "unless PORT is given)."),
+                                                 "unless PORT is given), not armed: nothing is lit until it is "
+                                                 "armed in the window or with --arm."),
                              QStringLiteral("HOST[:PORT]")};
+    QCommandLineOption projector{QStringLiteral("projector"),
+                                 CommandLineText::tr("With --laser: the projector profile the output starts with."),
+                                 QStringLiteral("PROFILE.json")};
+    QCommandLineOption arm{QStringLiteral("arm"),
+                           CommandLineText::tr("With --laser: arms the output at once, for a show run from a script: "
+                                               "the laser is lit from the start.")};
+    QCommandLineOption laserRate{QStringLiteral("laser-rate"),
+                                 CommandLineText::tr("With --laser: the scan rate, 1000 to 100000 points per second "
+                                                     "(default 30000)."),
+                                 QStringLiteral("PPS")};
 
     void addTo(QCommandLineParser& parser) const
     {
         for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
-                              &frame, &laser})
+                              &frame, &laser, &projector, &arm, &laserRate})
             parser.addOption(*o);
     }
 };
@@ -251,6 +263,32 @@ QString readJobValues(const QCommandLineParser& parser, const Options& o, Comman
     return {};
 }
 
+// What goes with --laser: the projector profile, the arming and the scan rate. Gives the reason
+// when one cannot be taken.
+QString readLaserValues(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    for (const auto* withLaser : {&o.projector, &o.arm, &o.laserRate})
+        if (parser.isSet(*withLaser) && !line.laser)
+            return CommandLineText::tr("%1 goes only with --laser")
+                .arg(option(withLaser->names().constLast().toLatin1().constData()));
+    line.arm = parser.isSet(o.arm);
+    if (parser.isSet(o.laserRate)) {
+        const QString value = parser.value(o.laserRate);
+        const auto rate = wholeNumber(value, kLaserMinPointsPerSecond, kLaserMaxPointsPerSecond);
+        if (!rate)
+            return CommandLineText::tr("--laser-rate %1: the scan rate is %2 to %3 points per second")
+                .arg(value).arg(kLaserMinPointsPerSecond).arg(kLaserMaxPointsPerSecond);
+        line.laserRate = *rate;
+    }
+    if (parser.isSet(o.projector)) {
+        QString error;
+        line.projector = readProjectorFile(parser.value(o.projector), &error);
+        if (!line.projector)
+            return error;
+    }
+    return {};
+}
+
 // An export or a picture, without a window.
 CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
 {
@@ -300,6 +338,8 @@ CommandLine readCommandLine(const QStringList& arguments)
             return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
                                .arg(parser.value(o.laser)));
     }
+    if (const QString reason = readLaserValues(parser, o, line); !reason.isEmpty())
+        return refused(reason);
     const QStringList files = parser.positionalArguments();
     const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng));
     if (tasks > 1)

@@ -127,6 +127,7 @@ public:
     // false, with *error naming the file and the field, when it cannot be used: the output then
     // keeps the profile it had.
     bool useProjectorFile(const QString& path, QString* error);
+    void useProjectorProfile(const sequence::ProjectorProfile& profile);
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }

@@ -150,12 +150,18 @@ bool MainWindow::useProjectorFile(const QString& path, QString* error)
             m_laserDialog->showMessage(*error);
         return false;
     }
-    m_laser->setProfile(*profile);
+    useProjectorProfile(*profile);
+    return true;
+}
+
+void MainWindow::useProjectorProfile(const sequence::ProjectorProfile& profile)
+{
+    if (m_laser->setProfile(profile))
+        return; // a profile with a problem never reaches the output
     if (m_laserDialog) {
-        m_laserDialog->showProfile(*profile);
+        m_laserDialog->showProfile(profile);
         m_laserDialog->showMessage({});
     }
-    return true;
 }
 
 void MainWindow::startLaserOutput(const document::LaserAddress& address, int pointsPerSecond)

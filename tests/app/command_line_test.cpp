@@ -1,7 +1,9 @@
 // The command line: a design named on it opens in the window; what the program refuses ends it
 // with the usage line before any window.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -293,65 +295,95 @@ TEST(CommandLineTest, DesignUnderANameThatIsNotUtf8Opens)
     EXPECT_EQ(settings.readAll(), QByteArray("\x07\x00\x01\x00", 4));
 }
 
-// Started with --laser, the window streams its design to the server at once; a SIGTERM ends the
-// stream as the standard describes, with a frame with nothing lit and the channel's close.
+// Started with --laser, the window streams its design to the server, dark until it is armed:
+// without --arm nothing is ever lit; with --arm it is lit from the start, through the profile
+// --projector names and at the rate --laser-rate gives. A SIGTERM ends the stream as the standard
+// describes, with a frame with nothing lit and the channel's close.
 TEST(CommandLineTest, LaserOutputStartsFromTheCommandLineAndEndsWithTheProgram)
 {
     QTemporaryDir dir;
     writeDesign(dir.filePath(QStringLiteral("figure.orvanta")));
-    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t length = sizeof a;
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
-    const int size = 4 << 20;
-    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    orvanta::sequence::testing::IdnReceiver receiver;
-    const auto receive = [&](int timeoutMs) {
-        pollfd p{server, POLLIN, 0};
-        while (::poll(&p, 1, timeoutMs) > 0) {
-            std::vector<std::uint8_t> buffer(65536);
-            const ssize_t got = ::recv(server, buffer.data(), buffer.size(), 0);
-            if (got <= 0)
-                break;
-            buffer.resize(std::size_t(got));
-            receiver.take(buffer);
-            timeoutMs = 0;
-        }
+    // Half the size: every point within half the square.
+    orvanta::testing::writeFile(dir.filePath(QStringLiteral("half.json")),
+                                R"({"format": "orvanta-projector", "version": 1, "size": [0.5, 0.5]})");
+    struct Case {
+        QStringList options;
+        bool lit;
+        int rate;
     };
+    const Case cases[] = {
+        {{}, false, 30000},
+        {{QStringLiteral("--arm"), QStringLiteral("--projector"), QStringLiteral("half.json"),
+          QStringLiteral("--laser-rate"), QStringLiteral("20000")},
+         true, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t length = sizeof a;
+        ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &length);
+        const int size = 4 << 20;
+        ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        orvanta::sequence::testing::IdnReceiver receiver;
+        const auto receive = [&](int timeoutMs) {
+            pollfd p{server, POLLIN, 0};
+            while (::poll(&p, 1, timeoutMs) > 0) {
+                std::vector<std::uint8_t> buffer(65536);
+                const ssize_t got = ::recv(server, buffer.data(), buffer.size(), 0);
+                if (got <= 0)
+                    break;
+                buffer.resize(std::size_t(got));
+                receiver.take(buffer);
+                timeoutMs = 0;
+            }
+        };
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(ORVANTA_PROGRAM),
-                  {QStringLiteral("--laser"), QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port)),
-                   QStringLiteral("figure.orvanta")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    QElapsedTimer waited;
-    waited.start();
-    while ((receiver.frames.size() < 3 || !catchesTermination(process.processId()))
-           && process.state() == QProcess::Running && waited.elapsed() < 30000) {
-        receive(20);
-        process.waitForFinished(1);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ORVANTA_PROGRAM),
+                      QStringList{QStringLiteral("--laser"), QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port))}
+                          + c.options + QStringList{QStringLiteral("figure.orvanta")});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while ((receiver.frames.size() < 5 || !catchesTermination(process.processId()))
+               && process.state() == QProcess::Running && waited.elapsed() < 30000) {
+            receive(20);
+            process.waitForFinished(1);
+        }
+        ASSERT_GE(receiver.frames.size(), 5u) << process.readAllStandardError().toStdString();
+        bool lit = false;
+        int widest = 0;
+        for (const auto& frame : receiver.frames)
+            for (const auto& sample : frame.samples) {
+                lit = lit || sample.red != 0 || sample.green != 0 || sample.blue != 0;
+                widest = std::max({widest, std::abs(int(sample.x)), std::abs(int(sample.y))});
+            }
+        EXPECT_EQ(lit, c.lit) << "the laser is lit only when armed";
+        if (c.lit) {
+            EXPECT_LE(widest, 16384) << "the profile's size";
+            EXPECT_GT(widest, 12000);
+        }
+        const auto& last = receiver.frames.back();
+        EXPECT_NEAR(double(last.duration), last.samples.size() * 1e6 / c.rate, 2.0) << "the scan rate";
+        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        receive(200);
+        EXPECT_TRUE(receiver.closed);
+        for (const auto& sample : receiver.frames.back().samples)
+            EXPECT_TRUE(sample.red == 0 && sample.green == 0 && sample.blue == 0) << sample;
+        ::close(server);
     }
-    ASSERT_GE(receiver.frames.size(), 3u) << process.readAllStandardError().toStdString();
-    bool lit = false;
-    for (const auto& sample : receiver.frames.back().samples)
-        lit = lit || sample.red != 0 || sample.green != 0 || sample.blue != 0;
-    EXPECT_TRUE(lit) << "the design's frame is on the laser";
-    ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    receive(200);
-    EXPECT_TRUE(receiver.closed);
-    for (const auto& sample : receiver.frames.back().samples)
-        EXPECT_TRUE(sample.red == 0 && sample.green == 0 && sample.blue == 0) << sample;
-    ::close(server);
 }
 
 TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
@@ -361,6 +393,8 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
     QFile design(dir.filePath(QStringLiteral("figure.orvanta")));
     ASSERT_TRUE(design.open(QIODevice::WriteOnly));
     design.close();
+    orvanta::testing::writeFile(dir.filePath(QStringLiteral("bad.json")),
+                                R"({"format": "orvanta-projector", "version": 1, "horizon": 2})");
     struct Case {
         QStringList arguments;
         const char* reason;
@@ -373,6 +407,21 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
         {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser server's address"},
         {{QStringLiteral("--laser")}, "Missing value after '--laser'"},
+        {{QStringLiteral("--arm")}, "--arm goes only with --laser"},
+        {{QStringLiteral("--laser-rate"), QStringLiteral("20000")}, "--laser-rate goes only with --laser"},
+        {{QStringLiteral("--projector"), QStringLiteral("stage.json")}, "--projector goes only with --laser"},
+        {{QStringLiteral("--laser"), QStringLiteral("h"), QStringLiteral("--laser-rate"), QStringLiteral("999")},
+         "--laser-rate 999: the scan rate is 1000 to 100000 points per second"},
+        {{QStringLiteral("--laser"), QStringLiteral("h"), QStringLiteral("--laser-rate"), QStringLiteral("100001")},
+         "--laser-rate 100001: the scan rate"},
+        {{QStringLiteral("--laser"), QStringLiteral("h"), QStringLiteral("--laser-rate"), QStringLiteral("fast")},
+         "--laser-rate fast: the scan rate"},
+        {{QStringLiteral("--laser"), QStringLiteral("h"), QStringLiteral("--projector"), QStringLiteral("bad.json")},
+         "bad.json: the field \"horizon\""},
+        {{QStringLiteral("--laser"), QStringLiteral("h"), QStringLiteral("--projector"), QStringLiteral("none.json")},
+         "Cannot read none.json"},
+        {{QStringLiteral("--export"), QStringLiteral("o.ild"), QStringLiteral("--arm"), QStringLiteral("figure.orvanta")},
+         "--arm goes only with --laser"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -380,7 +429,11 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvanta: ")) && r.err.indexOf(u'\n') > 0
+                    && r.err.indexOf(QLatin1StringView(c.reason)) < r.err.indexOf(u'\n'))
+            << "the reason in one line: " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral(
+            "Usage: orvanta [--laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS]] [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "document/projector_file.h"
 #include "export/idn_output.h"
 
 namespace orvanta::document {
@@ -161,8 +162,7 @@ void LaserOutput::disarm()
 std::optional<QString> LaserOutput::setProfile(const sequence::ProjectorProfile& profile)
 {
     if (const auto problem = sequence::findProfileProblem(profile))
-        return QStringLiteral("%1: %2").arg(QString::fromStdString(problem->field),
-                                            QString::fromStdString(problem->message));
+        return profileProblemText(*problem);
     m_profile = profile;
     if (m_output)
         m_output->setProfile(m_profile);

@@ -15,10 +15,10 @@ namespace orvanta::document {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ProjectorFile", text);
-}
+// The messages in the user's language.
+struct ProjectorFileText {
+    Q_DECLARE_TR_FUNCTIONS(orvanta::document::ProjectorFile)
+};
 
 // A field that cannot be read: its name and why.
 struct FieldError {
@@ -28,6 +28,22 @@ struct FieldError {
 
 using Result = std::optional<FieldError>;
 
+QString whyText(const sequence::ProfileProblem& problem)
+{
+    using Kind = sequence::ProfileProblem::Kind;
+    switch (problem.kind) {
+    case Kind::OutOfRange:
+        return ProjectorFileText::tr("must lie in %1..%2 in each value").arg(problem.low).arg(problem.high);
+    case Kind::NotFinite:
+        return ProjectorFileText::tr("must be a finite number of degrees");
+    case Kind::NotConvex:
+        return ProjectorFileText::tr("must make a convex quadrilateral");
+    case Kind::Negative:
+        return ProjectorFileText::tr("must be 0 or more");
+    }
+    return QString::fromStdString(problem.message);
+}
+
 Result numbers(const QJsonObject& object, const char* field, double* out, int count)
 {
     const QJsonValue value = object.value(QLatin1String(field));
@@ -35,7 +51,7 @@ Result numbers(const QJsonObject& object, const char* field, double* out, int co
         return std::nullopt;
     if (count == 1) {
         if (!value.isDouble())
-            return FieldError{field, tr("must be a number")};
+            return FieldError{field, ProjectorFileText::tr("must be a number")};
         *out = value.toDouble();
         return std::nullopt;
     }
@@ -44,7 +60,7 @@ Result numbers(const QJsonObject& object, const char* field, double* out, int co
     for (int i = 0; ok && i < count; ++i)
         ok = array.at(i).isDouble();
     if (!ok)
-        return FieldError{field, tr("must be a list of %1 numbers").arg(count)};
+        return FieldError{field, ProjectorFileText::tr("must be a list of %1 numbers").arg(count)};
     for (int i = 0; i < count; ++i)
         out[i] = array.at(i).toDouble();
     return std::nullopt;
@@ -53,16 +69,16 @@ Result numbers(const QJsonObject& object, const char* field, double* out, int co
 Result readFields(const QJsonObject& object, sequence::ProjectorProfile& p)
 {
     if (object.value(QLatin1String("format")).toString() != QLatin1String(kProjectorFileFormat))
-        return FieldError{"format", tr("must be \"%1\"").arg(QLatin1String(kProjectorFileFormat))};
+        return FieldError{"format", ProjectorFileText::tr("must be \"%1\"").arg(QLatin1String(kProjectorFileFormat))};
     const QJsonValue version = object.value(QLatin1String("version"));
     if (!version.isDouble() || version.toDouble() != kProjectorFileVersion)
-        return FieldError{"version", tr("must be %1").arg(kProjectorFileVersion)};
+        return FieldError{"version", ProjectorFileText::tr("must be %1").arg(kProjectorFileVersion)};
 
     const QJsonValue flip = object.value(QLatin1String("flip"));
     if (!flip.isUndefined()) {
         const QJsonArray array = flip.toArray();
         if (!flip.isArray() || array.size() != 2 || !array.at(0).isBool() || !array.at(1).isBool())
-            return FieldError{"flip", tr("must be a list of 2 true or false values")};
+            return FieldError{"flip", ProjectorFileText::tr("must be a list of 2 true or false values")};
         p.flip = {array.at(0).toBool(), array.at(1).toBool()};
     }
     if (auto e = numbers(object, "size", p.size.data(), 2))
@@ -82,7 +98,7 @@ Result readFields(const QJsonObject& object, sequence::ProjectorProfile& p)
                 p.corners[std::size_t(i)] = {point.at(0).toDouble(), point.at(1).toDouble()};
         }
         if (!ok)
-            return FieldError{"corners", tr("must be a list of 4 points [x, y]")};
+            return FieldError{"corners", ProjectorFileText::tr("must be a list of 4 points [x, y]")};
     }
     if (auto e = numbers(object, "horizon", &p.horizon, 1))
         return e;
@@ -92,11 +108,11 @@ Result readFields(const QJsonObject& object, sequence::ProjectorProfile& p)
     if (!shift.isUndefined()) {
         const double v = shift.toDouble(-1.5);
         if (!shift.isDouble() || v != std::floor(v) || std::abs(v) > 1e15)
-            return FieldError{"colorShift", tr("must be a whole number of points")};
+            return FieldError{"colorShift", ProjectorFileText::tr("must be a whole number of points")};
         p.colorShift = std::int64_t(v);
     }
     if (const auto problem = sequence::findProfileProblem(p))
-        return FieldError{QString::fromStdString(problem->field), QString::fromStdString(problem->message)};
+        return FieldError{QString::fromStdString(problem->field), whyText(*problem)};
     return std::nullopt;
 }
 
@@ -107,20 +123,25 @@ QJsonArray pair(double a, double b)
 
 } // namespace
 
+QString profileProblemText(const sequence::ProfileProblem& problem)
+{
+    return ProjectorFileText::tr("the field \"%1\" %2").arg(QString::fromStdString(problem.field), whyText(problem));
+}
+
 std::optional<sequence::ProjectorProfile> parseProjectorProfile(const QByteArray& json, QString* error)
 {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {
         if (error)
-            *error = tr("not a projector profile (%1)")
-                         .arg(parse.error != QJsonParseError::NoError ? parse.errorString() : tr("no JSON object"));
+            *error = ProjectorFileText::tr("not a projector profile (%1)")
+                         .arg(parse.error != QJsonParseError::NoError ? parse.errorString() : ProjectorFileText::tr("no JSON object"));
         return std::nullopt;
     }
     sequence::ProjectorProfile profile;
     if (const Result e = readFields(document.object(), profile)) {
         if (error)
-            *error = tr("the field \"%1\" %2").arg(e->field, e->why);
+            *error = ProjectorFileText::tr("the field \"%1\" %2").arg(e->field, e->why);
         return std::nullopt;
     }
     return profile;
@@ -152,12 +173,12 @@ std::optional<sequence::ProjectorProfile> readProjectorFile(const QString& path,
     const std::optional<QByteArray> text = readDesignText(path, why);
     if (!text) {
         if (error)
-            *error = tr("Cannot read %1: %2").arg(shownPath(path), why);
+            *error = ProjectorFileText::tr("Cannot read %1: %2").arg(shownPath(path), why);
         return std::nullopt;
     }
     std::optional<sequence::ProjectorProfile> profile = parseProjectorProfile(*text, &why);
     if (!profile && error)
-        *error = tr("Cannot use the projector profile %1: %2").arg(shownPath(path), why);
+        *error = ProjectorFileText::tr("Cannot use the projector profile %1: %2").arg(shownPath(path), why);
     return profile;
 }
 
@@ -166,7 +187,7 @@ QString writeProjectorFile(sequence::OutputFiles& files, const QString& path, co
     const QString reason = writeOutputFile(files, path, projectorProfileJson(profile));
     if (reason.isEmpty())
         return {};
-    return tr("Cannot write %1: %2").arg(shownPath(path), reason);
+    return ProjectorFileText::tr("Cannot write %1: %2").arg(shownPath(path), reason);
 }
 
 } // namespace orvanta::document

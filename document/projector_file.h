@@ -18,6 +18,9 @@ namespace orvanta::document {
 inline constexpr char kProjectorFileFormat[] = "orvanta-projector";
 inline constexpr int kProjectorFileVersion = 1;
 
+// What is wrong with a profile, in the user's language: the field by its name in the file, and why.
+QString profileProblemText(const sequence::ProfileProblem& problem);
+
 // The profile in a file's text, or nothing with *error set to the field at fault and why (a
 // field of the wrong type or out of range, a negative colour shift, corners that are not a
 // convex quadrilateral, not JSON, another format or version).

@@ -23,8 +23,10 @@ std::optional<ProfileProblem> rangeProblem(const std::string& field, std::span<c
 {
     for (const double v : values) {
         if (!within(v, low, high))
-            return ProfileProblem{field, "each value must lie in " + std::to_string(int(low)) + ".."
-                                             + std::to_string(int(high))};
+            return ProfileProblem{field,
+                                  "each value must lie in " + std::to_string(int(low)) + ".."
+                                      + std::to_string(int(high)),
+                                  ProfileProblem::Kind::OutOfRange, low, high};
     }
     return std::nullopt;
 }
@@ -94,7 +96,7 @@ std::optional<ProfileProblem> findProfileProblem(const ProjectorProfile& p)
     if (auto problem = rangeProblem("size", p.size, 0.0, 1.0))
         return problem;
     if (!std::isfinite(p.rotation))
-        return ProfileProblem{"rotation", "must be a finite number of degrees"};
+        return ProfileProblem{"rotation", "must be a finite number of degrees", ProfileProblem::Kind::NotFinite};
     if (auto problem = rangeProblem("offset", p.offset, -1.0, 1.0))
         return problem;
     for (const ProfilePoint& c : p.corners) {
@@ -111,14 +113,15 @@ std::optional<ProfileProblem> findProfileProblem(const ProjectorProfile& p)
     // Four corners that all turn the same way strictly make a convex quadrilateral: with four
     // turns of less than a half turn each, they can go round only once.
     if (!left && !right)
-        return ProfileProblem{"corners", "the four corners must make a convex quadrilateral"};
+        return ProfileProblem{"corners", "the four corners must make a convex quadrilateral",
+                              ProfileProblem::Kind::NotConvex};
     const double horizon[] = {p.horizon};
     if (auto problem = rangeProblem("horizon", horizon, -1.0, 1.0))
         return problem;
     if (auto problem = rangeProblem("brightness", p.brightness, 0.0, 1.0))
         return problem;
     if (p.colorShift < 0)
-        return ProfileProblem{"colorShift", "must be 0 or more"};
+        return ProfileProblem{"colorShift", "must be 0 or more", ProfileProblem::Kind::Negative};
     return std::nullopt;
 }
 

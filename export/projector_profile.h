@@ -45,8 +45,18 @@ struct ProjectorProfile {
 
 // What is wrong with a profile: the field, by its name in the profile's file, and why.
 struct ProfileProblem {
+    // Why, so that the window can tell it in the user's language.
+    enum class Kind {
+        OutOfRange, // a value outside low..high
+        NotFinite,  // the rotation is not a finite number
+        NotConvex,  // the corners make no convex quadrilateral
+        Negative,   // the colour shift is below 0
+    };
     std::string field;
-    std::string message;
+    std::string message; // in English
+    Kind kind = Kind::OutOfRange;
+    double low = 0.0; // OutOfRange: the range
+    double high = 0.0;
 
     bool operator==(const ProfileProblem&) const = default;
 };

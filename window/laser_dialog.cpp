@@ -69,7 +69,7 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_servers = new QListWidget(this);
     m_servers->setObjectName(QStringLiteral("serverList"));
     m_servers->setAccessibleName(tr("Lasers found"));
-    m_rescan = new QPushButton(tr("R&escan"), this);
+    m_rescan = new QPushButton(tr("Resca&n"), this);
     m_rescan->setObjectName(QStringLiteral("rescanButton"));
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("laserAddress"));
@@ -117,7 +117,7 @@ LaserDialog::LaserDialog(QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(m_start, QDialogButtonBox::ActionRole);
     buttons->addButton(m_stop, QDialogButtonBox::ActionRole);
-    auto* close = new QPushButton(tr("&Close"), this);
+    auto* close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     buttons->addButton(close, QDialogButtonBox::RejectRole);
     auto* connection = new QVBoxLayout;
@@ -181,7 +181,7 @@ QWidget* LaserDialog::createProfileBox()
 
     m_offset[0] = numberBox(box, "offsetX", -1.0, 1.0, 0.01, 3, tr("Offset, x"));
     m_offset[1] = numberBox(box, "offsetY", -1.0, 1.0, 0.01, 3, tr("Offset, y"));
-    caption(tr("O&ffset:"), m_offset[0]);
+    caption(tr("Offs&et:"), m_offset[0]);
     grid->addWidget(m_offset[0], row, 1);
     grid->addWidget(m_offset[1], row++, 2);
 
@@ -196,7 +196,7 @@ QWidget* LaserDialog::createProfileBox()
                 (axis == 0 ? tr("%1 corner, x") : tr("%1 corner, y")).arg(cornerNames[c]));
         }
         if (c == 0)
-            caption(tr("Cor&ners:"), m_corners[0]);
+            caption(tr("&Corners:"), m_corners[0]);
         grid->addWidget(m_corners[std::size_t(2 * c)], row, 1);
         grid->addWidget(m_corners[std::size_t(2 * c + 1)], row, 2);
         grid->addWidget(new QLabel(cornerNames[c], box), row++, 3);
@@ -219,7 +219,7 @@ QWidget* LaserDialog::createProfileBox()
     m_colorShift->setRange(0, kMaxColorShift);
     m_colorShift->setSuffix(tr(" points"));
     m_colorShift->setAccessibleName(tr("Color shift"));
-    caption(tr("Color shif&t:"), m_colorShift);
+    caption(tr("Color shi&ft:"), m_colorShift);
     grid->addWidget(m_colorShift, row++, 1);
 
     auto* load = new QPushButton(tr("&Load profile..."), box);

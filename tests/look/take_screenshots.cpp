@@ -40,6 +40,8 @@
 #include "engine/limits.h"
 #include "engine/settings_file.h"
 #include "envelope/envelope_panels.h"
+#include "document/laser_output.h"
+#include "window/laser_dialog.h"
 #include "window/app_icon.h"
 #include "window/main_window.h"
 #include "window/platform.h"
@@ -180,6 +182,11 @@ std::vector<TextRoom> textRooms(const MainWindow& window, const QString& widestF
     label("factor1Value", {widestFactor});
     label("factor2Value", {widestFactor});
     label("aboutLabel");
+    // The menu bar's corner, in each state of the laser output.
+    label("laserReadout",
+          {orvanta::window::laserStateText(orvanta::document::LaserState::Off),
+           orvanta::window::laserStateText(orvanta::document::LaserState::On),
+           orvanta::window::laserStateText(orvanta::document::LaserState::Armed)});
     // Texts the controls show at other times, in the window's language.
     const char* controls = "orvanta::window::ParameterControls";
     button("previewButton", {QCoreApplication::translate(controls, "Stop")});

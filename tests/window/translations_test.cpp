@@ -2,6 +2,11 @@
 // English exactly as the program writes it, and design files the same in every language.
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +19,10 @@
 #include "engine/limits.h"
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
+#include "document/laser_output.h"
+#include "export/idn_output.h"
 #include "window/info_box.h"
+#include "window/laser_dialog.h"
 #include "window/translations.h"
 
 namespace {
@@ -128,6 +136,69 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
         << qPrintable(failure);
     // Qt's own texts come from Qt's translations.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
+// The laser output dialog in each language: no text left in English under German, no two of its
+// mnemonics alike, and its list of lasers named for a screen reader.
+TEST_F(TranslationsTest, TheLaserDialogSpeaksEachLanguageWithMnemonicsOfItsOwn)
+{
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        orvanta::window::installTranslations(locale);
+        m_window.reset();
+        window().findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
+        auto& dialog = part<orvanta::window::LaserDialog>(window(), "laserDialog");
+        QMap<QChar, QString> taken;
+        const auto take = [&](const QString& text) {
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] != u'&')
+                    continue;
+                if (text[i + 1] == u'&') {
+                    ++i;
+                    continue;
+                }
+                const QChar key = text[i + 1].toLower();
+                EXPECT_FALSE(taken.contains(key)) << "Alt+" << QString(key).toStdString() << ": \""
+                                                  << taken.value(key).toStdString() << "\" and \"" << text.toStdString() << '"';
+                taken.insert(key, text);
+            }
+        };
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            take(button->text());
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy())
+                take(label->text());
+        EXPECT_GE(taken.size(), 15);
+        EXPECT_FALSE(part<QListWidget>(window(), "serverList").accessibleName().isEmpty());
+        if (locale.language() == QLocale::German) {
+            EXPECT_EQ(part<QLineEdit>(window(), "laserAddress").placeholderText(), QStringLiteral("Host oder Host:Port"));
+            EXPECT_EQ(part<QSpinBox>(window(), "scanRate").suffix(), QStringLiteral(" Punkte pro Sekunde"));
+            EXPECT_EQ(part<QLabel>(window(), "laserReadout").text(), QStringLiteral("Laserausgabe: aus"));
+            EXPECT_EQ(orvanta::window::laserStateText(orvanta::document::LaserState::On),
+                      QStringLiteral("Laserausgabe: an, nicht scharf"));
+            orvanta::sequence::IdnError error;
+            error.action = orvanta::sequence::IdnError::Action::Find;
+            error.target = "laser.local";
+            error.detail = "Name or service not known";
+            EXPECT_EQ(orvanta::document::laserErrorText(error),
+                      QStringLiteral("laser.local wurde nicht gefunden: Name or service not known"));
+            error.action = orvanta::sequence::IdnError::Action::Send;
+            error.port = 7255;
+            EXPECT_TRUE(orvanta::document::laserErrorText(error).startsWith(
+                QStringLiteral("An laser.local Port 7255 kann nicht gesendet werden: ")));
+            // Every caption and button of the dialog in German.
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                EXPECT_FALSE(QStringList({"Rescan", "Arm", "Disarm", "Close"}).contains(QString(button->text()).remove(u'&')))
+                    << button->text().toStdString();
+        }
+        // The read-out has room for its every text.
+        const auto& readout = part<QLabel>(window(), "laserReadout");
+        for (const auto state : {orvanta::document::LaserState::Off, orvanta::document::LaserState::On,
+                                 orvanta::document::LaserState::Armed})
+            EXPECT_LE(readout.fontMetrics().horizontalAdvance(orvanta::window::laserStateText(state)),
+                      readout.contentsRect().width())
+                << orvanta::window::laserStateText(state).toStdString();
+    }
 }
 
 TEST_F(TranslationsTest, DesignFilesAreTheSameInEveryLanguage)

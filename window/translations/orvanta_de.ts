@@ -62,10 +62,6 @@
         <translation>Mit --preview-png: Bild K der Folge (Vorgabe: das Bild, das das Fenster beim Öffnen des Entwurfs zeigt).</translation>
     </message>
     <message>
-        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given).</source>
-        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt).</translation>
-    </message>
-    <message>
         <source>A design to open in the window, or the designs to write.</source>
         <translation>Ein Entwurf, der im Fenster geöffnet wird, oder die Entwürfe, die geschrieben werden.</translation>
     </message>
@@ -124,6 +120,30 @@
     <message>
         <source>--jobs %1: the number of threads is 1 to %2</source>
         <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
+    </message>
+    <message>
+        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given), not armed: nothing is lit until it is armed in the window or with --arm.</source>
+        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt), nicht scharf: nichts leuchtet, bis sie im Fenster oder mit --arm scharf geschaltet wird.</translation>
+    </message>
+    <message>
+        <source>With --laser: the projector profile the output starts with.</source>
+        <translation>Mit --laser: das Projektorprofil, mit dem die Ausgabe startet.</translation>
+    </message>
+    <message>
+        <source>With --laser: arms the output at once, for a show run from a script: the laser is lit from the start.</source>
+        <translation>Mit --laser: schaltet die Ausgabe sofort scharf, für eine Show aus einem Skript: der Laser leuchtet vom Start an.</translation>
+    </message>
+    <message>
+        <source>With --laser: the scan rate, 1000 to 100000 points per second (default 30000).</source>
+        <translation>Mit --laser: die Scanrate, 1000 bis 100000 Punkte pro Sekunde (Vorgabe 30000).</translation>
+    </message>
+    <message>
+        <source>%1 goes only with --laser</source>
+        <translation>%1 geht nur mit --laser</translation>
+    </message>
+    <message>
+        <source>--laser-rate %1: the scan rate is %2 to %3 points per second</source>
+        <translation>--laser-rate %1: die Scanrate ist %2 bis %3 Punkte pro Sekunde</translation>
     </message>
 </context>
 <context>
@@ -222,6 +242,112 @@
     </message>
 </context>
 <context>
+    <name>orvanta::document::LaserOutput</name>
+    <message>
+        <source>%1 port %2</source>
+        <translation>%1 Port %2</translation>
+    </message>
+    <message>
+        <source>Cannot look up %1: %2</source>
+        <translation>%1 kann nicht nachgeschlagen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot wait for %1: %2</source>
+        <translation>Auf %1 kann nicht gewartet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot find %1: %2</source>
+        <translation>%1 wurde nicht gefunden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot reach %1: %2</source>
+        <translation>%1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>Cannot send to %1: %2</source>
+        <translation>An %1 kann nicht gesendet werden: %2</translation>
+    </message>
+    <message>
+        <source>A frame could not be sent to %1: %2</source>
+        <translation>Ein Bild konnte nicht an %1 gesendet werden: %2</translation>
+    </message>
+    <message>
+        <source>No IDN server at %1: %2</source>
+        <translation>Kein IDN-Server an %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::document::ProjectorFile</name>
+    <message>
+        <source>must lie in %1..%2 in each value</source>
+        <translation>muss in jedem Wert in %1..%2 liegen</translation>
+    </message>
+    <message>
+        <source>must be a finite number of degrees</source>
+        <translation>muss eine endliche Zahl von Grad sein</translation>
+    </message>
+    <message>
+        <source>must make a convex quadrilateral</source>
+        <translation>muss ein konvexes Viereck bilden</translation>
+    </message>
+    <message>
+        <source>must be 0 or more</source>
+        <translation>muss 0 oder mehr sein</translation>
+    </message>
+    <message>
+        <source>must be a number</source>
+        <translation>muss eine Zahl sein</translation>
+    </message>
+    <message>
+        <source>must be a list of %1 numbers</source>
+        <translation>muss eine Liste von %1 Zahlen sein</translation>
+    </message>
+    <message>
+        <source>must be &quot;%1&quot;</source>
+        <translation>muss &quot;%1&quot; sein</translation>
+    </message>
+    <message>
+        <source>must be %1</source>
+        <translation>muss %1 sein</translation>
+    </message>
+    <message>
+        <source>must be a list of 2 true or false values</source>
+        <translation>muss eine Liste von 2 Werten true oder false sein</translation>
+    </message>
+    <message>
+        <source>must be a list of 4 points [x, y]</source>
+        <translation>muss eine Liste von 4 Punkten [x, y] sein</translation>
+    </message>
+    <message>
+        <source>must be a whole number of points</source>
+        <translation>muss eine ganze Zahl von Punkten sein</translation>
+    </message>
+    <message>
+        <source>the field &quot;%1&quot; %2</source>
+        <translation>das Feld &quot;%1&quot; %2</translation>
+    </message>
+    <message>
+        <source>not a projector profile (%1)</source>
+        <translation>kein Projektorprofil (%1)</translation>
+    </message>
+    <message>
+        <source>no JSON object</source>
+        <translation>kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot use the projector profile %1: %2</source>
+        <translation>Das Projektorprofil %1 ist nicht verwendbar: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::window::DesktopPlatform</name>
     <message>
         <source>it is not a regular file</source>
@@ -286,6 +412,18 @@
     <message>
         <source>Save preview as PNG</source>
         <translation>Vorschau als PNG speichern</translation>
+    </message>
+    <message>
+        <source>Open projector profile</source>
+        <translation>Projektorprofil öffnen</translation>
+    </message>
+    <message>
+        <source>Save projector profile</source>
+        <translation>Projektorprofil speichern</translation>
+    </message>
+    <message>
+        <source>Projector profiles (*.json)</source>
+        <translation>Projektorprofile (*.json)</translation>
     </message>
 </context>
 <context>
@@ -361,10 +499,6 @@
         <translation>Laserausgabe</translation>
     </message>
     <message>
-        <source>&amp;Rescan</source>
-        <translation>Erneut &amp;suchen</translation>
-    </message>
-    <message>
         <source>&amp;Start output</source>
         <translation>Ausgabe &amp;starten</translation>
     </message>
@@ -373,20 +507,8 @@
         <translation>Ausgabe s&amp;toppen</translation>
     </message>
     <message>
-        <source>Servers found:</source>
-        <translation>Gefundene Server:</translation>
-    </message>
-    <message>
-        <source>&amp;Address:</source>
-        <translation>&amp;Adresse:</translation>
-    </message>
-    <message>
         <source>Scan &amp;rate:</source>
         <translation>Scan&amp;rate:</translation>
-    </message>
-    <message>
-        <source>Laser output: on</source>
-        <translation>Laserausgabe: an</translation>
     </message>
     <message>
         <source>Laser output: off</source>
@@ -407,6 +529,178 @@
     <message>
         <source>Type a host name or an address, with &quot;:port&quot; for another port than 7255.</source>
         <translation>Geben Sie einen Hostnamen oder eine Adresse ein, mit „:Port“ für einen anderen Port als 7255.</translation>
+    </message>
+    <message>
+        <source>Laser output: on, not armed</source>
+        <translation>Laserausgabe: an, nicht scharf</translation>
+    </message>
+    <message>
+        <source>Laser output: armed</source>
+        <translation>Laserausgabe: scharf</translation>
+    </message>
+    <message>
+        <source>Lasers found</source>
+        <translation>Gefundene Laser</translation>
+    </message>
+    <message>
+        <source>host or host:port</source>
+        <translation>Host oder Host:Port</translation>
+    </message>
+    <message>
+        <source> points per second</source>
+        <translation> Punkte pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>Test pattern</source>
+        <translation>Testbild</translation>
+    </message>
+    <message>
+        <source>&amp;Arm</source>
+        <translation>Sc&amp;harf schalten</translation>
+    </message>
+    <message>
+        <source>D&amp;isarm</source>
+        <translation>&amp;Entschärfen</translation>
+    </message>
+    <message>
+        <source>Lasers found:</source>
+        <translation>Gefundene Laser:</translation>
+    </message>
+    <message>
+        <source>A&amp;ddress:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>Sho&amp;w:</source>
+        <translation>&amp;Inhalt:</translation>
+    </message>
+    <message>
+        <source>Projector profile</source>
+        <translation>Projektorprofil</translation>
+    </message>
+    <message>
+        <source>Flip &amp;X</source>
+        <translation>&amp;X spiegeln</translation>
+    </message>
+    <message>
+        <source>Flip &amp;Y</source>
+        <translation>&amp;Y spiegeln</translation>
+    </message>
+    <message>
+        <source>Size, x</source>
+        <translation>Größe, x</translation>
+    </message>
+    <message>
+        <source>Size, y</source>
+        <translation>Größe, y</translation>
+    </message>
+    <message>
+        <source>Si&amp;ze:</source>
+        <translation>&amp;Größe:</translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation>Drehung</translation>
+    </message>
+    <message>
+        <source>R&amp;otation:</source>
+        <translation>&amp;Drehung:</translation>
+    </message>
+    <message>
+        <source>Offset, x</source>
+        <translation>Versatz, x</translation>
+    </message>
+    <message>
+        <source>Offset, y</source>
+        <translation>Versatz, y</translation>
+    </message>
+    <message>
+        <source>Bottom left</source>
+        <translation>Unten links</translation>
+    </message>
+    <message>
+        <source>Bottom right</source>
+        <translation>Unten rechts</translation>
+    </message>
+    <message>
+        <source>Top right</source>
+        <translation>Oben rechts</translation>
+    </message>
+    <message>
+        <source>Top left</source>
+        <translation>Oben links</translation>
+    </message>
+    <message>
+        <source>%1 corner, x</source>
+        <translation>Ecke %1, x</translation>
+    </message>
+    <message>
+        <source>%1 corner, y</source>
+        <translation>Ecke %1, y</translation>
+    </message>
+    <message>
+        <source>Horizon</source>
+        <translation>Horizont</translation>
+    </message>
+    <message>
+        <source>&amp;Horizon:</source>
+        <translation>Hori&amp;zont:</translation>
+    </message>
+    <message>
+        <source>Brightness, red</source>
+        <translation>Helligkeit, Rot</translation>
+    </message>
+    <message>
+        <source>Brightness, green</source>
+        <translation>Helligkeit, Grün</translation>
+    </message>
+    <message>
+        <source>Brightness, blue</source>
+        <translation>Helligkeit, Blau</translation>
+    </message>
+    <message>
+        <source>&amp;Brightness:</source>
+        <translation>Hel&amp;ligkeit:</translation>
+    </message>
+    <message>
+        <source> points</source>
+        <translation> Punkte</translation>
+    </message>
+    <message>
+        <source>Color shift</source>
+        <translation>Farbversatz</translation>
+    </message>
+    <message>
+        <source>&amp;Load profile...</source>
+        <translation>&amp;Profil laden...</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve profile...</source>
+        <translation>Profil speicher&amp;n...</translation>
+    </message>
+    <message>
+        <source>Resca&amp;n</source>
+        <translation>Erneut s&amp;uchen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Offs&amp;et:</source>
+        <translation>&amp;Versatz:</translation>
+    </message>
+    <message>
+        <source>&amp;Corners:</source>
+        <translation>E&amp;cken:</translation>
+    </message>
+    <message>
+        <source>Color shi&amp;ft:</source>
+        <translation>&amp;Farbversatz:</translation>
     </message>
 </context>
 <context>
@@ -466,14 +760,6 @@
     <message>
         <source>Stop laser output</source>
         <translation>Laserausgabe stoppen</translation>
-    </message>
-    <message>
-        <source>Laser output: on</source>
-        <translation>Laserausgabe: an</translation>
-    </message>
-    <message>
-        <source>Laser output: off</source>
-        <translation>Laserausgabe: aus</translation>
     </message>
     <message>
         <source>The laser output has stopped: %1</source>
@@ -542,6 +828,10 @@
     <message>
         <source>No recent designs</source>
         <translation>Keine zuletzt geöffneten Entwürfe</translation>
+    </message>
+    <message>
+        <source>The projector profile is not used: %1</source>
+        <translation>Das Projektorprofil wird nicht verwendet: %1</translation>
     </message>
 </context>
 <context>

@@ -31,7 +31,8 @@ constexpr int kMaxJobs = 1024;
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: orvanta [--laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS]] [FILE.orvanta]\n"
+        "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
+        "       orvanta --laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"

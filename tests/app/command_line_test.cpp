@@ -432,8 +432,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvanta: ")) && r.err.indexOf(u'\n') > 0
                     && r.err.indexOf(QLatin1StringView(c.reason)) < r.err.indexOf(u'\n'))
             << "the reason in one line: " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral(
-            "Usage: orvanta [--laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS]] [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

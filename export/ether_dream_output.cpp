@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -181,6 +182,8 @@ public:
 
     void run()
     {
+        // Named for the thread lists of top and the debugger.
+        ::pthread_setname_np(::pthread_self(), kEtherDreamSenderThreadName);
         if (open())
             stream();
         m_socket.reset();

@@ -40,6 +40,9 @@ inline constexpr std::int32_t kEtherDreamMaxPointsPerSecond = 100000;
 // The buffer of the Ether Dream hardware, in points.
 inline constexpr std::uint16_t kEtherDreamDefaultCapacity = 1800;
 
+// The name of the sender's thread (at most 15 characters, as the system keeps them).
+inline constexpr const char* kEtherDreamSenderThreadName = "etherdream-out";
+
 // The most frames queueFrame() holds waiting, as for IDN.
 inline constexpr std::size_t kEtherDreamMaxQueuedFrames = 256;
 

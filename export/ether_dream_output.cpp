@@ -173,9 +173,9 @@ public:
         const std::int64_t most = std::max<std::int64_t>(2, std::int64_t(m_buffering.capacity) - 1);
         m_high = std::clamp<std::int64_t>(points(m_buffering.highMark), 2, most);
         m_low = std::clamp<std::int64_t>(points(m_buffering.lowMark), 1, m_high - 1);
-        // Topped up a third of the way from the low mark to the high one: room for a late wake-up
-        // on a loaded machine, and few wake-ups.
-        m_refill = m_low + (m_high - m_low) / 3;
+        // Topped up half-way between the low mark and the high one: room for a wake-up that comes
+        // late on a loaded machine, and few wake-ups.
+        m_refill = (m_low + m_high) / 2;
         m_frame = etherDreamPointsOf(idnBlankSamples());
         m_at = m_frame.size();
     }
@@ -330,8 +330,13 @@ private:
                 }
             }
         }
-        if (step == Step::Stop)
-            farewell();
+        if (step == Step::Stop) {
+            m_reason = m_run->emergency ? EtherDreamStopReason::EmergencyStop : EtherDreamStopReason::Requested;
+            farewell(m_run->emergency);
+        } else if (m_reason == EtherDreamStopReason::DacRefused) {
+            // The DAC still listens: it is told to stop before the close.
+            farewell(false);
+        }
     }
 
     // The start after an emergency stop (this output's, or one the DAC is still in) clears it.
@@ -625,10 +630,8 @@ private:
 
     // The end of a stop: the stop or the emergency stop, at once, then the close. The DAC's answer
     // is given a moment, so that the close does not reset the connection under the command.
-    void farewell()
+    void farewell(bool emergency)
     {
-        const bool emergency = m_run->emergency;
-        m_reason = emergency ? EtherDreamStopReason::EmergencyStop : EtherDreamStopReason::Requested;
         if (m_commandCut)
             return;
         const std::uint8_t command = emergency ? kEtherDreamEmergencyStop : kEtherDreamStop;

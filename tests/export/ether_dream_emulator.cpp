@@ -119,6 +119,16 @@ void EtherDreamEmulator::refuseNextData(char response)
     m_refuseNext = response;
 }
 
+void EtherDreamEmulator::pressEmergencyStop()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_lightEngine = kLightEmergencyStop;
+    m_playback = kIdle;
+    m_playbackFlags = kFlagEmergencyStop;
+    m_buffer.clear();
+    m_bufferAt = 0;
+}
+
 void EtherDreamEmulator::dropClient(bool forGood)
 {
     {

@@ -73,6 +73,9 @@ public:
     // The next data command is answered with this response ('I' or 'F'); 'I' also leaves the
     // stream idle, as a DAC that lost it does; 'F' leaves it playing. The points are dropped.
     void refuseNextData(char response);
+    // The DAC's own emergency stop (its interlock or button): the light engine stops and stays so
+    // until a client clears it.
+    void pressEmergencyStop();
     // Closes the client's connection now and, with `forGood`, takes no more.
     void dropClient(bool forGood);
 

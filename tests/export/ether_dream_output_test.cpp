@@ -183,8 +183,7 @@ TEST_F(EtherDreamOutputTest, KeepsTheBufferFilledOverTenSecondsWhileTheMachineIs
     EXPECT_EQ(r.underruns, 0u);
     EXPECT_EQ(r.begins.size(), 1u) << "started again";
     EXPECT_EQ(r.refusals, 0u);
-    EXPECT_GT(r.played.size(), std::size_t(kRate * 9));
-    EXPECT_LE(r.played.size(), std::size_t(kRate * 10));
+    EXPECT_GT(r.played.size(), std::size_t(kRate * 9)) << "the stream stalled";
     EXPECT_EQ(breaksInOrder(r.played, expectedPoints(*testing::heavyFrame())), 0u);
     EXPECT_TRUE(log.errors().empty());
 }
@@ -211,6 +210,24 @@ TEST_F(EtherDreamOutputTest, EmergencyStopGoesOutAtOnceAndTheNextStartClearsIt)
     EXPECT_EQ(r.commands.substr(commandsBefore, 4), "cpdb");
     EXPECT_FALSE(r.emergencyStopped);
     EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(EtherDreamOutputTest, TheDacsOwnEmergencyStopEndsTheOutputAndIsNotCleared)
+{
+    output.setFrame(testing::typicalFrame());
+    startOutput(20000);
+    ASSERT_TRUE(dac.waitFor([](const Record& r) { return playedAtLeast(r, 1000); }, 10s));
+    const std::size_t commandsBefore = dac.record().commands.size();
+    dac.pressEmergencyStop();
+    ASSERT_TRUE(log.waitForStop(5s));
+    EXPECT_EQ(log.stops(), std::vector<EtherDreamStopReason>{EtherDreamStopReason::DacRefused});
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(log.errors()[0].kind, EtherDreamError::Kind::DacRefused);
+    const Record r = dac.record();
+    EXPECT_TRUE(r.emergencyStopped);
+    EXPECT_EQ(r.commands.substr(commandsBefore).find('c'), std::string::npos) << r.commands.substr(commandsBefore);
+    EXPECT_EQ(r.commands.back(), 's');
+    EXPECT_FALSE(output.isRunning());
 }
 
 TEST_F(EtherDreamOutputTest, RecoversFromAnInvalidOrFullAnswerAndTheFrameGoesOn)

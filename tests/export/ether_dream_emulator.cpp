@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,6 +74,9 @@ EtherDreamEmulator::EtherDreamEmulator(Options options) : m_options(std::move(op
         ::bind(m_udp, reinterpret_cast<sockaddr*>(&from), sizeof from);
     }
     m_nextBroadcast = Clock::now();
+    // Room for a minute at 30000 points per second, so that the record never moves while it plays
+    // (the pages are taken only as the points come).
+    m_record.played.reserve(std::size_t(1) << 21);
     m_thread = std::thread([this] { serve(); });
 }
 
@@ -97,20 +102,15 @@ EtherDreamEmulator::Record EtherDreamEmulator::record() const
     return r;
 }
 
-bool EtherDreamEmulator::waitFor(const std::function<bool(const Record&)>& done, std::chrono::milliseconds timeout) const
+bool EtherDreamEmulator::waitFor(const std::function<bool(const Record&)>& done, std::chrono::milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (done(record()))
-            return true;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_changed.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)))
-                == std::cv_status::timeout
-            && Clock::now() >= deadline) {
-            lock.unlock();
-            return done(record());
-        }
-    }
+    // The test looks at the record in place: a copy of every point played would hold the DAC up.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        m_record.emergencyStopped = m_lightEngine == kLightEmergencyStop;
+        m_record.playbackState = m_playback;
+        return done(m_record);
+    });
 }
 
 void EtherDreamEmulator::refuseNextData(char response)
@@ -142,6 +142,11 @@ void EtherDreamEmulator::dropClient(bool forGood)
 
 void EtherDreamEmulator::serve()
 {
+    // A DAC plays on its own clock, whatever else the machine does: where the system lets it,
+    // the emulator's thread runs before the ordinary ones, so that a loaded machine delays the
+    // client under test and not the DAC.
+    const sched_param priority{1};
+    m_record.realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) == 0;
     while (!m_quit) {
         pollfd fds[3];
         nfds_t count = 0;
@@ -166,6 +171,10 @@ void EtherDreamEmulator::serve()
 
         const std::lock_guard<std::mutex> lock(m_mutex);
         const Clock::time_point now = Clock::now();
+        if (m_playback == kPlaying)
+            m_record.longestStall = std::max(m_record.longestStall,
+                                             std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTurn));
+        m_lastTurn = now;
         advance(now);
         if (m_dropNow) {
             m_dropNow = false;

@@ -53,6 +53,10 @@ public:
         // command after each begin on; -1 before.
         std::int64_t lowestFullness = -1;
         std::uint64_t connections = 0;
+        // The longest the emulator itself went unscheduled while playing: a stall of its own
+        // longer than the buffer holds shows as an under-run that is none of the client's doing.
+        std::chrono::microseconds longestStall{0};
+        bool realTime = false; // the system let it run before the ordinary threads
         bool emergencyStopped = false;     // its light engine is in the emergency stop
         std::uint8_t playbackState = 0;
     };
@@ -68,7 +72,8 @@ public:
 
     Record record() const;
     // Waits until the record satisfies `done`; false after the timeout.
-    bool waitFor(const std::function<bool(const Record&)>& done, std::chrono::milliseconds timeout) const;
+    // `done` sees the record in place, under the emulator's lock: keep it short.
+    bool waitFor(const std::function<bool(const Record&)>& done, std::chrono::milliseconds timeout);
 
     // The next data command is answered with this response ('I' or 'F'); 'I' also leaves the
     // stream idle, as a DAC that lost it does; 'F' leaves it playing. The points are dropped.
@@ -99,7 +104,7 @@ private:
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
+    std::condition_variable m_changed;
     Record m_record;
     std::vector<Point> m_buffer; // played from m_bufferAt on
     std::size_t m_bufferAt = 0;
@@ -116,6 +121,7 @@ private:
     bool m_dropNow = false;
     bool m_dropForGood = false;
     std::chrono::steady_clock::time_point m_nextBroadcast;
+    std::chrono::steady_clock::time_point m_lastTurn;
 };
 
 } // namespace orvanta::sequence::testing

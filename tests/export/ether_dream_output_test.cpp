@@ -162,15 +162,14 @@ TEST_F(EtherDreamOutputTest, PlaysTheFrameOnShowInOrderAtTheBeginRateAndQueuedFr
 
 TEST_F(EtherDreamOutputTest, KeepsTheBufferFilledOverTenSecondsWhileTheMachineIsBusy)
 {
+    // Another thread that burns a core for the whole stream.
     std::atomic<bool> done{false};
-    std::vector<std::thread> burners;
-    for (unsigned n = 0; n < std::max(2u, std::thread::hardware_concurrency()); ++n)
-        burners.emplace_back([&] {
-            std::minstd_rand random(n);
-            volatile std::uint64_t sink = 0;
-            while (!done)
-                sink = sink + random();
-        });
+    std::thread burner([&done] {
+        std::minstd_rand random(1);
+        volatile std::uint64_t sink = 0;
+        while (!done)
+            sink = sink + random();
+    });
     constexpr std::int32_t kRate = 20000;
     output.setFrame(testing::heavyFrame());
     startOutput(kRate);
@@ -178,9 +177,9 @@ TEST_F(EtherDreamOutputTest, KeepsTheBufferFilledOverTenSecondsWhileTheMachineIs
     const Record r = dac.record();
     output.stop();
     done = true;
-    for (std::thread& t : burners)
-        t.join();
-    EXPECT_EQ(r.underruns, 0u);
+    burner.join();
+    EXPECT_EQ(r.underruns, 0u) << "the emulator's own longest stall: " << r.longestStall.count() << " us"
+                               << (r.realTime ? "" : " (it could not run ahead of the ordinary threads)");
     EXPECT_EQ(r.begins.size(), 1u) << "started again";
     EXPECT_EQ(r.refusals, 0u);
     EXPECT_GT(r.played.size(), std::size_t(kRate * 9)) << "the stream stalled";

@@ -6,7 +6,9 @@
 //   low_mark_ms: the level the sender keeps it above (10 ms);
 //   rate_error_pct: points played per second against the rate, in per cent;
 //   sender_cpu_pct: the sender thread's processor time (user and system) over the stream's, in
-//     per cent of one core.
+//     per cent of one core;
+//   emulator_stall_ms: the longest the emulator itself went unscheduled (a stall longer than the
+//     buffer would be an under-run of the machine's, not of the sender's).
 //
 // Goals: no under-run, no restart, lowest_fullness_ms at or above low_mark_ms, rate_error_pct
 // within +-0.5, sender_cpu_pct under 2.
@@ -119,6 +121,7 @@ void BM_EtherDreamStream(benchmark::State& state)
         state.counters["rate_error_pct"] = (rate / kPointsPerSecond - 1) * 100;
         state.counters["sender_cpu_pct"] = cpu / elapsed * 100;
         state.counters["points"] = double(frame->pointCount());
+        state.counters["emulator_stall_ms"] = double(r.longestStall.count()) / 1000.0;
         state.SetIterationTime(elapsed);
     }
 }

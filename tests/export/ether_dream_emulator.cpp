@@ -119,6 +119,18 @@ void EtherDreamEmulator::refuseNextData(char response)
     m_refuseNext = response;
 }
 
+void EtherDreamEmulator::runDry()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_playback != kPlaying)
+        return;
+    ++m_record.underruns;
+    m_playback = kIdle;
+    m_playbackFlags = kFlagUnderflow;
+    m_buffer.clear();
+    m_bufferAt = 0;
+}
+
 void EtherDreamEmulator::pressEmergencyStop()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);

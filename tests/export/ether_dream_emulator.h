@@ -78,6 +78,8 @@ public:
     // The next data command is answered with this response ('I' or 'F'); 'I' also leaves the
     // stream idle, as a DAC that lost it does; 'F' leaves it playing. The points are dropped.
     void refuseNextData(char response);
+    // Runs the buffer dry now, as a stalled stream does: the DAC stops with its under-run flag.
+    void runDry();
     // The DAC's own emergency stop (its interlock or button): the light engine stops and stays so
     // until a client clears it.
     void pressEmergencyStop();

@@ -229,31 +229,35 @@ TEST_F(EtherDreamOutputTest, TheDacsOwnEmergencyStopEndsTheOutputAndIsNotCleared
     EXPECT_FALSE(output.isRunning());
 }
 
-TEST_F(EtherDreamOutputTest, RecoversFromAnInvalidOrFullAnswerAndTheFrameGoesOn)
+TEST_F(EtherDreamOutputTest, RecoversFromAFullOrInvalidAnswerOrAnUnderRunAndTheFrameGoesOn)
 {
     const auto frame = testing::frameAtStep(30);
     const std::vector<Point> expected = expectedPoints(*frame);
     output.setFrame(frame);
     startOutput(20000);
-    for (const char response : {'F', 'I'}) {
-        SCOPED_TRACE(std::string("answer ") + response);
-        const std::size_t before = dac.record().played.size();
-        ASSERT_TRUE(dac.waitFor([&](const Record& r) { return playedAtLeast(r, before + 2000); }, 10s));
-        const std::uint64_t refusals = dac.record().refusals;
-        dac.refuseNextData(response);
-        ASSERT_TRUE(dac.waitFor([&](const Record& r) { return r.refusals > refusals; }, 5s));
+    for (const char fault : {'F', 'I', 'U'}) {
+        SCOPED_TRACE(std::string("fault ") + fault);
+        const Record before = dac.record();
+        ASSERT_TRUE(dac.waitFor([&](const Record& r) { return playedAtLeast(r, before.played.size() + 2000); }, 10s));
+        if (fault == 'U') {
+            dac.runDry();
+        } else {
+            dac.refuseNextData(fault);
+            ASSERT_TRUE(dac.waitFor([&](const Record& r) { return r.refusals > before.refusals; }, 5s));
+        }
         const std::size_t refused = dac.record().played.size();
         ASSERT_TRUE(dac.waitFor([&](const Record& r) { return playedAtLeast(r, refused + 4000); }, 10s));
     }
     const Record r = dac.record();
-    // A full buffer only delays the refused points; an invalid reply lost the stream, which was
-    // prepared and begun again once.
-    EXPECT_EQ(r.begins.size(), 2u);
-    EXPECT_EQ(r.underruns, 0u);
-    // The one break in the frame's order is where the invalid reply emptied the DAC's buffer.
-    EXPECT_EQ(breaksInOrder(r.played, expected), 1u);
+    // A full buffer only delays the refused points; an invalid reply and an under-run lost the
+    // stream, which was prepared and begun again each time.
+    EXPECT_EQ(r.begins.size(), 3u);
+    EXPECT_EQ(r.begins.back(), 20000u);
+    EXPECT_EQ(r.underruns, 1u) << "the one the test made";
+    // The breaks in the frame's order are where the DAC's buffer was lost; the frame goes on.
+    EXPECT_EQ(breaksInOrder(r.played, expected), 2u);
     EXPECT_TRUE(output.isRunning());
-    EXPECT_TRUE(log.errors().empty()) << "one recovery is not news";
+    EXPECT_TRUE(log.errors().empty()) << "two recoveries are not news";
 }
 
 TEST_F(EtherDreamOutputTest, SaysOnceThatTheStreamKeepsBeingLost)

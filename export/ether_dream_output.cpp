@@ -164,9 +164,10 @@ namespace {
 class Sender {
 public:
     Sender(std::shared_ptr<EtherDreamRun> run, std::shared_ptr<EtherDreamFrames> frames, EtherDreamOutputEvents events,
-           EtherDreamBuffering buffering, std::string host, std::uint16_t port, std::int32_t pointsPerSecond,
-           bool clearEmergency)
+           EtherDreamBuffering buffering, EtherDreamResolver resolver, std::string host, std::uint16_t port,
+           std::int32_t pointsPerSecond, bool clearEmergency)
         : m_run(std::move(run)), m_frames(std::move(frames)), m_events(std::move(events)), m_buffering(buffering),
+          m_resolver(std::move(resolver)),
           m_host(std::move(host)), m_port(port), m_rate(pointsPerSecond), m_clearEmergency(clearEmergency)
     {
         const auto points = [this](Micros t) { return std::int64_t(t.count()) * m_rate / 1000000; };
@@ -241,7 +242,9 @@ private:
         hints.ai_protocol = IPPROTO_TCP;
         hints.ai_flags = AI_NUMERICSERV;
         addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(m_host.c_str(), std::to_string(m_port).c_str(), &hints, &found);
+        const std::string service = std::to_string(m_port);
+        const int rc = m_resolver ? m_resolver(m_host.c_str(), service.c_str(), &hints, &found)
+                                  : ::getaddrinfo(m_host.c_str(), service.c_str(), &hints, &found);
         m_run->phase = EtherDreamRun::Connecting;
         if (stopRequested()) {
             if (rc == 0)
@@ -668,6 +671,7 @@ private:
     std::shared_ptr<EtherDreamFrames> m_frames;
     EtherDreamOutputEvents m_events;
     EtherDreamBuffering m_buffering;
+    EtherDreamResolver m_resolver;
     std::string m_host;
     std::uint16_t m_port;
     std::int64_t m_rate;
@@ -697,8 +701,10 @@ private:
 
 } // namespace
 
-EtherDreamOutput::EtherDreamOutput(EtherDreamOutputEvents events, EtherDreamBuffering buffering)
-    : m_events(std::move(events)), m_buffering(buffering), m_frames(std::make_shared<EtherDreamFrames>())
+EtherDreamOutput::EtherDreamOutput(EtherDreamOutputEvents events, EtherDreamBuffering buffering,
+                                   EtherDreamResolver resolver)
+    : m_events(std::move(events)), m_buffering(buffering), m_resolver(std::move(resolver)),
+      m_frames(std::make_shared<EtherDreamFrames>())
 {
     if (m_buffering.capacity < 3)
         throw std::invalid_argument("Ether Dream buffer capacity below 3 points");
@@ -728,8 +734,8 @@ void EtherDreamOutput::start(const std::string& host, std::uint16_t port, std::i
         if (m_frames->queue.empty())
             m_frames->queue.push_back(m_frames->latest);
     }
-    auto sender = std::make_shared<Sender>(run, m_frames, m_events, m_buffering, host, port, pointsPerSecond,
-                                           m_emergencyStopped);
+    auto sender = std::make_shared<Sender>(run, m_frames, m_events, m_buffering, m_resolver, host, port,
+                                           pointsPerSecond, m_emergencyStopped);
     m_emergencyStopped = false;
     m_run = std::move(run);
     m_sender = std::thread([sender] { sender->run(); });

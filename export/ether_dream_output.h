@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <netdb.h>
+
 #include "engine/frame.h"
 #include "export/ether_dream_protocol.h"
 
@@ -90,6 +92,11 @@ struct EtherDreamBuffering {
     std::chrono::milliseconds connectTimeout{3000};
 };
 
+// Looks a host up as getaddrinfo() does, and returns what it returns; the addresses it finds are
+// released with freeaddrinfo(). Tests put a resolver of their own here.
+using EtherDreamResolver =
+    std::function<int(const char* host, const char* service, const ::addrinfo* hints, ::addrinfo** found)>;
+
 // What the caller's thread and one run of the sender share; defined with the sender.
 struct EtherDreamRun;
 struct EtherDreamFrames;
@@ -97,7 +104,9 @@ struct EtherDreamFrames;
 // The sender job. Its member functions are called from one thread.
 class EtherDreamOutput {
 public:
-    explicit EtherDreamOutput(EtherDreamOutputEvents events = {}, EtherDreamBuffering buffering = {});
+    // Without a resolver, names are looked up with getaddrinfo().
+    explicit EtherDreamOutput(EtherDreamOutputEvents events = {}, EtherDreamBuffering buffering = {},
+                              EtherDreamResolver resolver = {});
     // Stops the output as stop() does.
     ~EtherDreamOutput();
     EtherDreamOutput(const EtherDreamOutput&) = delete;
@@ -132,6 +141,7 @@ private:
 
     EtherDreamOutputEvents m_events;
     EtherDreamBuffering m_buffering;
+    EtherDreamResolver m_resolver;
     std::shared_ptr<EtherDreamFrames> m_frames;
     std::shared_ptr<EtherDreamRun> m_run;
     std::thread m_sender;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <netdb.h>
+
 #include <gtest/gtest.h>
 
 #include "export/idn_packets.h"
@@ -318,6 +320,49 @@ TEST(EtherDreamOutput, StopNeverWaitsForAConnectThatHangs)
     output.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
     EXPECT_FALSE(output.isRunning());
+}
+
+TEST(EtherDreamOutput, StopNeverWaitsForANameLookupThatHangsAndHearsNothingFromIt)
+{
+    // A resolver that answers only when the test lets it, as a name server that does not answer.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false, released = false, answered = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const EtherDreamResolver hanging = [gate](const char*, const char*, const addrinfo*, addrinfo**) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->asked = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
+        gate->answered = true;
+        gate->changed.notify_all();
+        return EAI_AGAIN;
+    };
+    EventLog log;
+    {
+        EtherDreamOutput output(log.events(), {}, hanging);
+        output.start("dac.example", 7765, 30000);
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            ASSERT_TRUE(gate->changed.wait_for(lock, 5s, [&] { return gate->asked; }));
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        output.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 50ms);
+        EXPECT_FALSE(output.isRunning());
+    }
+    // The lookup ends after the output has gone; its failure is nobody's news.
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+        ASSERT_TRUE(gate->changed.wait_for(lock, 5s, [&] { return gate->answered; }));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(log.stops().empty());
 }
 
 TEST(EtherDreamScan, FindsAnEmulatorOnTheLoopbackOnceAsEtherDreamAndItsAddress)

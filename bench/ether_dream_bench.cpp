@@ -126,7 +126,13 @@ void BM_EtherDreamStream(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_EtherDreamStream)->ArgName("heavy")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_EtherDreamStream)
+    ->ArgName("heavy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

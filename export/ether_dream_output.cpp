@@ -851,8 +851,9 @@ std::vector<EtherDreamDac> scanEtherDreams(std::chrono::milliseconds listenFor, 
         dac.broadcast = *broadcast;
         dacs.push_back(std::move(dac));
     }
-    std::sort(dacs.begin(), dacs.end(),
-              [](const EtherDreamDac& a, const EtherDreamDac& b) { return std::tie(a.name, a.host) < std::tie(b.name, b.host); });
+    std::sort(dacs.begin(), dacs.end(), [](const EtherDreamDac& a, const EtherDreamDac& b) {
+        return std::tie(a.name, a.host) < std::tie(b.name, b.host);
+    });
     return dacs;
 }
 

@@ -24,7 +24,8 @@ std::string_view trimmed(std::string_view text)
 
 std::optional<std::uint16_t> portOf(std::string_view text)
 {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), digit))
         return std::nullopt;
     unsigned value = 0;
     for (char c : text)

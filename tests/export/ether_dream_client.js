@@ -35,7 +35,8 @@ async function main() {
     callback(points);
   });
   setTimeout(() => {
-    console.log(JSON.stringify({ sent: next, playback_state: conn.playback_state, fullness: conn.fullness, valid: conn.valid }));
+    const seen = { sent: next, playback_state: conn.playback_state, fullness: conn.fullness, valid: conn.valid };
+    console.log(JSON.stringify(seen));
     process.exit(0);
   }, Number(ms));
 }

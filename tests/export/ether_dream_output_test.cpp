@@ -376,10 +376,10 @@ TEST(EtherDreamScan, FindsAnEmulatorOnTheLoopbackOnceAsEtherDreamAndItsAddress)
     options.broadcastInterval = 100ms;
     EtherDreamEmulator dac(options);
 
+    const auto isOurs = [&](const EtherDreamDac& d) { return d.host == options.address; };
     const std::vector<EtherDreamDac> found = scanEtherDreams(700ms);
-    const auto ours = std::count_if(found.begin(), found.end(), [&](const EtherDreamDac& d) { return d.host == options.address; });
-    ASSERT_EQ(ours, 1) << "several broadcasts, one DAC";
-    const EtherDreamDac& dac0 = *std::find_if(found.begin(), found.end(), [&](const EtherDreamDac& d) { return d.host == options.address; });
+    ASSERT_EQ(std::count_if(found.begin(), found.end(), isOurs), 1) << "several broadcasts, one DAC";
+    const EtherDreamDac& dac0 = *std::find_if(found.begin(), found.end(), isOurs);
     EXPECT_EQ(dac0.name, "Ether Dream " + etherDreamMacText(options.mac));
     EXPECT_EQ(dac0.address, "etherdream:" + options.address);
     EXPECT_EQ(dac0.port, 7765);
@@ -392,7 +392,7 @@ TEST(EtherDreamScan, FindsAnEmulatorOnTheLoopbackOnceAsEtherDreamAndItsAddress)
     const std::vector<EtherDreamDac> first = scanEtherDreams(500ms);
     second.join();
     for (const std::vector<EtherDreamDac>* list : {&first, &std::as_const(other)})
-        EXPECT_TRUE(std::any_of(list->begin(), list->end(), [&](const EtherDreamDac& d) { return d.host == options.address; }));
+        EXPECT_TRUE(std::any_of(list->begin(), list->end(), isOurs));
 }
 
 } // namespace

@@ -88,7 +88,8 @@ TEST(EtherDreamProtocol, BroadcastIsMacRevisionsCapacityRateAndStatus)
 
 TEST(EtherDreamProtocol, PointColoursAreTheEightBitColoursTimes257WithTheLargestAsIntensity)
 {
-    EXPECT_EQ(etherDreamPointOf(-32768, 32767, 255, 1, 0), (EtherDreamPoint{0, -32768, 32767, 65535, 257, 0, 65535, 0, 0}));
+    EXPECT_EQ(etherDreamPointOf(-32768, 32767, 255, 1, 0),
+              (EtherDreamPoint{0, -32768, 32767, 65535, 257, 0, 65535, 0, 0}));
     EXPECT_EQ(etherDreamPointOf(5, -5, 16, 128, 64), (EtherDreamPoint{0, 5, -5, 4112, 32896, 16448, 32896, 0, 0}));
     EXPECT_EQ(etherDreamPointOf(7, 9, 0, 0, 0), (EtherDreamPoint{0, 7, 9, 0, 0, 0, 0, 0, 0}));
 

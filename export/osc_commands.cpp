@@ -260,25 +260,11 @@ OscTranslation buttonCommand(Check& check)
 
 } // namespace
 
-OscTranslation translateOscMessage(const OscMessage& message)
-{
-    const std::string_view address = message.address;
-    Check check(message);
-    if (!address.starts_with(kRoot) || address.size() == kRoot.size() || address[kRoot.size()] != '/')
-        return refusal(message, "unknown address");
-    std::string_view control = address.substr(kRoot.size() + 1);
-    const bool normalized = control.ends_with(kNormalized);
-    if (normalized)
-        control.remove_suffix(kNormalized.size());
+namespace {
 
-    if (normalized && control != "factor1" && control != "factor2" && control != "pointStep")
-        return refusal(message, "unknown address");
-    if (control == "factor1")
-        return commandOrRefusal(check, factor(check, DivisionFactor::First, normalized));
-    if (control == "factor2")
-        return commandOrRefusal(check, factor(check, DivisionFactor::Second, normalized));
-    if (control == "pointStep")
-        return commandOrRefusal(check, pointStep(check, normalized));
+// The list and box controls: a preset, the algorithm, the colour, the points' dots, the frame count.
+std::optional<OscTranslation> listControl(std::string_view control, Check& check, const OscMessage& message)
+{
     if (control == "preset") {
         const auto i = check.name(presetNames());
         return commandOrRefusal(check, i ? std::optional(OscPreset{*i}) : std::nullopt);
@@ -301,6 +287,12 @@ OscTranslation translateOscMessage(const OscMessage& message)
             return refusal(message, "takes 10..90 in tens or 100..32000 in hundreds, not " + std::to_string(*v));
         return commandOrRefusal(check, v ? std::optional(OscFrameCount{*v}) : std::nullopt);
     }
+    return std::nullopt;
+}
+
+// The panels, the playback, stepping and the buttons.
+std::optional<OscTranslation> actionControl(std::string_view control, Check& check)
+{
     if (control == "amplitude")
         return commandOrRefusal(check, panelPress(check, envelope::Envelope::Amplitude));
     if (control == "complexity")
@@ -321,6 +313,34 @@ OscTranslation translateOscMessage(const OscMessage& message)
         return buttonCommand<OscBlackout>(check);
     if (control == "refresh")
         return buttonCommand<OscRefresh>(check);
+    return std::nullopt;
+}
+
+} // namespace
+
+OscTranslation translateOscMessage(const OscMessage& message)
+{
+    const std::string_view address = message.address;
+    Check check(message);
+    if (!address.starts_with(kRoot) || address.size() == kRoot.size() || address[kRoot.size()] != '/')
+        return refusal(message, "unknown address");
+    std::string_view control = address.substr(kRoot.size() + 1);
+    const bool normalized = control.ends_with(kNormalized);
+    if (normalized)
+        control.remove_suffix(kNormalized.size());
+
+    if (normalized && control != "factor1" && control != "factor2" && control != "pointStep")
+        return refusal(message, "unknown address");
+    if (control == "factor1")
+        return commandOrRefusal(check, factor(check, DivisionFactor::First, normalized));
+    if (control == "factor2")
+        return commandOrRefusal(check, factor(check, DivisionFactor::Second, normalized));
+    if (control == "pointStep")
+        return commandOrRefusal(check, pointStep(check, normalized));
+    if (auto translated = listControl(control, check, message))
+        return std::move(*translated);
+    if (auto translated = actionControl(control, check))
+        return std::move(*translated);
     return refusal(message, "unknown address");
 }
 

@@ -711,6 +711,27 @@ void SurfaceWidget::drawShownFrame()
     drawFrameInOnePass(*frame);
 }
 
+namespace {
+
+// A dot wholly inside the image, set straight into it: the 3 x 3 block, or the dot's runs.
+template <class Runs>
+inline void setDotInside(QRgb* bits, qsizetype stride, int cx, int cy, const Runs& runs, QRgb color)
+{
+    if constexpr (engine::kFrameDotWidth == 3) {
+        QRgb* row = bits + (cy - 1) * stride + cx - 1;
+        for (int j = 0; j < 3; ++j, row += stride)
+            row[0] = row[1] = row[2] = color;
+    } else {
+        for (const auto& run : runs) {
+            QRgb* row = bits + (cy + run.dy) * stride + cx;
+            for (int dx = run.dx0; dx <= run.dx1; ++dx)
+                row[dx] = color;
+        }
+    }
+}
+
+} // namespace
+
 // The frame as drawFrame draws it, pixel for pixel, in one pass over its points: each dot is set
 // straight into the image (without clipping when it lies wholly inside), each line is a thin
 // line, as the operations they stand for would draw them.
@@ -718,41 +739,27 @@ void SurfaceWidget::drawFrameInOnePass(const engine::Frame& frame)
 {
     static_assert(engine::kFrameLineWidth == 1, "the frame's lines are thin lines");
     const Pixels pixels = pixelsOf(m_image);
-    const int w = pixels.width;
-    const int h = pixels.height;
-    const QSize size(w, h);
-    const int dotWidth = engine::kFrameDotWidth;
+    const std::vector<DotRun>& runs = dotRuns(m_dotShape, engine::kFrameDotWidth);
     const QRgb dotColor = toQRgb(engine::kFrameDotColor);
-    const std::vector<DotRun>& runs = dotRuns(m_dotShape, dotWidth);
-    const int reach = dotWidth / 2;
+    const int reach = engine::kFrameDotWidth / 2;
     // floor() of a coordinate brought into [-margin, size + margin]: in double, adding the margin
     // is exact, and truncating a positive number is its floor.
-    const double margin = dotWidth + 2;
+    const double margin = engine::kFrameDotWidth + 2;
     const auto floorWithin = [margin](float v, int size) {
         return int(std::clamp(double(v), -margin, size + margin) + margin) - int(margin);
     };
     const auto dot = [&](float x, float y) {
         if (!isFinite(x, y, x, y))
             return;
-        const int cx = floorWithin(x, w);
-        const int cy = floorWithin(y, h);
-        if (cx >= reach && cy >= reach && cx < w - reach && cy < h - reach) {
-            if constexpr (engine::kFrameDotWidth == 3) {
-                // the 3 x 3 block
-                QRgb* row = pixels.bits + (cy - 1) * pixels.stride + cx - 1;
-                for (int j = 0; j < 3; ++j, row += pixels.stride)
-                    row[0] = row[1] = row[2] = dotColor;
-            } else {
-                for (const DotRun& run : runs) {
-                    QRgb* row = pixels.bits + (cy + run.dy) * pixels.stride + cx;
-                    for (int dx = run.dx0; dx <= run.dx1; ++dx)
-                        row[dx] = dotColor;
-                }
-            }
-        } else {
-            fillDot(pixels, x, y, dotWidth, dotColor);
-        }
+        const int cx = floorWithin(x, pixels.width);
+        const int cy = floorWithin(y, pixels.height);
+        if (cx >= reach && cy >= reach && cx < pixels.width - reach && cy < pixels.height - reach)
+            setDotInside(pixels.bits, pixels.stride, cx, cy, runs, dotColor);
+        else
+            fillDot(pixels, x, y, engine::kFrameDotWidth, dotColor);
     };
+    const int w = pixels.width;
+    const int h = pixels.height;
     const float nearLeft = -kFarMargin;
     const float nearRight = float(w) + kFarMargin;
     const float nearBottom = float(h) + kFarMargin;
@@ -763,7 +770,7 @@ void SurfaceWidget::drawFrameInOnePass(const engine::Frame& frame)
             return;
         const bool near = a.x >= nearLeft && b.x >= nearLeft && a.y >= nearLeft && b.y >= nearLeft
                           && a.x <= nearRight && b.x <= nearRight && a.y <= nearBottom && b.y <= nearBottom;
-        if (!near && !cutFarLine(a.x, a.y, b.x, b.y, size))
+        if (!near && !cutFarLine(a.x, a.y, b.x, b.y, QSize(w, h)))
             return;
         const bool inside = a.x >= 1.0f && b.x >= 1.0f && a.y >= 1.0f && b.y >= 1.0f && a.x <= insideRight
                             && b.x <= insideRight && a.y <= insideBottom && b.y <= insideBottom;

@@ -98,6 +98,7 @@ void BM_EtherDreamStream(benchmark::State& state)
         sequence::EtherDreamOutput output;
         output.setFrame(frame);
         output.start("127.0.0.1", dac.port(), kPointsPerSecond);
+        output.arm();
         if (!dac.waitFor([](const Record& r) { return !r.begins.empty() && !r.played.empty(); },
                          std::chrono::seconds(5))) {
             state.SkipWithError("the stream did not begin");

@@ -126,13 +126,6 @@ constexpr int kMaxRefusedStarts = 5;
 
 } // namespace
 
-struct EtherDreamFrames {
-    std::mutex mutex;
-    // The frames still to be taken, the oldest first, and the last one handed over.
-    std::deque<std::shared_ptr<const engine::Frame>> queue;
-    std::shared_ptr<const engine::Frame> latest;
-};
-
 struct EtherDreamRun {
     enum Phase { Resolving, Connecting, Streaming };
 
@@ -163,10 +156,10 @@ namespace {
 // One run of the sender: from resolving the host to the connection's close.
 class Sender {
 public:
-    Sender(std::shared_ptr<EtherDreamRun> run, std::shared_ptr<EtherDreamFrames> frames, EtherDreamOutputEvents events,
+    Sender(std::shared_ptr<EtherDreamRun> run, std::shared_ptr<LaserFeed> feed, EtherDreamOutputEvents events,
            EtherDreamBuffering buffering, EtherDreamResolver resolver, std::string host, std::uint16_t port,
            std::int32_t pointsPerSecond, bool clearEmergency)
-        : m_run(std::move(run)), m_frames(std::move(frames)), m_events(std::move(events)), m_buffering(buffering),
+        : m_run(std::move(run)), m_passes(std::move(feed)), m_events(std::move(events)), m_buffering(buffering),
           m_resolver(std::move(resolver)),
           m_host(std::move(host)), m_port(port), m_rate(pointsPerSecond), m_clearEmergency(clearEmergency)
     {
@@ -309,6 +302,10 @@ private:
             if (stopRequested()) {
                 step = Step::Stop;
                 break;
+            }
+            if (!needBegin && m_passes.mustEndPass()) {
+                darken();
+                needBegin = true;
             }
             if (needBegin) {
                 step = beginPlayback();
@@ -454,25 +451,22 @@ private:
         return waitUntil(due);
     }
 
-    // At the end of a frame: the next queued frame, if any; else the same frame again.
+    // At the end of a frame: the points of the next pass, through the profile, lit when armed.
     void takeNextFrame()
     {
-        std::shared_ptr<const engine::Frame> frame;
-        {
-            const std::lock_guard<std::mutex> lock(m_frames->mutex);
-            if (m_frames->queue.empty())
-                return;
-            frame = std::move(m_frames->queue.front());
-            m_frames->queue.pop_front();
-        }
-        try {
-            std::vector<EtherDreamPoint> points = etherDreamPointsOf(frame ? idnSamplesOf(*frame) : IdnSamples{});
-            if (points.empty())
-                points = etherDreamPointsOf(idnBlankSamples());
-            m_frame = std::move(points);
-        } catch (const std::exception& e) {
-            emitError({EtherDreamError::Kind::BadFrame, std::string("Frame not sent: ") + e.what()});
-        }
+        const LaserPass pass = m_passes.next();
+        if (pass.frameError)
+            emitError({EtherDreamError::Kind::BadFrame, *pass.frameError});
+        if (pass.changed || m_frame.empty())
+            m_frame = etherDreamPointsOf(idnSamplesOf(*pass.points));
+    }
+
+    // Disarmed while a lit frame goes out: the frame is cut short and the points not yet played
+    // are dropped; the stream is begun again with the next, dark one.
+    void darken()
+    {
+        m_at = m_frame.size();
+        m_pending.clear();
     }
 
     // Sends the next `count` points of the stream; the points the DAC did not take are sent again.
@@ -604,7 +598,7 @@ private:
             if (stopRequested())
                 return Step::Stop;
             const Clock::time_point now = Clock::now();
-            if (now >= due)
+            if (now >= due || (m_playing && m_passes.mustEndPass()))
                 return Step::Ok;
             const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
             const timespec timeout{time_t(wait / 1000000000), long(wait % 1000000000)};
@@ -668,7 +662,7 @@ private:
     }
 
     std::shared_ptr<EtherDreamRun> m_run;
-    std::shared_ptr<EtherDreamFrames> m_frames;
+    LaserPasses m_passes;
     EtherDreamOutputEvents m_events;
     EtherDreamBuffering m_buffering;
     EtherDreamResolver m_resolver;
@@ -704,7 +698,7 @@ private:
 EtherDreamOutput::EtherDreamOutput(EtherDreamOutputEvents events, EtherDreamBuffering buffering,
                                    EtherDreamResolver resolver)
     : m_events(std::move(events)), m_buffering(buffering), m_resolver(std::move(resolver)),
-      m_frames(std::make_shared<EtherDreamFrames>())
+      m_feed(std::make_shared<LaserFeed>())
 {
     if (m_buffering.capacity < 3)
         throw std::invalid_argument("Ether Dream buffer capacity below 3 points");
@@ -729,12 +723,10 @@ void EtherDreamOutput::start(const std::string& host, std::uint16_t port, std::i
     auto run = std::make_shared<EtherDreamRun>();
     if (!run->wake)
         throw std::system_error(errno, std::system_category(), "eventfd");
-    {
-        const std::lock_guard<std::mutex> lock(m_frames->mutex);
-        if (m_frames->queue.empty())
-            m_frames->queue.push_back(m_frames->latest);
-    }
-    auto sender = std::make_shared<Sender>(run, m_frames, m_events, m_buffering, m_resolver, host, port,
+    // Every start begins unarmed.
+    m_feed->disarm();
+    m_feed->rewind();
+    auto sender = std::make_shared<Sender>(run, m_feed, m_events, m_buffering, m_resolver, host, port,
                                            pointsPerSecond, m_emergencyStopped);
     m_emergencyStopped = false;
     m_run = std::move(run);
@@ -743,19 +735,50 @@ void EtherDreamOutput::start(const std::string& host, std::uint16_t port, std::i
 
 void EtherDreamOutput::setFrame(std::shared_ptr<const engine::Frame> frame)
 {
-    const std::lock_guard<std::mutex> lock(m_frames->mutex);
-    m_frames->queue.clear();
-    m_frames->queue.push_back(frame);
-    m_frames->latest = std::move(frame);
+    m_feed->setFrame(std::move(frame));
 }
 
 void EtherDreamOutput::queueFrame(std::shared_ptr<const engine::Frame> frame)
 {
-    const std::lock_guard<std::mutex> lock(m_frames->mutex);
-    if (m_frames->queue.size() >= kEtherDreamMaxQueuedFrames)
-        m_frames->queue.pop_front();
-    m_frames->queue.push_back(frame);
-    m_frames->latest = std::move(frame);
+    m_feed->queueFrame(std::move(frame));
+}
+
+void EtherDreamOutput::setProfile(const ProjectorProfile& profile)
+{
+    m_feed->setProfile(profile);
+}
+
+ProjectorProfile EtherDreamOutput::profile() const
+{
+    return m_feed->profile();
+}
+
+void EtherDreamOutput::setContent(LaserContent content)
+{
+    m_feed->setContent(content);
+}
+
+LaserContent EtherDreamOutput::content() const
+{
+    return m_feed->content();
+}
+
+void EtherDreamOutput::arm()
+{
+    if (isRunning())
+        m_feed->arm();
+}
+
+void EtherDreamOutput::disarm()
+{
+    m_feed->disarm();
+    if (m_run)
+        m_run->wakeSender();
+}
+
+bool EtherDreamOutput::isArmed() const
+{
+    return isRunning() && m_feed->isArmed();
 }
 
 void EtherDreamOutput::stop() { end(false); }
@@ -764,6 +787,7 @@ void EtherDreamOutput::emergencyStop() { end(true); }
 
 void EtherDreamOutput::end(bool emergency)
 {
+    m_feed->disarm();
     if (emergency)
         m_emergencyStopped = true;
     if (!m_run)

@@ -32,6 +32,8 @@
 
 #include "engine/frame.h"
 #include "export/ether_dream_protocol.h"
+#include "export/laser_feed.h"
+#include "export/projector_profile.h"
 
 namespace orvanta::sequence {
 
@@ -46,7 +48,7 @@ inline constexpr std::uint16_t kEtherDreamDefaultCapacity = 1800;
 inline constexpr const char* kEtherDreamSenderThreadName = "etherdream-out";
 
 // The most frames queueFrame() holds waiting, as for IDN.
-inline constexpr std::size_t kEtherDreamMaxQueuedFrames = 256;
+inline constexpr std::size_t kEtherDreamMaxQueuedFrames = kLaserMaxQueuedFrames;
 
 // One failure of an output, with a text for the user.
 struct EtherDreamError {
@@ -99,7 +101,6 @@ using EtherDreamResolver =
 
 // What the caller's thread and one run of the sender share; defined with the sender.
 struct EtherDreamRun;
-struct EtherDreamFrames;
 
 // The sender job. Its member functions are called from one thread.
 class EtherDreamOutput {
@@ -126,7 +127,26 @@ public:
     // Puts a frame after those queued, as IdnOutput::queueFrame() does. Never blocks.
     void queueFrame(std::shared_ptr<const engine::Frame> frame);
 
-    // Sends the DAC's stop and closes the connection. Waits for a connected sender to end (it
+    // The projector profile from the end of the frame being sent on, also for later starts.
+    // Throws std::invalid_argument, naming the field, for a profile with a problem; the output
+    // keeps the one it had.
+    void setProfile(const ProjectorProfile& profile);
+    ProjectorProfile profile() const;
+
+    // What the output shows from the end of the frame being sent on: the frames or the test pattern.
+    void setContent(LaserContent content);
+    LaserContent content() const;
+
+    // Lights a running output from the end of the frame being sent on. Nothing happens when none
+    // runs: every start begins unarmed, its points all dark.
+    void arm();
+    // Darkens the output at once: the frame on its way is cut short, and the points waiting in
+    // the DAC's buffer are dropped (the stream is begun again, dark).
+    void disarm();
+    // True while the output runs armed; a stop and a failure disarm it.
+    bool isArmed() const;
+
+    // Disarms, sends the DAC's stop and closes the connection. Waits for a connected sender to end (it
     // waits for no answer), never for a lookup or a connect. Called from an event, it only asks.
     void stop();
 
@@ -142,7 +162,7 @@ private:
     EtherDreamOutputEvents m_events;
     EtherDreamBuffering m_buffering;
     EtherDreamResolver m_resolver;
-    std::shared_ptr<EtherDreamFrames> m_frames;
+    std::shared_ptr<LaserFeed> m_feed;
     std::shared_ptr<EtherDreamRun> m_run;
     std::thread m_sender;
     bool m_emergencyStopped = false;

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "export/idn_packets.h"
+#include "export/laser_points.h"
+#include "export/projector_profile.h"
+#include "export/test_pattern.h"
 #include "idn_frames.h"
 #include "idn_receiver.h"
 #include "tests/export/ether_dream_emulator.h"
@@ -106,9 +109,11 @@ std::size_t breaksInOrder(const std::vector<Point>& played, const std::vector<Po
 
 class EtherDreamOutputTest : public ::testing::Test {
 protected:
+    // Started and armed: the frames are lit.
     void startOutput(std::int32_t rate)
     {
         output.start("127.0.0.1", dac.port(), rate);
+        output.arm();
     }
 
     EtherDreamEmulator dac;
@@ -160,6 +165,74 @@ TEST_F(EtherDreamOutputTest, PlaysTheFrameOnShowInOrderAtTheBeginRateAndQueuedFr
     ASSERT_TRUE(log.waitForStop(1s));
     EXPECT_EQ(log.stops(), std::vector<EtherDreamStopReason>{EtherDreamStopReason::Requested});
     EXPECT_TRUE(log.errors().empty());
+}
+
+// The points a projector with the profile is played, dark or lit.
+std::vector<Point> projectedPoints(const LaserPoints& points, const ProjectorProfile& profile, bool lit)
+{
+    std::vector<Point> out;
+    for (LaserPoint p : projectPoints(points, profile)) {
+        if (!lit)
+            p.red = p.green = p.blue = 0;
+        const auto c = [](std::uint8_t v) { return std::uint16_t(v * 257); };
+        out.push_back({0, p.x, p.y, c(p.red), c(p.green), c(p.blue), std::max({c(p.red), c(p.green), c(p.blue)}), 0, 0});
+    }
+    return out;
+}
+
+// The points played from `from` on hold a run of the frame's points from its first one on.
+bool playsFrom(const Record& r, std::size_t from, const std::vector<Point>& frame)
+{
+    if (r.played.size() < from + 2 * frame.size())
+        return false;
+    const auto start = std::search(r.played.begin() + std::ptrdiff_t(from), r.played.end(), frame.begin(), frame.end());
+    return start != r.played.end();
+}
+
+// A start is dark until arm(); the profile, the test pattern and disarm() reach the DAC at the
+// next frame (disarm at once: the points waiting in the DAC's buffer are dropped).
+TEST_F(EtherDreamOutputTest, DarkUntilArmedThroughTheProfileAndDarkAtOnceWhenDisarmed)
+{
+    const auto frame = testing::frameAtStep(30);
+    const LaserPoints points = laserPointsOf(*frame);
+    output.setFrame(frame);
+    output.arm(); // before a start: nothing
+    output.start("127.0.0.1", dac.port(), 30000);
+    EXPECT_FALSE(output.isArmed());
+    ASSERT_TRUE(dac.waitFor([&](const Record& r) { return playedAtLeast(r, 4 * points.size()); }, 10s));
+    for (const Point& p : dac.record().played)
+        ASSERT_TRUE(p.r == 0 && p.g == 0 && p.b == 0 && p.i == 0) << "lit before arm()";
+    EXPECT_TRUE(playsFrom(dac.record(), 0, projectedPoints(points, {}, false))) << "the frame's path, dark";
+
+    ProjectorProfile profile;
+    profile.flip = {true, false};
+    profile.size = {0.5, 0.75};
+    profile.brightness = {1.0, 0.5, 0.25};
+    output.setProfile(profile);
+    output.arm();
+    EXPECT_TRUE(output.isArmed());
+    std::size_t from = dac.record().played.size();
+    const auto lit = projectedPoints(points, profile, true);
+    EXPECT_TRUE(dac.waitFor([&](const Record& r) { return playsFrom(r, from, lit); }, 5s)) << "armed, through the profile";
+
+    output.setContent(LaserContent::TestPattern);
+    from = dac.record().played.size();
+    const auto pattern = projectedPoints(testPatternPoints(), profile, true);
+    EXPECT_TRUE(dac.waitFor([&](const Record& r) { return playsFrom(r, from, pattern); }, 5s)) << "the test pattern";
+
+    // Disarmed: within a few milliseconds nothing lit is played any more.
+    output.disarm();
+    EXPECT_FALSE(output.isArmed());
+    std::this_thread::sleep_for(20ms);
+    from = dac.record().played.size();
+    ASSERT_TRUE(dac.waitFor([&](const Record& r) { return playedAtLeast(r, from + 3000); }, 5s));
+    const Record r = dac.record();
+    for (std::size_t k = from; k < r.played.size(); ++k)
+        ASSERT_TRUE(r.played[k].r == 0 && r.played[k].g == 0 && r.played[k].b == 0) << "point " << k;
+    EXPECT_THROW(output.setProfile(ProjectorProfile{.horizon = 2.0}), std::invalid_argument);
+    EXPECT_EQ(output.profile(), profile);
+    output.stop();
+    EXPECT_FALSE(output.isArmed());
 }
 
 TEST_F(EtherDreamOutputTest, KeepsTheBufferFilledOverTenSecondsWhileTheMachineIsBusy)

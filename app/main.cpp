@@ -11,6 +11,7 @@
 #include "document/command_line.h"
 #include "document/headless_jobs.h"
 #include "document/laser_output.h"
+#include "document/laser_scan.h"
 #include "document/system_path.h"
 #include "document/termination.h"
 #include "window/app_icon.h"
@@ -48,6 +49,8 @@ std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvant
     }
     if (commandLine->task == Task::Export)
         return orvanta::document::runExport(*commandLine);
+    if (commandLine->task == Task::ScanLasers)
+        return orvanta::document::runLaserScan();
     if (commandLine->task == Task::PreviewPicture) {
         previewFrame = orvanta::document::previewFrame(*commandLine);
         if (!previewFrame)

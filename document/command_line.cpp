@@ -33,6 +33,7 @@ QString usageText()
     return QStringLiteral(
         "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS] [FILE.orvanta]\n"
+        "       orvanta --scan-lasers\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
@@ -143,8 +144,9 @@ struct Options {
                              QStringLiteral("K")};
     QCommandLineOption laser{QStringLiteral("laser"),
                              CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
-                                                 "unless PORT is given), not armed: nothing is lit until it is "
-                                                 "armed in the window or with --arm."),
+                                                 "unless PORT is given; idn:HOST[:PORT] too), or to the Ether "
+                                                 "Dream at etherdream:HOST[:PORT] (port 7765), not armed: nothing "
+                                                 "is lit until it is armed in the window or with --arm."),
                              QStringLiteral("HOST[:PORT]")};
     QCommandLineOption projector{QStringLiteral("projector"),
                                  CommandLineText::tr("With --laser: the projector profile the output starts with."),
@@ -152,6 +154,9 @@ struct Options {
     QCommandLineOption arm{QStringLiteral("arm"),
                            CommandLineText::tr("With --laser: arms the output at once, for a show run from a script: "
                                                "the laser is lit from the start.")};
+    QCommandLineOption scanLasers{QStringLiteral("scan-lasers"),
+                                  CommandLineText::tr("Lists the IDN servers and Ether Dreams within reach, one a "
+                                                      "line: kind, name and address, apart by tabs; then ends.")};
     QCommandLineOption laserRate{QStringLiteral("laser-rate"),
                                  CommandLineText::tr("With --laser: the scan rate, 1000 to 100000 points per second "
                                                      "(default 30000)."),
@@ -160,7 +165,7 @@ struct Options {
     void addTo(QCommandLineParser& parser) const
     {
         for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
-                              &frame, &laser, &projector, &arm, &laserRate})
+                              &frame, &laser, &projector, &arm, &laserRate, &scanLasers})
             parser.addOption(*o);
     }
 };
@@ -333,6 +338,13 @@ CommandLine readCommandLine(const QStringList& arguments)
         return ended(QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion()));
 
     CommandLine line;
+    if (parser.isSet(o.scanLasers)) {
+        // Alone: it opens nothing and writes nothing.
+        if (parser.optionNames().size() > 1 || !parser.positionalArguments().isEmpty())
+            return refused(CommandLineText::tr("--scan-lasers goes alone"));
+        line.task = Task::ScanLasers;
+        return line;
+    }
     if (parser.isSet(o.laser)) {
         line.laser = parseLaserAddress(parser.value(o.laser));
         if (!line.laser)

@@ -19,6 +19,7 @@ enum class Task {
     Window,         // opens the window, on designPath when one is given
     Export,         // writes the sequence of each design as an ILDA file, without a window
     PreviewPicture, // writes the preview of one frame of a design as a PNG picture, without a window
+    ScanLasers,     // lists the lasers within reach, without a window
 };
 
 // What the command line asks for: the window, a job without one, or to end at once with a text.

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include "document/projector_file.h"
+#include "export/ether_dream_output.h"
 #include "export/idn_output.h"
 
 namespace orvanta::document {
@@ -48,34 +49,92 @@ QString laserErrorText(const sequence::IdnError& error)
 
 std::optional<LaserAddress> parseLaserAddress(const QString& text)
 {
-    const QString typed = text.trimmed();
-    QString host = typed;
-    std::optional<QString> port;
-    if (typed.startsWith(QLatin1Char('['))) {
-        const qsizetype close = typed.indexOf(QLatin1Char(']'));
-        const QString rest = close < 0 ? QString() : typed.mid(close + 1);
-        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))))
-            return std::nullopt;
-        host = typed.mid(1, close - 1);
-        if (!rest.isEmpty())
-            port = rest.mid(1);
-    } else if (typed.count(QLatin1Char(':')) == 1) {
-        const qsizetype colon = typed.indexOf(QLatin1Char(':'));
-        host = typed.left(colon);
-        port = typed.mid(colon + 1);
-    }
-    if (host.isEmpty() || host.contains(QLatin1Char(' ')))
+    const std::optional<sequence::LaserTarget> target = sequence::parseLaserTarget(text.toStdString());
+    if (!target)
         return std::nullopt;
-    LaserAddress address{host, sequence::kIdnPort};
-    if (port) {
-        bool ok = false;
-        const uint value = port->toUInt(&ok);
-        if (!ok || value < 1 || value > 65535)
-            return std::nullopt;
-        address.port = std::uint16_t(value);
-    }
-    return address;
+    return LaserAddress{QString::fromStdString(target->host), target->port, target->kind};
 }
+
+QString laserAddressText(const LaserAddress& address)
+{
+    return QString::fromStdString(sequence::laserTargetText({address.kind, address.host.toStdString(), address.port}));
+}
+
+QString laserErrorText(const sequence::EtherDreamError& error, const QString& where)
+{
+    using Kind = sequence::EtherDreamError::Kind;
+    // The reason the sender gives after its ": ", where it gives one (the system's, in the
+    // user's language from the C library).
+    const std::string& message = error.message;
+    const std::size_t colon = message.find(": ");
+    const QString why = colon == std::string::npos ? QString() : QString::fromStdString(message.substr(colon + 2));
+    switch (error.kind) {
+    case Kind::HostNotFound:
+        return LaserText::tr("Cannot find %1: %2").arg(where, why);
+    case Kind::Unreachable:
+    case Kind::Refused:
+    case Kind::Socket:
+        return LaserText::tr("Cannot reach the Ether Dream at %1: %2").arg(where, why);
+    case Kind::DacGone:
+        return LaserText::tr("The Ether Dream at %1 has gone away").arg(where);
+    case Kind::DacRefused:
+        return LaserText::tr("The Ether Dream at %1 refuses to play").arg(where);
+    case Kind::Protocol:
+        return LaserText::tr("The Ether Dream at %1 answered what it was not asked").arg(where);
+    case Kind::Unsteady:
+        return LaserText::tr("The Ether Dream at %1 keeps losing the stream; it is started again each time").arg(where);
+    case Kind::BadFrame:
+        return LaserText::tr("A frame could not be sent to %1: %2").arg(where, why);
+    }
+    return QString::fromStdString(message);
+}
+
+// What the controller asks of an output, whatever its kind.
+class LiveLaser {
+public:
+    virtual ~LiveLaser() = default;
+    virtual void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond) = 0;
+    virtual void emergencyStop() = 0;
+    virtual void setFrame(std::shared_ptr<const engine::Frame> frame) = 0;
+    virtual void queueFrame(std::shared_ptr<const engine::Frame> frame) = 0;
+    virtual void setProfile(const sequence::ProjectorProfile& profile) = 0;
+    virtual void setContent(sequence::LaserContent content) = 0;
+    virtual void arm() = 0;
+    virtual void disarm() = 0;
+    virtual bool isArmed() const = 0;
+    virtual bool isRunning() const = 0;
+};
+
+namespace {
+
+// An output of one kind behind LiveLaser; destroying it stops the output.
+template <typename Output>
+class LiveLaserOf : public LiveLaser {
+public:
+    template <typename Events>
+    explicit LiveLaserOf(Events events)
+        : m_output(std::move(events))
+    {
+    }
+    void start(const std::string& host, std::uint16_t port, std::int32_t pointsPerSecond) override
+    {
+        m_output.start(host, port, pointsPerSecond);
+    }
+    void emergencyStop() override { m_output.emergencyStop(); }
+    void setFrame(std::shared_ptr<const engine::Frame> frame) override { m_output.setFrame(std::move(frame)); }
+    void queueFrame(std::shared_ptr<const engine::Frame> frame) override { m_output.queueFrame(std::move(frame)); }
+    void setProfile(const sequence::ProjectorProfile& profile) override { m_output.setProfile(profile); }
+    void setContent(sequence::LaserContent content) override { m_output.setContent(content); }
+    void arm() override { m_output.arm(); }
+    void disarm() override { m_output.disarm(); }
+    bool isArmed() const override { return m_output.isArmed(); }
+    bool isRunning() const override { return m_output.isRunning(); }
+
+private:
+    Output m_output;
+};
+
+} // namespace
 
 LaserOutput::LaserOutput(QObject* parent)
     : QObject(parent)
@@ -95,9 +154,7 @@ void LaserOutput::start(const LaserAddress& address, int pointsPerSecond)
     const int start = ++m_starts;
     // The reports come on the sender's thread; they are handed to this object's, where a report
     // of an output that has since been replaced is dropped.
-    sequence::IdnOutputEvents events;
-    events.onError = [this, start](const sequence::IdnError& error) {
-        const QString message = laserErrorText(error);
+    const auto report = [this, start](const QString& message) {
         QMetaObject::invokeMethod(
             this, [this, start, message] {
                 if (start != m_starts)
@@ -108,7 +165,7 @@ void LaserOutput::start(const LaserAddress& address, int pointsPerSecond)
             },
             Qt::QueuedConnection);
     };
-    events.onStopped = [this, start](sequence::IdnStopReason) {
+    const auto ended = [this, start] {
         QMetaObject::invokeMethod(
             this, [this, start] {
                 if (start == m_starts && m_output && !m_output->isRunning())
@@ -116,7 +173,20 @@ void LaserOutput::start(const LaserAddress& address, int pointsPerSecond)
             },
             Qt::QueuedConnection);
     };
-    m_output = std::make_unique<sequence::IdnOutput>(std::move(events));
+    if (address.kind == sequence::LaserKind::EtherDream) {
+        const QString where = LaserText::tr("%1 port %2").arg(address.host).arg(address.port);
+        sequence::EtherDreamOutputEvents events;
+        events.onError = [report, where](const sequence::EtherDreamError& error) {
+            report(laserErrorText(error, where));
+        };
+        events.onStopped = [ended](sequence::EtherDreamStopReason) { ended(); };
+        m_output = std::make_unique<LiveLaserOf<sequence::EtherDreamOutput>>(std::move(events));
+    } else {
+        sequence::IdnOutputEvents events;
+        events.onError = [report](const sequence::IdnError& error) { report(laserErrorText(error)); };
+        events.onStopped = [ended](sequence::IdnStopReason) { ended(); };
+        m_output = std::make_unique<LiveLaserOf<sequence::IdnOutput>>(std::move(events));
+    }
     m_output->setProfile(m_profile);
     m_output->setContent(m_content);
     m_output->setFrame(m_frame);

@@ -8,12 +8,13 @@
 #include <QString>
 
 #include "engine/frame.h"
+#include "export/laser_address.h"
 #include "export/laser_feed.h"
 #include "export/projector_profile.h"
 
 namespace orvanta::sequence {
-class IdnOutput;
 struct IdnError;
+struct EtherDreamError;
 }
 
 namespace orvanta::document {
@@ -23,25 +24,37 @@ inline constexpr int kLaserMinPointsPerSecond = 1000;
 inline constexpr int kLaserMaxPointsPerSecond = 100000;
 inline constexpr int kLaserDefaultPointsPerSecond = 30000;
 
-// Where the laser output goes: a host name or address, and a UDP port.
+// Where the laser output goes: an IDN server (UDP) or an Ether Dream DAC (TCP), a host name or
+// address, and a port.
 struct LaserAddress {
     QString host;
     std::uint16_t port = 0;
+    sequence::LaserKind kind = sequence::LaserKind::Idn;
 };
 
-// Reads an address as the user types it: "host", "host:port" or "[IPv6 address]:port"; a bare
-// IPv6 address is a host. The port defaults to the IDN port 7255. Nothing for an empty host or a
-// port outside 1..65535.
+// Reads an address as the user types it (export/laser_address.h): "host", "host:port" or
+// "[IPv6 address]:port" for an IDN server, port 7255 unless given; "idn:" before it for the same,
+// "etherdream:" for an Ether Dream, port 7765 unless given. A bare IPv6 address is a host.
+// Nothing for an empty host or a port outside 1..65535.
 std::optional<LaserAddress> parseLaserAddress(const QString& text);
+
+// The address as parseLaserAddress() reads it back.
+QString laserAddressText(const LaserAddress& address);
 
 // What the output is doing: not running; running with nothing lit; running armed, lit.
 enum class LaserState { Off, On, Armed };
 
 // A failure of the output in the user's language.
 QString laserErrorText(const sequence::IdnError& error);
+// An Ether Dream's failure, for the DAC at `where` (host and port as the user gave them).
+QString laserErrorText(const sequence::EtherDreamError& error, const QString& where);
 
-// Live output of the frame on show to a laser server over IDN (export/idn_output.h), on the
-// window's thread: the sender's reports arrive here as queued calls. Every start begins unarmed:
+// One live output of either kind, as the controller drives it; defined with it.
+class LiveLaser;
+
+// Live output of the frame on show to a laser: an IDN server (export/idn_output.h) or an Ether
+// Dream (export/ether_dream_output.h), on the window's thread: the sender's reports arrive here
+// as queued calls. Every start begins unarmed:
 // nothing is lit until arm(). The projector profile and the content (the frames or the test
 // pattern) are kept across starts.
 class LaserOutput : public QObject {
@@ -94,7 +107,7 @@ signals:
 private:
     void setState(LaserState state);
 
-    std::unique_ptr<sequence::IdnOutput> m_output;
+    std::unique_ptr<LiveLaser> m_output;
     std::shared_ptr<const engine::Frame> m_frame;
     sequence::ProjectorProfile m_profile;
     sequence::LaserContent m_content = sequence::LaserContent::Frames;

@@ -22,14 +22,17 @@
 #include <QVBoxLayout>
 
 #include "document/laser_output.h"
+#include "document/laser_scan.h"
+#include "export/ether_dream_output.h"
 #include "export/idn_output.h"
+#include "export/laser_address.h"
 
 namespace orvanta::window {
 
 namespace {
 
-// How long a scan waits for answers.
-constexpr std::chrono::milliseconds kScanTime{800};
+// How long a scan waits for answers: Ether Dreams announce themselves once a second.
+constexpr std::chrono::milliseconds kScanTime{1200};
 
 // The longest colour shift the dialog offers, in points: more than the longest frame.
 constexpr int kMaxColorShift = 100000;
@@ -74,6 +77,7 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("laserAddress"));
     m_address->setPlaceholderText(tr("host or host:port"));
+    m_address->setToolTip(tr("An IDN server: host or host:port. An Ether Dream: etherdream:host or etherdream:host:port."));
     m_rate = new QSpinBox(this);
     m_rate->setObjectName(QStringLiteral("scanRate"));
     m_rate->setRange(document::kLaserMinPointsPerSecond, document::kLaserMaxPointsPerSecond);
@@ -315,33 +319,33 @@ void LaserDialog::rescan()
         return; // one scan at a time
     m_rescan->setEnabled(false);
     m_servers->clear();
-    m_servers->addItem(tr("Looking for IDN servers..."));
+    m_servers->addItem(tr("Looking for lasers..."));
     m_servers->item(0)->setFlags(Qt::NoItemFlags);
-    // The scan blocks while it waits for answers: it runs on a thread of its own and hands the
-    // servers found to the dialog's thread. The dialog waits for it before it goes.
-    m_scan = std::thread([this, targets = m_targets] {
-        std::vector<sequence::IdnServer> servers;
-        QString problem;
-        try {
-            servers = targets ? sequence::scanIdnServers(kScanTime, *targets) : sequence::scanIdnServers(kScanTime);
-        } catch (const std::exception& e) {
-            problem = QString::fromStdString(e.what());
-        }
+    // The scans block while they wait for answers: they run on a thread of their own, IDN's and
+    // the Ether Dreams' at once, and hand the lasers found to the dialog's thread. The dialog
+    // waits for them before it goes.
+    m_scan = std::thread([this, places = document::LaserScanPlaces{m_targets, m_etherDreamPort}] {
+        const document::LaserScan scan = document::scanLasers(kScanTime, places);
+        QStringList problems;
+        for (const std::string& problem : scan.problems)
+            problems << QString::fromStdString(problem);
+        const std::vector<document::FoundLaser> found = scan.lasers;
         QMetaObject::invokeMethod(
-            this, [this, servers, problem] {
+            this, [this, found, problems] {
                 if (m_scan.joinable())
                     m_scan.join();
                 m_rescan->setEnabled(true);
                 m_servers->clear();
-                for (const auto& server : servers) {
-                    const QString address = QStringLiteral("%1:%2").arg(QString::fromStdString(server.address)).arg(server.port);
+                for (const document::FoundLaser& laser : found) {
+                    const QString address = QString::fromStdString(laser.address);
+                    const QString kind = laser.kind == sequence::LaserKind::EtherDream ? tr("Ether Dream") : tr("IDN");
                     auto* item = new QListWidgetItem(
-                        QStringLiteral("%1 (%2)").arg(QString::fromStdString(server.name), address), m_servers);
+                        QStringLiteral("%1 (%2, %3)").arg(QString::fromStdString(laser.name), kind, address), m_servers);
                     item->setData(Qt::UserRole, address);
                 }
-                if (servers.empty()) {
-                    m_servers->addItem(problem.isEmpty() ? tr("No IDN server answered.")
-                                                         : tr("The scan failed: %1").arg(problem));
+                if (found.empty()) {
+                    m_servers->addItem(problems.isEmpty() ? tr("No laser answered.")
+                                                          : tr("The scan failed: %1").arg(problems.join(QStringLiteral("; "))));
                     m_servers->item(0)->setFlags(Qt::NoItemFlags);
                 }
             },
@@ -353,7 +357,8 @@ void LaserDialog::requestStart()
 {
     const std::optional<document::LaserAddress> address = document::parseLaserAddress(m_address->text());
     if (!address) {
-        m_message->setText(tr("Type a host name or an address, with \":port\" for another port than 7255."));
+        m_message->setText(tr("Type a host name or an address, with \":port\" for another port, and "
+                              "\"etherdream:\" before it for an Ether Dream."));
         m_address->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <QDialog>
 
 #include "document/laser_output.h"
+#include "export/ether_dream_protocol.h"
 #include "export/idn_output.h"
 #include "export/laser_feed.h"
 #include "export/projector_profile.h"
@@ -24,8 +26,8 @@ class QSpinBox;
 
 namespace orvanta::window {
 
-// The Laser output dialog: the IDN servers a scan of the local networks found, with Rescan; the
-// address typed by hand; the scan rate; what the output shows (the frames or the test pattern);
+// The Laser output dialog: the IDN servers and Ether Dreams a scan of the local networks found
+// (name, kind, address), with Rescan; the address typed by hand (etherdream:HOST for an Ether Dream); the scan rate; what the output shows (the frames or the test pattern);
 // Arm and Disarm; Start output and Stop output; and the projector profile, edited live, with Load
 // and Save of a profile file. It only asks: the window starts, stops, arms and fits the output.
 // Escape in it stops the output too, as everywhere in the window.
@@ -48,6 +50,8 @@ public:
     void rescan();
     // Where the scans ask from now on; every local network unless set.
     void setScanTargets(std::vector<sequence::IdnEndpoint> targets) { m_targets = std::move(targets); }
+    // The UDP port the scans listen on for Ether Dreams' broadcasts; 7654 unless set.
+    void setEtherDreamScanPort(std::uint16_t port) { m_etherDreamPort = port; }
 
 signals:
     void startRequested(const document::LaserAddress& address, int pointsPerSecond);
@@ -96,6 +100,7 @@ private:
 
     std::thread m_scan;
     std::optional<std::vector<sequence::IdnEndpoint>> m_targets;
+    std::uint16_t m_etherDreamPort = sequence::kEtherDreamBroadcastPort;
     bool m_scanned = false;
 };
 

@@ -122,10 +122,6 @@
         <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
     </message>
     <message>
-        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given), not armed: nothing is lit until it is armed in the window or with --arm.</source>
-        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt), nicht scharf: nichts leuchtet, bis sie im Fenster oder mit --arm scharf geschaltet wird.</translation>
-    </message>
-    <message>
         <source>With --laser: the projector profile the output starts with.</source>
         <translation>Mit --laser: das Projektorprofil, mit dem die Ausgabe startet.</translation>
     </message>
@@ -144,6 +140,18 @@
     <message>
         <source>--laser-rate %1: the scan rate is %2 to %3 points per second</source>
         <translation>--laser-rate %1: die Scanrate ist %2 bis %3 Punkte pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given; idn:HOST[:PORT] too), or to the Ether Dream at etherdream:HOST[:PORT] (port 7765), not armed: nothing is lit until it is armed in the window or with --arm.</source>
+        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt; auch idn:HOST[:PORT]) oder an den Ether Dream etherdream:HOST[:PORT] (Port 7765), nicht scharf: nichts leuchtet, bis sie im Fenster oder mit --arm scharf geschaltet wird.</translation>
+    </message>
+    <message>
+        <source>Lists the IDN servers and Ether Dreams within reach, one a line: kind, name and address, apart by tabs; then ends.</source>
+        <translation>Listet die erreichbaren IDN-Server und Ether Dreams, einen je Zeile: Art, Name und Adresse, durch Tabulatoren getrennt; endet dann.</translation>
+    </message>
+    <message>
+        <source>--scan-lasers goes alone</source>
+        <translation>--scan-lasers geht nur allein</translation>
     </message>
 </context>
 <context>
@@ -274,6 +282,26 @@
     <message>
         <source>No IDN server at %1: %2</source>
         <translation>Kein IDN-Server an %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot reach the Ether Dream at %1: %2</source>
+        <translation>Der Ether Dream an %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The Ether Dream at %1 has gone away</source>
+        <translation>Der Ether Dream an %1 ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>The Ether Dream at %1 refuses to play</source>
+        <translation>Der Ether Dream an %1 verweigert die Wiedergabe</translation>
+    </message>
+    <message>
+        <source>The Ether Dream at %1 answered what it was not asked</source>
+        <translation>Der Ether Dream an %1 hat Ungefragtes geantwortet</translation>
+    </message>
+    <message>
+        <source>The Ether Dream at %1 keeps losing the stream; it is started again each time</source>
+        <translation>Der Ether Dream an %1 verliert immer wieder den Strom; er wird jedes Mal neu gestartet</translation>
     </message>
 </context>
 <context>
@@ -515,20 +543,8 @@
         <translation>Laserausgabe: aus</translation>
     </message>
     <message>
-        <source>Looking for IDN servers...</source>
-        <translation>Suche nach IDN-Servern...</translation>
-    </message>
-    <message>
-        <source>No IDN server answered.</source>
-        <translation>Kein IDN-Server hat geantwortet.</translation>
-    </message>
-    <message>
         <source>The scan failed: %1</source>
         <translation>Die Suche ist fehlgeschlagen: %1</translation>
-    </message>
-    <message>
-        <source>Type a host name or an address, with &quot;:port&quot; for another port than 7255.</source>
-        <translation>Geben Sie einen Hostnamen oder eine Adresse ein, mit „:Port“ für einen anderen Port als 7255.</translation>
     </message>
     <message>
         <source>Laser output: on, not armed</source>
@@ -701,6 +717,30 @@
     <message>
         <source>Color shi&amp;ft:</source>
         <translation>&amp;Farbversatz:</translation>
+    </message>
+    <message>
+        <source>An IDN server: host or host:port. An Ether Dream: etherdream:host or etherdream:host:port.</source>
+        <translation>Ein IDN-Server: Host oder Host:Port. Ein Ether Dream: etherdream:Host oder etherdream:Host:Port.</translation>
+    </message>
+    <message>
+        <source>Looking for lasers...</source>
+        <translation>Suche nach Lasern...</translation>
+    </message>
+    <message>
+        <source>Ether Dream</source>
+        <translation>Ether Dream</translation>
+    </message>
+    <message>
+        <source>IDN</source>
+        <translation>IDN</translation>
+    </message>
+    <message>
+        <source>No laser answered.</source>
+        <translation>Kein Laser hat geantwortet.</translation>
+    </message>
+    <message>
+        <source>Type a host name or an address, with &quot;:port&quot; for another port, and &quot;etherdream:&quot; before it for an Ether Dream.</source>
+        <translation>Geben Sie einen Hostnamen oder eine Adresse ein, mit &quot;:Port&quot; für einen anderen Port und &quot;etherdream:&quot; davor für einen Ether Dream.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // with the usage line before any window.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "engine/design.h"
+#include "tests/export/ether_dream_emulator.h"
 #include "tests/export/idn_receiver.h"
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
@@ -386,6 +388,106 @@ TEST(CommandLineTest, LaserOutputStartsFromTheCommandLineAndEndsWithTheProgram)
     }
 }
 
+// --laser etherdream:HOST:PORT streams to an Ether Dream as --laser HOST does to an IDN server:
+// dark until armed, and a SIGTERM sends the DAC's stop and closes.
+TEST(CommandLineTest, LaserOutputToAnEtherDreamStartsFromTheCommandLine)
+{
+    QTemporaryDir dir;
+    writeDesign(dir.filePath(QStringLiteral("figure.orvanta")));
+    for (const bool arm : {false, true}) {
+        SCOPED_TRACE(arm ? "--arm" : "not armed");
+        orvanta::sequence::testing::EtherDreamEmulator dac;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        QStringList arguments{QStringLiteral("--laser"), QStringLiteral("etherdream:127.0.0.1:%1").arg(dac.port()),
+                              QStringLiteral("--laser-rate"), QStringLiteral("20000"), QStringLiteral("figure.orvanta")};
+        if (arm)
+            arguments.prepend(QStringLiteral("--arm"));
+        process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(dac.waitFor([](const auto& r) { return r.played.size() >= 3000; }, std::chrono::seconds(20)))
+            << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(catchesTermination(process.processId()));
+        const auto record = dac.record();
+        EXPECT_EQ(record.begins.front(), 20000u);
+        const bool lit = std::any_of(record.played.begin(), record.played.end(),
+                                     [](const auto& p) { return p.r != 0 || p.g != 0 || p.b != 0; });
+        EXPECT_EQ(lit, arm) << "the laser is lit only when armed";
+        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(dac.waitFor([](const auto& r) { return r.commands.back() == 's'; }, std::chrono::seconds(2)))
+            << "the DAC's stop at the end";
+    }
+}
+
+// --scan-lasers needs no display and lists the lasers on this machine's loopback too: an Ether
+// Dream that announces itself, and an IDN server that answers on port 7255 where a test may take it.
+TEST(CommandLineTest, ScanLasersListsEachLaserOnALineOfItsOwn)
+{
+    QTemporaryDir dir;
+    orvanta::sequence::testing::EtherDreamEmulator::Options options;
+    options.broadcastInterval = std::chrono::milliseconds(200);
+    orvanta::sequence::testing::EtherDreamEmulator dac(options);
+    // A server of the test's own on the IDN port of the loopback, where the port is free.
+    const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(7255);
+    const bool idn = ::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    std::atomic<bool> done{false};
+    std::thread answer([&] {
+        while (idn && !done) {
+            pollfd p{server, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            std::uint8_t request[64];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t got = ::recvfrom(server, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 4)
+                continue;
+            std::vector<std::uint8_t> reply{0x11, 0x00, request[2], request[3], 40, 0x10, 0x00, 0x00,
+                                            7, 0x04, 0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+            reply.resize(4 + 4 + 16, 0);
+            for (char ch : std::string("Stage left"))
+                reply.push_back(std::uint8_t(ch));
+            reply.resize(4 + 40, 0);
+            ::sendto(server, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        }
+    });
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer took;
+    took.start();
+    process.start(QStringLiteral(ORVANTA_PROGRAM), {QStringLiteral("--scan-lasers")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    done = true;
+    answer.join();
+    ::close(server);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_GE(took.elapsed(), 2000);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("etherdream\tEther Dream 00:04:a3:12:34:56\tetherdream:127.0.0.1")))
+        << lines.join(u'|').toStdString();
+    if (idn)
+        EXPECT_TRUE(lines.contains(QStringLiteral("idn\tStage left\t127.0.0.1"))) << lines.join(u'|').toStdString();
+    else
+        std::printf("the IDN port of the loopback is taken: the scan's IDN line is not checked\n");
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count(u'\t'), 2) << line.toStdString();
+}
+
 TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
 {
     QTemporaryDir dir;
@@ -422,6 +524,9 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
          "Cannot read none.json"},
         {{QStringLiteral("--export"), QStringLiteral("o.ild"), QStringLiteral("--arm"), QStringLiteral("figure.orvanta")},
          "--arm goes only with --laser"},
+        {{QStringLiteral("--laser"), QStringLiteral("etherdream:")}, "not a laser server's address"},
+        {{QStringLiteral("--scan-lasers"), QStringLiteral("figure.orvanta")}, "--scan-lasers goes alone"},
+        {{QStringLiteral("--scan-lasers"), QStringLiteral("--laser"), QStringLiteral("h")}, "--scan-lasers goes alone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -42,6 +42,7 @@
 #include "export/projector_profile.h"
 #include "export/test_pattern.h"
 #include "export/frame_rule.h"
+#include "tests/export/ether_dream_emulator.h"
 #include "tests/export/idn_receiver.h"
 #include "tests/window/fake_platform.h"
 #include "window/laser_dialog.h"
@@ -116,6 +117,7 @@ TEST(LaserAddressTest, HostAndPortAsTyped)
         {":7255", std::nullopt},
         {"[::1]7255", std::nullopt},
         {"two words", std::nullopt},
+        {"etherdream:", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -124,8 +126,22 @@ TEST(LaserAddressTest, HostAndPortAsTyped)
         if (read) {
             EXPECT_EQ(read->host, QLatin1String(c.read->first));
             EXPECT_EQ(read->port, c.read->second);
+            EXPECT_EQ(read->kind, orvanta::sequence::LaserKind::Idn);
         }
     }
+    // The kind's prefix, and its default port.
+    using orvanta::sequence::LaserKind;
+    const auto dac = parseLaserAddress(QStringLiteral("etherdream:10.0.0.7"));
+    ASSERT_TRUE(dac);
+    EXPECT_EQ(dac->kind, LaserKind::EtherDream);
+    EXPECT_EQ(dac->host, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(dac->port, 7765);
+    const auto named = parseLaserAddress(QStringLiteral("idn:etherdream:7300"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->kind, LaserKind::Idn);
+    EXPECT_EQ(named->host, QStringLiteral("etherdream"));
+    EXPECT_EQ(named->port, 7300);
+    EXPECT_EQ(orvanta::document::laserAddressText(*dac), QStringLiteral("etherdream:10.0.0.7"));
 }
 
 class LaserWindowTest : public orvanta::testing::WindowTest {
@@ -468,17 +484,29 @@ TEST_F(LaserWindowTest, TheScanListsTheServersThatAnswer)
         reply.resize(4 + 40, 0);
         fakeServer.sendTo(reply, from);
     });
+    // And an Ether Dream that announces itself, on a port of the test's own.
+    LoopbackSocket freePort;
+    const std::uint16_t broadcastPort = freePort.port();
+    freePort.close();
+    orvanta::sequence::testing::EtherDreamEmulator::Options options;
+    options.broadcastInterval = 100ms;
+    options.broadcastPort = broadcastPort;
+    orvanta::sequence::testing::EtherDreamEmulator dac(options);
     dialog.setScanTargets({{"127.0.0.1", fakeServer.port()}});
+    dialog.setEtherDreamScanPort(broadcastPort);
     QTest::mouseClick(&rescan, Qt::LeftButton);
     EXPECT_FALSE(rescan.isEnabled()) << "one scan at a time";
     ASSERT_TRUE(scanOver());
     answer.join();
     auto& list = control<QListWidget>("serverList");
     const QString address = QStringLiteral("127.0.0.1:%1").arg(fakeServer.port());
-    ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.item(0)->text(), QStringLiteral("Stage left (%1)").arg(address));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("Stage left (IDN, %1)").arg(address));
+    EXPECT_EQ(list.item(1)->text(), QStringLiteral("Ether Dream 00:04:a3:12:34:56 (Ether Dream, etherdream:127.0.0.1)"));
     list.setCurrentRow(0);
     EXPECT_EQ(control<QLineEdit>("laserAddress").text(), address);
+    list.setCurrentRow(1);
+    EXPECT_EQ(control<QLineEdit>("laserAddress").text(), QStringLiteral("etherdream:127.0.0.1"));
 }
 
 TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
@@ -529,6 +557,60 @@ TEST_F(LaserWindowTest, APlaybackSendsEachFrameOnceInOrderAndTheLastStaysOn)
     for (auto r = run + length; r != received.end(); ++r, ++after)
         EXPECT_EQ(*r, sequence.back()) << "frame " << (r - received.begin());
     EXPECT_GE(after, 2u);
+    EXPECT_TRUE(m_desktop.outputFailures.isEmpty());
+}
+
+// The window drives an Ether Dream as it drives an IDN server: dark until Arm, through the
+// profile, and Escape sends the emergency stop at once and closes.
+TEST_F(LaserWindowTest, AnEtherDreamIsDrivenThroughTheProfileAndTheArming)
+{
+    auto& f = window();
+    orvanta::sequence::testing::EtherDreamEmulator dac;
+    using Record = orvanta::sequence::testing::EtherDreamEmulator::Record;
+    const auto waitFor = [&](const std::function<bool(const Record&)>& done) {
+        for (int i = 0; i < 500; ++i) {
+            if (dac.waitFor(done, 10ms))
+                return true;
+            QTest::qWait(1);
+        }
+        return false;
+    };
+    startThroughTheDialog(QStringLiteral("etherdream:127.0.0.1:%1").arg(dac.port()));
+    ASSERT_EQ(f.laserState(), LaserState::On);
+    ASSERT_TRUE(waitFor([](const Record& r) { return r.played.size() >= 5000; }));
+    for (const auto& p : dac.record().played)
+        ASSERT_TRUE(p.r == 0 && p.g == 0 && p.b == 0) << "lit before Arm";
+    EXPECT_EQ(dac.record().begins.front(), 30000u);
+
+    control<QCheckBox>("flipX").click();
+    ProjectorProfile flipped;
+    flipped.flip[0] = true;
+    armThroughTheDialog();
+    ASSERT_EQ(f.laserState(), LaserState::Armed);
+    std::vector<orvanta::sequence::testing::EtherDreamEmulator::Point> expected;
+    for (const Sample& s : projected(*f.document().frameOnShow(), flipped)) {
+        const auto c = [](std::uint8_t v) { return std::uint16_t(v * 257); };
+        expected.push_back({0, s.x, s.y, c(s.red), c(s.green), c(s.blue), std::max({c(s.red), c(s.green), c(s.blue)}),
+                            0, 0});
+    }
+    const std::size_t from = dac.record().played.size();
+    EXPECT_TRUE(waitFor([&](const Record& r) {
+        return r.played.size() > from + 2 * expected.size()
+               && std::search(r.played.begin() + std::ptrdiff_t(from), r.played.end(), expected.begin(), expected.end())
+                      != r.played.end();
+    })) << "the frame on show, armed, through the profile";
+
+    // Escape: the emergency stop at once, then the close.
+    control<orvanta::window::LaserDialog>("laserDialog").hide();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &f; ++i) {
+        f.activateWindow();
+        QTest::qWait(10);
+    }
+    const auto pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 200ms);
+    EXPECT_FALSE(f.isLaserOutputOn());
+    EXPECT_TRUE(waitFor([](const Record& r) { return r.emergencyStopped; }));
     EXPECT_TRUE(m_desktop.outputFailures.isEmpty());
 }
 

@@ -348,7 +348,8 @@ CommandLine readCommandLine(const QStringList& arguments)
     if (parser.isSet(o.laser)) {
         line.laser = parseLaserAddress(parser.value(o.laser));
         if (!line.laser)
-            return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
+            return refused(CommandLineText::tr("%1: not a laser's address (HOST[:PORT], idn:HOST[:PORT] or "
+                                                   "etherdream:HOST[:PORT])")
                                .arg(parser.value(o.laser)));
     }
     if (const QString reason = readLaserValues(parser, o, line); !reason.isEmpty())

@@ -507,7 +507,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("missing.orvanta")}, "missing.orvanta: no such file"},
         {{dir.path()}, "not a file"},
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
-        {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser server's address"},
+        {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser's address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])"},
         {{QStringLiteral("--laser")}, "Missing value after '--laser'"},
         {{QStringLiteral("--arm")}, "--arm goes only with --laser"},
         {{QStringLiteral("--laser-rate"), QStringLiteral("20000")}, "--laser-rate goes only with --laser"},
@@ -524,7 +524,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
          "Cannot read none.json"},
         {{QStringLiteral("--export"), QStringLiteral("o.ild"), QStringLiteral("--arm"), QStringLiteral("figure.orvanta")},
          "--arm goes only with --laser"},
-        {{QStringLiteral("--laser"), QStringLiteral("etherdream:")}, "not a laser server's address"},
+        {{QStringLiteral("--laser"), QStringLiteral("etherdream:")}, "not a laser's address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])"},
         {{QStringLiteral("--scan-lasers"), QStringLiteral("figure.orvanta")}, "--scan-lasers goes alone"},
         {{QStringLiteral("--scan-lasers"), QStringLiteral("--laser"), QStringLiteral("h")}, "--scan-lasers goes alone"},
     };

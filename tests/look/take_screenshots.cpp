@@ -359,7 +359,7 @@ int main(int argc, char* argv[])
 
     // The Laser output dialog, opened from the Playback menu, once its scan is over.
     window.findChild<QAction*>(QStringLiteral("laserOutput"))->trigger();
-    QTest::qWait(1200);
+    QTest::qWait(1600);
     if (auto* laser = window.findChild<QDialog*>(QStringLiteral("laserDialog")); laser && laser->isVisible()) {
         ok = shootArea(window, *laser, out.filePath(QStringLiteral("laser-dialog.png"))) && ok;
         laser->hide();

@@ -66,8 +66,8 @@
         <translation>Ein Entwurf, der im Fenster geöffnet wird, oder die Entwürfe, die geschrieben werden.</translation>
     </message>
     <message>
-        <source>%1: not a laser server&apos;s address (HOST or HOST:PORT)</source>
-        <translation>%1: keine Adresse eines Laserservers (HOST oder HOST:PORT)</translation>
+        <source>%1: not a laser&apos;s address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])</source>
+        <translation>%1: keine Adresse eines Lasers (HOST[:PORT], idn:HOST[:PORT] oder etherdream:HOST[:PORT])</translation>
     </message>
     <message>
         <source>--export, --output-dir and --preview-png do not go together</source>

@@ -9,8 +9,10 @@
 //                           (design_file.h) and the recent designs. Playback: the pace, schedule,
 //                           clock and timer of a playback; it tells each frame due and the end.
 //                           SaveTask: a SaveJob (export/) whose reports arrive as queued signals.
-//                           LaserOutput: the live output to a laser over IDN. The command line
-//                           and its jobs without a window (command_line.h, headless_jobs.h).
+//                           LaserOutput: the live output to an IDN server or an Ether Dream,
+//                           armed or not, through the projector profile (projector_file.h keeps
+//                           it). The command line and its jobs without a window (command_line.h,
+//                           headless_jobs.h, laser_scan.h).
 //   MainWindow (this file)  the window: composes the parts below, the menus and the dialogs,
 //                           hands what the user does to the Document, the Playback and the save,
 //                           and shows what they tell in the parts.
@@ -19,7 +21,8 @@
 //   PreviewKeys             the preview's keys and wheel, which step through the frames.
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.
-//   LaserDialog             the dialog that starts the live output; Escape anywhere stops it.
+//   LaserDialog             the dialog that starts, arms and fits the live output; Escape
+//                           anywhere darkens and stops it.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //

@@ -63,18 +63,17 @@ QString laserAddressText(const LaserAddress& address)
 QString laserErrorText(const sequence::EtherDreamError& error, const QString& where)
 {
     using Kind = sequence::EtherDreamError::Kind;
-    // The reason the sender gives after its ": ", where it gives one (the system's, in the
-    // user's language from the C library).
-    const std::string& message = error.message;
-    const std::size_t colon = message.find(": ");
-    const QString why = colon == std::string::npos ? QString() : QString::fromStdString(message.substr(colon + 2));
+    // The system's reason comes in the user's language from the C library.
+    const QString why = error.code ? QString::fromLocal8Bit(std::strerror(error.code))
+                                   : QString::fromStdString(error.detail);
     switch (error.kind) {
     case Kind::HostNotFound:
         return LaserText::tr("Cannot find %1: %2").arg(where, why);
     case Kind::Unreachable:
     case Kind::Refused:
-    case Kind::Socket:
         return LaserText::tr("Cannot reach the Ether Dream at %1: %2").arg(where, why);
+    case Kind::Socket:
+        return LaserText::tr("The connection to the Ether Dream at %1 failed: %2").arg(where, why);
     case Kind::DacGone:
         return LaserText::tr("The Ether Dream at %1 has gone away").arg(where);
     case Kind::DacRefused:
@@ -86,7 +85,7 @@ QString laserErrorText(const sequence::EtherDreamError& error, const QString& wh
     case Kind::BadFrame:
         return LaserText::tr("A frame could not be sent to %1: %2").arg(where, why);
     }
-    return QString::fromStdString(message);
+    return QString::fromStdString(error.message);
 }
 
 // What the controller asks of an output, whatever its kind.

@@ -86,6 +86,7 @@ EtherDreamError errorOf(int error, const std::string& where)
         break;
     }
     e.message = where + ": " + errorText(error);
+    e.code = error;
     return e;
 }
 
@@ -246,7 +247,7 @@ private:
         }
         if (rc != 0) {
             const std::string why = rc == EAI_SYSTEM ? errorText(errno) : ::gai_strerror(rc);
-            fail({EtherDreamError::Kind::HostNotFound, "Cannot find " + m_host + ": " + why});
+            fail({EtherDreamError::Kind::HostNotFound, "Cannot find " + m_host + ": " + why, 0, why});
             return false;
         }
         const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
@@ -456,7 +457,7 @@ private:
     {
         const LaserPass pass = m_passes.next();
         if (pass.frameError)
-            emitError({EtherDreamError::Kind::BadFrame, *pass.frameError});
+            emitError({EtherDreamError::Kind::BadFrame, *pass.frameError, 0, *pass.frameError});
         if (pass.changed || m_frame.empty())
             m_frame = etherDreamPointsOf(idnSamplesOf(*pass.points));
     }

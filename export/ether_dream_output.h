@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <netdb.h>
@@ -63,8 +64,15 @@ struct EtherDreamError {
         Unsteady,     // the stream keeps under-running or being refused; it recovers each time
         BadFrame,     // a frame that cannot be sent; the output goes on with the one before it
     };
-    Kind kind = Kind::Socket;
-    std::string message;
+    EtherDreamError(Kind kind_ = Kind::Socket, std::string message_ = {}, int code_ = 0, std::string detail_ = {})
+        : kind(kind_), message(std::move(message_)), code(code_), detail(std::move(detail_))
+    {
+    }
+
+    Kind kind;
+    std::string message; // in English
+    int code;            // the system's error number, when it tells why
+    std::string detail;  // why, in English, when no error number does (a name that did not resolve)
 };
 
 // Why an output ended.

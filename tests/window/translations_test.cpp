@@ -1,6 +1,9 @@
 // The window in the user's language: German texts from the program's translation and from Qt's,
 // English exactly as the program writes it, and design files the same in every language.
 
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -20,6 +23,7 @@
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
 #include "document/laser_output.h"
+#include "export/ether_dream_output.h"
 #include "export/idn_output.h"
 #include "window/info_box.h"
 #include "window/laser_dialog.h"
@@ -186,6 +190,10 @@ TEST_F(TranslationsTest, TheLaserDialogSpeaksEachLanguageWithMnemonicsOfItsOwn)
             error.port = 7255;
             EXPECT_TRUE(orvanta::document::laserErrorText(error).startsWith(
                 QStringLiteral("An laser.local Port 7255 kann nicht gesendet werden: ")));
+            const orvanta::sequence::EtherDreamError gone(orvanta::sequence::EtherDreamError::Kind::Refused, "", ECONNREFUSED);
+            EXPECT_EQ(orvanta::document::laserErrorText(gone, QStringLiteral("dac.local Port 7765")),
+                      QStringLiteral("Der Ether Dream an dac.local Port 7765 ist nicht erreichbar: ")
+                          + QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
             // Every caption and button of the dialog in German.
             for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
                 EXPECT_FALSE(QStringList({"Rescan", "Arm", "Disarm", "Close"}).contains(QString(button->text()).remove(u'&')))

@@ -303,6 +303,10 @@
         <source>The Ether Dream at %1 keeps losing the stream; it is started again each time</source>
         <translation>Der Ether Dream an %1 verliert immer wieder den Strom; er wird jedes Mal neu gestartet</translation>
     </message>
+    <message>
+        <source>The connection to the Ether Dream at %1 failed: %2</source>
+        <translation>Die Verbindung zum Ether Dream an %1 ist gescheitert: %2</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::document::ProjectorFile</name>

@@ -172,19 +172,19 @@ QWidget* LaserDialog::createProfileBox()
     grid->addWidget(m_flip[0], row, 1);
     grid->addWidget(m_flip[1], row++, 2);
 
-    m_size[0] = numberBox(box, "sizeX", 0.0, 1.0, 0.05, 3, tr("Size, x"));
-    m_size[1] = numberBox(box, "sizeY", 0.0, 1.0, 0.05, 3, tr("Size, y"));
+    m_size[0] = numberBox(box, "sizeX", 0.0, 1.0, 0.05, 4, tr("Size, x"));
+    m_size[1] = numberBox(box, "sizeY", 0.0, 1.0, 0.05, 4, tr("Size, y"));
     caption(tr("Si&ze:"), m_size[0]);
     grid->addWidget(m_size[0], row, 1);
     grid->addWidget(m_size[1], row++, 2);
 
-    m_rotation = numberBox(box, "rotation", -360.0, 360.0, 1.0, 1, tr("Rotation"));
+    m_rotation = numberBox(box, "rotation", -3600.0, 3600.0, 1.0, 2, tr("Rotation"));
     m_rotation->setSuffix(QStringLiteral("°"));
     caption(tr("R&otation:"), m_rotation);
     grid->addWidget(m_rotation, row++, 1);
 
-    m_offset[0] = numberBox(box, "offsetX", -1.0, 1.0, 0.01, 3, tr("Offset, x"));
-    m_offset[1] = numberBox(box, "offsetY", -1.0, 1.0, 0.01, 3, tr("Offset, y"));
+    m_offset[0] = numberBox(box, "offsetX", -1.0, 1.0, 0.01, 4, tr("Offset, x"));
+    m_offset[1] = numberBox(box, "offsetY", -1.0, 1.0, 0.01, 4, tr("Offset, y"));
     caption(tr("Offs&et:"), m_offset[0]);
     grid->addWidget(m_offset[0], row, 1);
     grid->addWidget(m_offset[1], row++, 2);
@@ -196,7 +196,7 @@ QWidget* LaserDialog::createProfileBox()
         for (int axis = 0; axis < 2; ++axis) {
             const std::string name = std::string(kCornerNames[c]) + (axis == 0 ? "X" : "Y");
             m_corners[std::size_t(2 * c + axis)] = numberBox(
-                box, name.c_str(), -1.0, 1.0, 0.01, 3,
+                box, name.c_str(), -1.0, 1.0, 0.01, 4,
                 (axis == 0 ? tr("%1 corner, x") : tr("%1 corner, y")).arg(cornerNames[c]));
         }
         if (c == 0)
@@ -206,13 +206,13 @@ QWidget* LaserDialog::createProfileBox()
         grid->addWidget(new QLabel(cornerNames[c], box), row++, 3);
     }
 
-    m_horizon = numberBox(box, "horizon", -1.0, 1.0, 0.01, 3, tr("Horizon"));
+    m_horizon = numberBox(box, "horizon", -1.0, 1.0, 0.01, 4, tr("Horizon"));
     caption(tr("&Horizon:"), m_horizon);
     grid->addWidget(m_horizon, row++, 1);
 
-    m_brightness[0] = numberBox(box, "brightnessRed", 0.0, 1.0, 0.05, 3, tr("Brightness, red"));
-    m_brightness[1] = numberBox(box, "brightnessGreen", 0.0, 1.0, 0.05, 3, tr("Brightness, green"));
-    m_brightness[2] = numberBox(box, "brightnessBlue", 0.0, 1.0, 0.05, 3, tr("Brightness, blue"));
+    m_brightness[0] = numberBox(box, "brightnessRed", 0.0, 1.0, 0.05, 4, tr("Brightness, red"));
+    m_brightness[1] = numberBox(box, "brightnessGreen", 0.0, 1.0, 0.05, 4, tr("Brightness, green"));
+    m_brightness[2] = numberBox(box, "brightnessBlue", 0.0, 1.0, 0.05, 4, tr("Brightness, blue"));
     caption(tr("&Brightness:"), m_brightness[0]);
     grid->addWidget(m_brightness[0], row, 1);
     grid->addWidget(m_brightness[1], row, 2);

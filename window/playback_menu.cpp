@@ -1,9 +1,13 @@
 #include "window/playback_menu.h"
 
+#include <utility>
+
 #include <QActionGroup>
+#include <QDialog>
 #include <QSettings>
 
 #include "export/frame_rate.h"
+#include "window/scanner_dialog.h"
 
 namespace orvanta::window {
 
@@ -52,6 +56,96 @@ PlaybackMenu::PlaybackMenu(QWidget* parent)
     showPace({});
     connect(m_rates, &QActionGroup::triggered, this, [this] { emit paceChosen(pace()); });
     connect(m_loop, &QAction::triggered, this, [this] { emit paceChosen(pace()); });
+    addSeparator();
+    addLaserView();
+}
+
+void PlaybackMenu::addLaserView()
+{
+    m_laserViewToggle = addAction(tr("Laser view"));
+    m_laserViewToggle->setObjectName(QStringLiteral("laserView"));
+    m_laserViewToggle->setCheckable(true);
+    m_laserViewToggle->setStatusTip(tr("Shows the frame as the scanners draw it at the playback's rate"));
+    m_scannerMenu = addMenu(tr("Scanner"));
+    m_scannerMenu->setObjectName(QStringLiteral("scannerMenu"));
+    m_scanners = new QActionGroup(this);
+    m_scanners->setExclusive(true);
+    // The named scanners' names are the same in every language, as on the command line.
+    for (const auto& [text, name] : {std::pair{tr("Ideal"), "laserViewIdeal"}, std::pair{QStringLiteral("12K"), "laserView12K"},
+                                     std::pair{QStringLiteral("30K"), "laserView30K"}}) {
+        QAction* action = m_scannerMenu->addAction(text);
+        action->setObjectName(QLatin1StringView(name));
+        action->setCheckable(true);
+        m_scanners->addAction(action);
+    }
+    m_customScanner = m_scannerMenu->addAction(tr("Custom..."));
+    m_customScanner->setObjectName(QStringLiteral("laserViewCustom"));
+    m_customScanner->setCheckable(true);
+    m_scanners->addAction(m_customScanner);
+    showLaserView(m_laserView);
+    connect(m_laserViewToggle, &QAction::triggered, this, [this](bool on) {
+        document::LaserViewChoice choice = m_laserView;
+        choice.on = on;
+        chooseLaserView(choice);
+    });
+    connect(m_scanners, &QActionGroup::triggered, this, [this](QAction* action) {
+        if (action == m_customScanner) {
+            askCustomScanner();
+            return;
+        }
+        document::LaserViewChoice choice = m_laserView;
+        const auto scanners = m_scanners->actions();
+        choice.scanner = scanners.indexOf(action) == 0   ? sequence::idealScanner()
+                         : scanners.indexOf(action) == 1 ? sequence::scanner12K()
+                                                         : sequence::scanner30K();
+        chooseLaserView(choice);
+    });
+}
+
+void PlaybackMenu::askCustomScanner()
+{
+    // The check stays on the scanner in force until the dialog gives a new one.
+    showLaserView(m_laserView);
+    // open(), not exec(): a dialog opened while a preview plays must not hold the playback.
+    auto* dialog = new ScannerDialog(m_laserView.customHz, m_laserView.customDamping, parentWidget());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const auto custom = sequence::customScanner(dialog->naturalHz(), dialog->damping());
+        if (!custom)
+            return;
+        document::LaserViewChoice choice = m_laserView;
+        choice.scanner = *custom;
+        choice.customHz = custom->naturalHz;
+        choice.customDamping = custom->damping;
+        chooseLaserView(choice);
+    });
+    dialog->open();
+}
+
+void PlaybackMenu::chooseLaserView(const document::LaserViewChoice& choice)
+{
+    showLaserView(choice);
+    emit laserViewChosen(choice);
+}
+
+void PlaybackMenu::showLaserView(const document::LaserViewChoice& choice)
+{
+    m_laserView = choice;
+    m_laserViewToggle->setChecked(choice.on);
+    const auto scanners = m_scanners->actions();
+    QAction* chosen = m_customScanner;
+    if (choice.scanner.ideal)
+        chosen = scanners[0];
+    else if (choice.scanner == sequence::scanner12K())
+        chosen = scanners[1];
+    else if (choice.scanner == sequence::scanner30K())
+        chosen = scanners[2];
+    chosen->setChecked(true);
+}
+
+QList<QAction*> PlaybackMenu::laserViewActions() const
+{
+    return {m_laserViewToggle, m_scannerMenu->menuAction()};
 }
 
 void PlaybackMenu::showPace(const sequence::PlaybackPace& pace)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 
 #include "engine/limits.h"
+#include "export/laser_view.h"
 
 namespace orvanta::window {
 
@@ -132,6 +134,7 @@ float SurfaceWidget::clientHeight() const
 void SurfaceWidget::clear()
 {
     m_frame.reset();
+    m_scanModel.reset();
     m_pending.clear();
     m_clearPending = true;
     scheduleRepaint();
@@ -192,6 +195,14 @@ void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
             m_fore = engine::kWhite;
         m_width = 1;
     }
+}
+
+void SurfaceWidget::showLaserView(std::shared_ptr<const engine::Frame> frame,
+                                  std::shared_ptr<const sequence::ScanModel> model)
+{
+    showFrame(std::move(frame));
+    if (model && !model->scanner().ideal)
+        m_scanModel = std::move(model);
 }
 
 const QImage& SurfaceWidget::image()
@@ -699,6 +710,17 @@ void SurfaceWidget::drawShownFrame()
     // into the image, with the pen it was shown with.
     const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
     m_frame.reset();
+    if (const std::shared_ptr<const sequence::ScanModel> model = std::move(m_scanModel)) {
+        m_scanModel.reset();
+        FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
+        try {
+            sequence::drawLaserView(*frame, *model, drawing);
+            return;
+        } catch (const std::exception&) {
+            // A point beyond the file's range has no laser view: nothing was drawn yet, and the
+            // frame is drawn as the preview draws it.
+        }
+    }
     // At a device pixel ratio above 1, and for a frame whose only line is its closing line (drawn
     // with the pen the frame was shown with), operation by operation as drawFrame goes.
     if (!m_display.isNull() || frame->curvePoints == 0) {
@@ -833,12 +855,12 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
     emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
-QImage previewPicture(std::shared_ptr<const engine::Frame> frame)
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame, std::shared_ptr<const sequence::ScanModel> laserView)
 {
     // The window's preview, not shown: the same surface draws the same pixels.
     SurfaceWidget preview(QSize(engine::limits::kPreviewSize, engine::limits::kPreviewSize), Qt::black,
                           SurfaceWidget::Border::Sunken);
-    preview.showFrame(std::move(frame));
+    preview.showLaserView(std::move(frame), std::move(laserView));
     return preview.image();
 }
 

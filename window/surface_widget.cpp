@@ -532,6 +532,8 @@ public:
         , m_size(surface.m_image.size())
         , m_pixels(pixelsOf(surface.m_image))
         , m_ratio(surface.m_display.isNull() ? 0.0 : surface.m_display.devicePixelRatio())
+        , m_insideRight(float(m_pixels.width - 2))
+        , m_insideBottom(float(m_pixels.height - 2))
     {
         if (m_ratio > 0.0)
             m_displayPixels = pixelsOf(surface.m_display);
@@ -555,6 +557,14 @@ public:
             return;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
+        // A thin line with both ends well inside the image, the most common by far (the laser
+        // view's path is tens of thousands of them), needs neither a cut nor a test per pixel:
+        // drawn as the one-pass frame drawing draws its lines inside.
+        if (op.width == 1 && m_ratio <= 0.0 && ax >= 1.0f && bx >= 1.0f && ay >= 1.0f && by >= 1.0f
+            && ax <= m_insideRight && bx <= m_insideRight && ay <= m_insideBottom && by <= m_insideBottom) {
+            drawThinLine<true>(m_pixels.bits, m_pixels.stride, m_pixels.width, m_pixels.height, ax, ay, bx, by, color);
+            return;
+        }
         if (!cutFarLine(ax, ay, bx, by, m_size))
             return;
         if (m_ratio > 0.0)
@@ -637,6 +647,7 @@ private:
     QSize m_size;
     Pixels m_pixels;
     double m_ratio; // the display picture's device pixel ratio, 0 without one
+    float m_insideRight, m_insideBottom; // the largest line ends that lie wholly inside
     Pixels m_displayPixels{};
     QPainter m_painter;
     QPainter m_displayPainter;
@@ -712,9 +723,15 @@ void SurfaceWidget::drawShownFrame()
     m_frame.reset();
     if (const std::shared_ptr<const sequence::ScanModel> model = std::move(m_scanModel)) {
         m_scanModel.reset();
-        FrameDrawing drawing(*this, m_frameFore, m_frameWidth);
+        // Through the surface's own calls, recorded and rasterised next: the path's many short
+        // lines go faster so than drawn one by one while the model steps. The pen stays as it
+        // was set when the frame was shown.
+        const engine::Rgb fore = m_fore;
+        const int width = m_width;
         try {
-            sequence::drawLaserView(*frame, *model, drawing);
+            sequence::drawLaserView(*frame, *model, *this);
+            m_fore = fore;
+            m_width = width;
             return;
         } catch (const std::exception&) {
             // A point beyond the file's range has no laser view: nothing was drawn yet, and the

@@ -38,7 +38,9 @@
 // start-up envelopes' heavy frame (1.9 x; 309 us, 3.3 x, when a frame went through one Surface
 // call per dot and line, 3.7 ms when every line went through QPainter) and 114 us against 64 us
 // for Quellin's (1.8 x; 204 us before); key and press to screen 1.0 ms, the press's 90th
-// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); press
+// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); the laser view
+// 486 us, 490 us as the window draws it and 559 us with the figures (1.6 x and 1.8 x the 309 us;
+// 623 us before thin lines wholly inside the image skipped the cut and the tests); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
 // 312 ms) for the heavy one: half a frame time and one.
 

@@ -1,7 +1,5 @@
 #include "window/playback_menu.h"
 
-#include <utility>
-
 #include <QActionGroup>
 #include <QDialog>
 #include <QSettings>
@@ -70,11 +68,18 @@ void PlaybackMenu::addLaserView()
     m_scannerMenu->setObjectName(QStringLiteral("scannerMenu"));
     m_scanners = new QActionGroup(this);
     m_scanners->setExclusive(true);
-    // The named scanners' names are the same in every language, as on the command line.
-    for (const auto& [text, name] : {std::pair{tr("Ideal"), "laserViewIdeal"}, std::pair{QStringLiteral("12K"), "laserView12K"},
-                                     std::pair{QStringLiteral("30K"), "laserView30K"}}) {
-        QAction* action = m_scannerMenu->addAction(text);
-        action->setObjectName(QLatin1StringView(name));
+    // Each named scanner's action holds its name (scannerNamed); "12K" and "30K" read the same in
+    // every language, as on the command line.
+    struct Named {
+        QString text;
+        const char* scanner;
+        const char* objectName;
+    };
+    for (const Named& named : {Named{tr("Ideal"), "Ideal", "laserViewIdeal"}, Named{QStringLiteral("12K"), "12K", "laserView12K"},
+                               Named{QStringLiteral("30K"), "30K", "laserView30K"}}) {
+        QAction* action = m_scannerMenu->addAction(named.text);
+        action->setObjectName(QLatin1StringView(named.objectName));
+        action->setData(QLatin1StringView(named.scanner));
         action->setCheckable(true);
         m_scanners->addAction(action);
     }
@@ -94,10 +99,7 @@ void PlaybackMenu::addLaserView()
             return;
         }
         document::LaserViewChoice choice = m_laserView;
-        const auto scanners = m_scanners->actions();
-        choice.scanner = scanners.indexOf(action) == 0   ? sequence::idealScanner()
-                         : scanners.indexOf(action) == 1 ? sequence::scanner12K()
-                                                         : sequence::scanner30K();
+        choice.scanner = *sequence::scannerNamed(action->data().toString().toStdString());
         chooseLaserView(choice);
     });
 }
@@ -132,14 +134,11 @@ void PlaybackMenu::showLaserView(const document::LaserViewChoice& choice)
 {
     m_laserView = choice;
     m_laserViewToggle->setChecked(choice.on);
-    const auto scanners = m_scanners->actions();
     QAction* chosen = m_customScanner;
-    if (choice.scanner.ideal)
-        chosen = scanners[0];
-    else if (choice.scanner == sequence::scanner12K())
-        chosen = scanners[1];
-    else if (choice.scanner == sequence::scanner30K())
-        chosen = scanners[2];
+    for (QAction* action : m_scanners->actions())
+        if (action != m_customScanner
+            && sequence::scannerNamed(action->data().toString().toStdString()) == choice.scanner)
+            chosen = action;
     chosen->setChecked(true);
 }
 

@@ -1,12 +1,12 @@
 #include "document/command_line.h"
 
+#include <cmath>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-
-#include <cmath>
 
 #include <sys/stat.h>
 

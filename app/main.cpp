@@ -48,6 +48,8 @@ std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvant
     }
     if (commandLine->task == Task::Export)
         return orvanta::document::runExport(*commandLine);
+    if (commandLine->task == Task::ScanReport)
+        return orvanta::document::runScanReport(*commandLine);
     if (commandLine->task == Task::PreviewPicture) {
         previewFrame = orvanta::document::previewFrame(*commandLine);
         if (!previewFrame)
@@ -102,8 +104,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         setNames();
-        return orvanta::document::writePreviewPicture(*commandLine,
-                                                      orvanta::window::previewPicture(std::move(*previewFrame)));
+        return orvanta::document::writePreviewPicture(
+            *commandLine, orvanta::window::previewPicture(std::move(*previewFrame),
+                                                          orvanta::document::laserViewModel(*commandLine)));
     }
     QApplication app(argc, argv);
     setNames();

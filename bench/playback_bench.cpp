@@ -14,9 +14,11 @@
 //                    same lines and dots straight into an image (1), and by a minimal Bresenham
 //                    rasteriser of them (2), the floor.
 //   press_to_preview_p90_ms  (BM_PressToPreviewOnScreen) the 90th percentile of its presses
-// BM_LaserView      the laser view of the heavy frame drawn on the preview and looked at: the 30K
-//                    scanner at 30 kpps, its path computed and drawn through the preview's
-//                    surface as it goes, with the frame's scan figures.
+// BM_LaserView/<window>  the laser view of the heavy frame drawn on the preview and looked at: the
+//                    30K scanner at 30 kpps, its path computed and drawn through the preview's
+//                    surface as it goes, with the frame's scan figures (window 0); and as the
+//                    window shows it: the frame handed to the preview (showLaserView) and drawn
+//                    when looked at (1), after the figures alone for the Points tooltip (2).
 // BM_KeyToFrameOnScreen  Right on the focused preview, the heavy design, to the stepped frame
 //                    painted on the preview. BM_PressToPreviewOnScreen  a press on the amplitude
 //                    panel to the new heavy frame painted on the preview.
@@ -36,7 +38,9 @@
 // start-up envelopes' heavy frame (1.9 x; 309 us, 3.3 x, when a frame went through one Surface
 // call per dot and line, 3.7 ms when every line went through QPainter) and 114 us against 64 us
 // for Quellin's (1.8 x; 204 us before); key and press to screen 1.0 ms, the press's 90th
-// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); press
+// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); the laser view
+// 486 us, 490 us as the window draws it and 559 us with the figures (1.6 x and 1.8 x the 309 us;
+// 623 us before thin lines wholly inside the image skipped the cut and the tests); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
 // 312 ms) for the heavy one: half a frame time and one.
 
@@ -45,6 +49,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -289,15 +294,29 @@ void BM_LaserView(benchmark::State& state)
     const auto frame = orvanta::sequence::frameAt(orvanta::envelope::sampled(heavyDesign()), 1);
     const int size = orvanta::engine::limits::kPreviewSize;
     SurfaceWidget preview(QSize(size, size), Qt::black, SurfaceWidget::Border::Sunken);
-    const orvanta::sequence::ScanModel model(orvanta::sequence::scanner30K(), 30000);
-    for (auto _ : state) {
-        const auto figures = orvanta::sequence::drawLaserView(*frame, model, preview);
-        benchmark::DoNotOptimize(figures.maxLitDeviation);
-        benchmark::DoNotOptimize(preview.image().constBits());
+    const auto model = std::make_shared<const orvanta::sequence::ScanModel>(orvanta::sequence::scanner30K(), 30000);
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            const auto figures = orvanta::sequence::drawLaserView(*frame, *model, preview);
+            benchmark::DoNotOptimize(figures.maxLitDeviation);
+            benchmark::DoNotOptimize(preview.image().constBits());
+        }
+    } else {
+        // As the window shows a frame with the laser view on: (2) its figures for the Points
+        // tooltip, then (1, 2) the frame handed to the preview, drawn when looked at.
+        const bool figured = state.range(0) == 2;
+        for (auto _ : state) {
+            if (figured) {
+                const auto figures = orvanta::sequence::scanFigures(*frame, *model);
+                benchmark::DoNotOptimize(figures.maxLitDeviation);
+            }
+            preview.showLaserView(frame, model);
+            benchmark::DoNotOptimize(preview.image().constBits());
+        }
     }
     state.counters["points"] = frame->pointCount();
 }
-BENCHMARK(BM_LaserView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaserView)->ArgName("window")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Waits until the preview has painted once more than `before`.
 bool painted(SurfaceWidget& preview, int before)

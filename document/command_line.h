@@ -7,6 +7,7 @@
 
 #include "document/laser_output.h"
 #include "export/ilda_format.h"
+#include "export/scanner_model.h"
 
 namespace orvanta::document {
 
@@ -18,6 +19,7 @@ enum class Task {
     Window,         // opens the window, on designPath when one is given
     Export,         // writes the sequence of each design as an ILDA file, without a window
     PreviewPicture, // writes the preview of one frame of a design as a PNG picture, without a window
+    ScanReport,     // writes the scan report of a design's sequence to standard output
 };
 
 // What the command line asks for: the window, a job without one, or to end at once with a text.
@@ -37,6 +39,10 @@ struct CommandLine {
     std::optional<int> frame;  // the frame of the sequence a picture shows; none: the design's first
     bool quiet = false;        // no progress on standard error
     unsigned jobs = 0;         // the threads an export computes on; 0: every processor
+    // The scanner and the rate of a scan report or of a picture's laser view.
+    bool laserView = false;    // the picture is the preview's laser view
+    sequence::Scanner scanner = sequence::scanner30K();
+    std::int32_t scanRate = sequence::kDefaultScanRate;
 };
 
 // The file an export writes for the design at path into the folder: NAME.ild for NAME.orvanta.

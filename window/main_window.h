@@ -51,6 +51,7 @@ class QMenu;
 
 namespace orvanta::document {
 class Document;
+class LaserView;
 struct DocumentState;
 class LaserOutput;
 struct LaserAddress;
@@ -90,6 +91,8 @@ public:
     document::Document& document() { return *m_document; }
     const document::Document& document() const { return *m_document; }
     const document::Playback& playback() const { return *m_playback; }
+    // The preview's laser view: on or off, its scanner and its rate.
+    const document::LaserView& laserView() const { return *m_laserView; }
 
     // Opens a design file as one undo step, which then is the file of the window; one that cannot
     // be opened is refused with a message.
@@ -190,6 +193,8 @@ private:
     // sequence it is, 0 for the frame of an edit. The laser output takes it in place of what it
     // has waiting, or, for a frame of a playback (queued), after the playback's frames before it.
     void showFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued);
+    // The frame on the preview, as a laser view while that is on, and its figures in the Info box.
+    void showOnPreview(std::shared_ptr<const engine::Frame> frame);
 
     // playback and save (main_window_jobs.cpp)
     void togglePlayback();
@@ -226,6 +231,7 @@ private:
     QString m_settingsPath;
     document::Document* m_document = nullptr;
     document::Playback* m_playback = nullptr;
+    document::LaserView* m_laserView = nullptr;
 
     SurfaceWidget* m_preview = nullptr;
     EnvelopeEditor* m_amplitudeEditor = nullptr;

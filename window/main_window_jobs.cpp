@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "document/document.h"
+#include "document/laser_view_choice.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -49,6 +50,7 @@ void MainWindow::setPlaybackPace(const sequence::PlaybackPace& pace)
 {
     m_playbackMenu->showPace(pace);
     m_playback->setPace(pace);
+    m_laserView->setRate(document::laserViewRate(pace));
 }
 
 void MainWindow::showAbout()

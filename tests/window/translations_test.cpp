@@ -117,6 +117,11 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
     EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
               QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
     EXPECT_TRUE(orvanta::window::aboutText().contains(QStringLiteral("Autor: ")));
+    // The laser view's entries and its sentence in the Points tooltip.
+    EXPECT_EQ(part<QAction>(w, "laserView").text(), QStringLiteral("Laseransicht"));
+    EXPECT_EQ(part<QAction>(w, "laserViewCustom").text(), QStringLiteral("Eigener..."));
+    EXPECT_EQ(orvanta::window::scanDeviationText(0.125, QLocale(QLocale::German)),
+              QStringLiteral("Laseransicht: ein heller Punkt landet bis zu 0,13 % des vollen Ausschlags neben seinem Platz"));
     // A design that cannot be opened is told in German too.
     QFile empty(outputPath("empty.orvanta"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

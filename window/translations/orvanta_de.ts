@@ -24,12 +24,6 @@
         <translation>%1: keine Datei</translation>
     </message>
     <message>
-        <source>Designs animated curve figures for laser projectors. With --export, --output-dir or
---preview-png it writes files from design files and ends, without a window.</source>
-        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren. Mit --export, --output-dir oder
---preview-png schreibt es Dateien aus Entwurfsdateien und endet, ohne Fenster.</translation>
-    </message>
-    <message>
         <source>Writes the design&apos;s sequence as the ILDA file OUT.ild, &quot;-&quot; for standard output.</source>
         <translation>Schreibt die Bildfolge des Entwurfs als ILDA-Datei OUT.ild, „-“ für die Standardausgabe.</translation>
     </message>
@@ -72,10 +66,6 @@
     <message>
         <source>%1: not a laser server&apos;s address (HOST or HOST:PORT)</source>
         <translation>%1: keine Adresse eines Laserservers (HOST oder HOST:PORT)</translation>
-    </message>
-    <message>
-        <source>--export, --output-dir and --preview-png do not go together</source>
-        <translation>--export, --output-dir und --preview-png gehen nicht zusammen</translation>
     </message>
     <message>
         <source>--laser goes only with the window</source>
@@ -124,6 +114,84 @@
     <message>
         <source>--jobs %1: the number of threads is 1 to %2</source>
         <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
+    </message>
+    <message>
+        <source>Writes how far the scanner&apos;s path lands from each frame&apos;s points, one JSON line a frame, to standard output.</source>
+        <translation>Schreibt, wie weit die Bahn des Scanners von den Punkten jedes Bildes landet, eine JSON-Zeile je Bild, auf die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>With --preview-png: the preview&apos;s laser view, the frame as the scanner draws it.</source>
+        <translation>Mit --preview-png: die Laseransicht der Vorschau, das Bild, wie der Scanner es zeichnet.</translation>
+    </message>
+    <message>
+        <source>The scanner: 12K, 30K (the default) or Ideal.</source>
+        <translation>Der Scanner: 12K, 30K (die Vorgabe) oder Ideal.</translation>
+    </message>
+    <message>
+        <source>A custom scanner&apos;s natural frequency in Hz, with --damping.</source>
+        <translation>Die Eigenfrequenz eines eigenen Scanners in Hz, mit --damping.</translation>
+    </message>
+    <message>
+        <source>A custom scanner&apos;s damping, with --scanner-hz.</source>
+        <translation>Die Dämpfung eines eigenen Scanners, mit --scanner-hz.</translation>
+    </message>
+    <message>
+        <source>The scan rate in points per second, 1000 to 100000 (default: 30000).</source>
+        <translation>Die Abtastrate in Punkten pro Sekunde, 1000 bis 100000 (Vorgabe: 30000).</translation>
+    </message>
+    <message>
+        <source>--jobs goes only with --export, --output-dir or --scan-report</source>
+        <translation>--jobs geht nur mit --export, --output-dir oder --scan-report</translation>
+    </message>
+    <message>
+        <source>--laser-view goes only with --preview-png</source>
+        <translation>--laser-view geht nur mit --preview-png</translation>
+    </message>
+    <message>
+        <source>%1 goes only with --scan-report or --laser-view</source>
+        <translation>%1 geht nur mit --scan-report oder --laser-view</translation>
+    </message>
+    <message>
+        <source>--scanner and %1 do not go together</source>
+        <translation>--scanner und %1 gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>--scanner %1: the scanner is 12K, 30K or Ideal</source>
+        <translation>--scanner %1: der Scanner ist 12K, 30K oder Ideal</translation>
+    </message>
+    <message>
+        <source>--scanner-hz goes only with --damping</source>
+        <translation>--scanner-hz geht nur mit --damping</translation>
+    </message>
+    <message>
+        <source>--damping goes only with --scanner-hz</source>
+        <translation>--damping geht nur mit --scanner-hz</translation>
+    </message>
+    <message>
+        <source>--scanner-hz %1: the frequency is a positive number of Hz</source>
+        <translation>--scanner-hz %1: die Frequenz ist eine positive Zahl in Hz</translation>
+    </message>
+    <message>
+        <source>--damping %1: the damping is a positive number</source>
+        <translation>--damping %1: die Dämpfung ist eine positive Zahl</translation>
+    </message>
+    <message>
+        <source>--rate %1: the rate is %2 to %3 points per second</source>
+        <translation>--rate %1: die Rate ist %2 bis %3 Punkte pro Sekunde</translation>
+    </message>
+    <message>
+        <source>--scan-report reads one design</source>
+        <translation>--scan-report liest einen Entwurf</translation>
+    </message>
+    <message>
+        <source>Designs animated curve figures for laser projectors. With --export, --output-dir,
+--preview-png or --scan-report it writes files from design files and ends, without a window.</source>
+        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren. Mit --export, --output-dir,
+--preview-png oder --scan-report schreibt es Dateien aus Entwurfsdateien und endet, ohne Fenster.</translation>
+    </message>
+    <message>
+        <source>--export, --output-dir, --preview-png and --scan-report do not go together</source>
+        <translation>--export, --output-dir, --preview-png und --scan-report gehen nicht zusammen</translation>
     </message>
 </context>
 <context>
@@ -352,6 +420,10 @@
     <message>
         <source>%1: %2, %3 and %4 frames per second at %5, %6 and %7 kpps</source>
         <translation>%1: %2, %3 und %4 Bilder pro Sekunde bei %5, %6 und %7 kpps</translation>
+    </message>
+    <message>
+        <source>Laser view: a lit point lands up to %1 % of the full scale from its place</source>
+        <translation>Laseransicht: ein heller Punkt landet bis zu %1 % des vollen Ausschlags neben seinem Platz</translation>
     </message>
 </context>
 <context>
@@ -697,12 +769,51 @@
         <source>Loop</source>
         <translation>Endlos</translation>
     </message>
+    <message>
+        <source>Laser view</source>
+        <translation>Laseransicht</translation>
+    </message>
+    <message>
+        <source>Shows the frame as the scanners draw it at the playback&apos;s rate</source>
+        <translation>Zeigt das Bild, wie die Scanner es bei der Rate der Wiedergabe zeichnen</translation>
+    </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>Ideal</source>
+        <translation>Ideal</translation>
+    </message>
+    <message>
+        <source>Custom...</source>
+        <translation>Eigener...</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ReadoutLabel</name>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::ScannerDialog</name>
+    <message>
+        <source>Custom scanner</source>
+        <translation>Eigener Scanner</translation>
+    </message>
+    <message>
+        <source> Hz</source>
+        <translation> Hz</translation>
+    </message>
+    <message>
+        <source>Natural frequency:</source>
+        <translation>Eigenfrequenz:</translation>
+    </message>
+    <message>
+        <source>Damping:</source>
+        <translation>Dämpfung:</translation>
     </message>
 </context>
 </TS>

@@ -30,7 +30,7 @@ constexpr int kMaxJobs = 1024;
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
+        "Usage: orvanta [--laser HOST[:PORT]] [--osc [HOST:]PORT [--osc-feedback HOST:PORT]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
@@ -143,11 +143,20 @@ struct Options {
                              CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
                                                  "unless PORT is given)."),
                              QStringLiteral("HOST[:PORT]")};
+    // The remote control.
+    QCommandLineOption osc{QStringLiteral("osc"),
+                           CommandLineText::tr("Takes OSC messages on UDP port PORT of this computer (of HOST when "
+                                               "given, 0.0.0.0 for every network)."),
+                           QStringLiteral("[HOST:]PORT")};
+    QCommandLineOption oscFeedback{QStringLiteral("osc-feedback"),
+                                   CommandLineText::tr("With --osc: sends the values in force to HOST:PORT after "
+                                                       "every change."),
+                                   QStringLiteral("HOST:PORT")};
 
     void addTo(QCommandLineParser& parser) const
     {
         for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
-                              &frame, &laser})
+                              &frame, &laser, &osc, &oscFeedback})
             parser.addOption(*o);
     }
 };
@@ -270,6 +279,28 @@ CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandL
     return line;
 }
 
+// The remote control's endpoints; gives the reason when one cannot be taken.
+QString readRemoteControl(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    if (parser.isSet(o.oscFeedback) && !parser.isSet(o.osc))
+        return CommandLineText::tr("--osc-feedback goes only with --osc");
+    if (parser.isSet(o.osc)) {
+        const QString value = parser.value(o.osc);
+        const sequence::UdpEndpointRead read = sequence::parseListenEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc %1").arg(QString::fromStdString(read.problem));
+        line.osc = value;
+    }
+    if (parser.isSet(o.oscFeedback)) {
+        const QString value = parser.value(o.oscFeedback);
+        const sequence::UdpEndpointRead read = sequence::parseSendEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc-feedback %1").arg(QString::fromStdString(read.problem));
+        line.oscFeedback = value;
+    }
+    return {};
+}
+
 } // namespace
 
 CommandLine readCommandLine(const QStringList& arguments)
@@ -300,12 +331,16 @@ CommandLine readCommandLine(const QStringList& arguments)
             return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
                                .arg(parser.value(o.laser)));
     }
+    if (const QString reason = readRemoteControl(parser, o, line); !reason.isEmpty())
+        return refused(reason);
     const QStringList files = parser.positionalArguments();
     const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng));
     if (tasks > 1)
         return refused(CommandLineText::tr("--export, --output-dir and --preview-png do not go together"));
     if (tasks > 0 && line.laser)
         return refused(CommandLineText::tr("--laser goes only with the window"));
+    if (tasks > 0 && !line.osc.isEmpty())
+        return refused(CommandLineText::tr("--osc goes only with the window"));
     return tasks == 0 ? windowLine(parser, o, std::move(line), files) : jobLine(parser, o, std::move(line), files);
 }
 

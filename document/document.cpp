@@ -195,6 +195,12 @@ void Document::stepFrameCount(engine::FrameCountStep step)
         push(edited([count](engine::Design& d) { d.frameCount = *count; }));
 }
 
+void Document::setFrameCount(int count)
+{
+    if (count >= limits::kMinFrames && count <= limits::kMaxFrames && engine::isReachableFrameCount(count))
+        push(edited([count](engine::Design& d) { d.frameCount = count; }));
+}
+
 void Document::applyDesign(const engine::Design& design, int column, const PreviewRedraw& redraw)
 {
     column = std::clamp(column, limits::kFirstColumn, limits::kLastColumn);

@@ -56,6 +56,8 @@ public:
     void chooseAlgorithm(int index);
     void chooseColor(int index);
     void stepFrameCount(engine::FrameCountStep step);
+    // Sets a frame count the frame-count buttons reach, as one step; any other is not taken.
+    void setFrameCount(int count);
     // Shows a design as opening it does: the preview shows the frame at the column (the first
     // when none is given), from which the next redraw starts, and the preset list no preset. A
     // design file's last press values and redraw, when it keeps them, are shown as they were.

@@ -11,6 +11,7 @@
 #include <QLayout>
 
 #include "document/document.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     setUpFileActions();
     setUpMenus();
     setUpLaserOutput();
+    setUpRemoteControl();
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
@@ -101,6 +103,8 @@ MainWindow::~MainWindow()
     // more.
     disconnect(m_document, nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
+    delete m_osc;
+    m_osc = nullptr;
     m_playback->stop();
 }
 
@@ -275,6 +279,7 @@ void MainWindow::shutDown()
     cancelSave();
     m_playback->stop();
     stopLaserOutput();
+    m_osc->close();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
                               m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);

@@ -160,6 +160,7 @@ void OscServer::receive(std::span<const std::uint8_t> datagram)
         else if (translation.command)
             apply(*translation.command);
     }
+    emit handled();
 }
 
 void OscServer::refuse(const std::string& reason, int count)

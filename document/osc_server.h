@@ -88,6 +88,8 @@ signals:
     // Another message was refused as bad input.
     void refused(int count, const QString& first);
     void listeningChanged(bool listening);
+    // A datagram was acted on, or refused.
+    void handled();
 
 private:
     void readDatagrams();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/osc_packet.h"
 #include "tests/export/liblo_tools.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(RemoteControlLiblo, OscsendDrivesTheProgramAndOscdumpPrintsItsFeedback)
     // Knock until oscdump listens.
     {
         LoopbackSocket socket;
-        const std::vector<std::uint8_t> knock{'/', 'k', 'n', 'o', 'c', 'k', 0, 0};
+        const std::vector<std::uint8_t> knock = orvanta::sequence::encodeOscMessage({"/knock", {}});
         std::optional<std::string> first;
         for (int attempt = 0; attempt < 100 && !first; ++attempt) {
             socket.sendTo(knock, dump.address());

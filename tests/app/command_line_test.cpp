@@ -373,6 +373,13 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
         {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser server's address"},
         {{QStringLiteral("--laser")}, "Missing value after '--laser'"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000x")}, "--osc \"9000x\""},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--osc-feedback"), QStringLiteral("9001")},
+         "--osc-feedback \"9001\" names no host"},
+        {{QStringLiteral("--osc-feedback"), QStringLiteral("127.0.0.1:9001")}, "--osc-feedback goes only with --osc"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--export"), QStringLiteral("out.ild"),
+          QStringLiteral("figure.orvanta")},
+         "--osc goes only with the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -380,7 +387,8 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral(
+                        "Usage: orvanta [--laser HOST[:PORT]] [--osc [HOST:]PORT [--osc-feedback HOST:PORT]] [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

@@ -30,7 +30,8 @@ constexpr int kMaxJobs = 1024;
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: orvanta [--laser HOST[:PORT]] [--osc [HOST:]PORT [--osc-feedback HOST:PORT]] [FILE.orvanta]\n"
+        "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
+        "       orvanta --osc [HOST:]PORT [--osc-feedback HOST:PORT] [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"

@@ -40,6 +40,7 @@ void MainWindow::setUpRemoteControl()
     auto* open = new QAction(tr("Remote &control..."), this);
     open->setObjectName(QStringLiteral("remoteControl"));
     connect(open, &QAction::triggered, this, &MainWindow::showRemoteControlDialog);
+    m_menus.playbackBar->addSeparator();
     m_menus.playbackBar->addAction(open);
 
     // A server the user turned on listens again.

@@ -387,8 +387,7 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral(
-                        "Usage: orvanta [--laser HOST[:PORT]] [--osc [HOST:]PORT [--osc-feedback HOST:PORT]] [FILE.orvanta]\n")))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
             << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.

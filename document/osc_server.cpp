@@ -29,6 +29,15 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
+// Of a name's addresses, an IPv4 one when there is one: controllers mostly listen on IPv4 only.
+QHostAddress preferredAddress(const QList<QHostAddress>& addresses)
+{
+    for (const QHostAddress& address : addresses)
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    return addresses.constFirst();
+}
+
 // A host as an address: read as one, else looked up (the names of this computer, from the hosts
 // file, come at once).
 std::optional<QHostAddress> addressOf(const std::string& host)
@@ -39,7 +48,7 @@ std::optional<QHostAddress> addressOf(const std::string& host)
     const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
     if (info.addresses().isEmpty())
         return std::nullopt;
-    return info.addresses().constFirst();
+    return preferredAddress(info.addresses());
 }
 
 QString shown(const UdpEndpoint& endpoint)
@@ -122,21 +131,37 @@ std::uint16_t OscServer::port() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-QString OscServer::setFeedback(const std::optional<UdpEndpoint>& endpoint)
+void OscServer::setFeedback(const std::optional<UdpEndpoint>& endpoint)
 {
+    const int lookup = ++m_feedbackLookups;
     m_feedbackHost.reset();
     m_feedbackPort = 0;
     if (!endpoint)
-        return {};
-    const std::optional<QHostAddress> address = addressOf(endpoint->host);
-    if (!address)
-        return tr("Cannot send feedback to %1: the host is not known.").arg(shown(*endpoint));
+        return;
+    QHostAddress address;
+    if (address.setAddress(QString::fromStdString(endpoint->host))) {
+        sendFeedbackTo(address, endpoint->port);
+        return;
+    }
+    QHostInfo::lookupHost(QString::fromStdString(endpoint->host), this,
+                          [this, lookup, where = *endpoint](const QHostInfo& info) {
+                              if (lookup != m_feedbackLookups)
+                                  return;
+                              if (info.addresses().isEmpty())
+                                  emit feedbackFailed(
+                                      tr("Cannot send feedback to %1: the host is not known.").arg(shown(where)));
+                              else
+                                  sendFeedbackTo(preferredAddress(info.addresses()), where.port);
+                          });
+}
+
+void OscServer::sendFeedbackTo(const QHostAddress& address, std::uint16_t port)
+{
     if (!m_sender)
         m_sender = std::make_unique<QUdpSocket>();
     m_feedbackHost = address;
-    m_feedbackPort = endpoint->port;
+    m_feedbackPort = port;
     sendAll();
-    return {};
 }
 
 void OscServer::readDatagrams()

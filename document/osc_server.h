@@ -70,9 +70,9 @@ public:
     // The port listened on (0 when not listening).
     std::uint16_t port() const;
 
-    // Where feedback goes; nothing sends none. Gives the problem when the host cannot be found.
-    // Every value goes there at once while listening.
-    QString setFeedback(const std::optional<sequence::UdpEndpoint>& endpoint);
+    // Where feedback goes; nothing sends none. Every value goes there at once while listening.
+    // A host name is looked up without waiting for it: feedbackFailed tells when it is not found.
+    void setFeedback(const std::optional<sequence::UdpEndpoint>& endpoint);
 
     // What the window locks from now on.
     void setLock(ControlLock lock) { m_lock = lock; }
@@ -88,6 +88,8 @@ signals:
     // Another message was refused as bad input.
     void refused(int count, const QString& first);
     void listeningChanged(bool listening);
+    // The feedback's host name was not found; no feedback goes.
+    void feedbackFailed(const QString& problem);
     // A datagram was acted on, or refused.
     void handled();
 
@@ -102,6 +104,7 @@ private:
     void feedbackDue();
     void sendFeedback();
     void sendAll();
+    void sendFeedbackTo(const QHostAddress& address, std::uint16_t port);
 
     Document& m_document;
     RemoteActions m_actions;
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<QUdpSocket> m_sender;
     std::optional<QHostAddress> m_feedbackHost;
     std::uint16_t m_feedbackPort = 0;
+    int m_feedbackLookups = 0; // counts the feedback addresses set, so that an older lookup's answer is dropped
     std::optional<sequence::OscValues> m_lastSent;
     QTimer m_feedbackDue;  // zero time: gathers what one change tells
     QTimer m_frameLimit;   // runs while a frame's values wait their turn

@@ -36,6 +36,11 @@ void MainWindow::setUpRemoteControl()
     };
     actions.blackout = [this] { stopLaserOutput(); };
     m_osc = new document::OscServer(*m_document, std::move(actions), this);
+    connect(m_osc, &document::OscServer::feedbackFailed, this, [this](const QString& problem) {
+        m_remoteProblem = problem;
+        if (m_remoteDialog)
+            m_remoteDialog->showState(problem);
+    });
 
     auto* open = new QAction(tr("Remote &control..."), this);
     open->setObjectName(QStringLiteral("remoteControl"));
@@ -63,7 +68,8 @@ QString MainWindow::startRemoteControl(const QString& listen, const QString& fee
     }
     if (QString problem = m_osc->listen(*where.endpoint); !problem.isEmpty())
         return problem;
-    return m_osc->setFeedback(feedbackTo);
+    m_osc->setFeedback(feedbackTo);
+    return {};
 }
 
 void MainWindow::stopRemoteControl()

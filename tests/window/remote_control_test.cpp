@@ -325,7 +325,7 @@ TEST_F(RemoteControlTest, ABundleAppliesInOrderAndEachMessageStandsAlone)
 TEST_F(RemoteControlTest, FeedbackFollowsOscTheWindowAndUndo)
 {
     LoopbackSocket controller;
-    ASSERT_EQ(server().setFeedback({{"127.0.0.1", controller.port()}}), QString());
+    server().setFeedback({{"127.0.0.1", controller.port()}});
     // Every value at once.
     auto got = feedback(controller);
     EXPECT_EQ(lastOn(got, "/orvanta/pointStep"), OscArgument(std::int32_t(design().pointStep)));
@@ -356,12 +356,19 @@ TEST_F(RemoteControlTest, FeedbackFollowsOscTheWindowAndUndo)
     EXPECT_EQ(lastOn(got, "/orvanta/factor1"), OscArgument(2.5f));
     EXPECT_EQ(lastOn(got, "/orvanta/algorithm"), OscArgument(std::string("float")));
     EXPECT_EQ(lastOn(got, "/orvanta/frameNumber"), OscArgument(std::int32_t(4)));
+
+    // A host name is looked up, and the values go there once it is found.
+    LoopbackSocket named;
+    server().setFeedback({{"localhost", named.port()}});
+    got = feedback(named, 500ms);
+    EXPECT_EQ(lastOn(got, "/orvanta/factor1"), OscArgument(2.5f));
+    EXPECT_TRUE(feedback(controller, 50ms).empty()) << "nothing more to the address before";
 }
 
 TEST_F(RemoteControlTest, APlaybackSendsItsFramesAtMost30TimesASecond)
 {
     LoopbackSocket controller;
-    ASSERT_EQ(server().setFeedback({{"127.0.0.1", controller.port()}}), QString());
+    server().setFeedback({{"127.0.0.1", controller.port()}});
     send(message("/orvanta/frames", {std::int32_t(10000)}));
     feedback(controller);
     window().setPlaybackPace({0, false}); // as fast as possible: far more than 30 frames a second

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include <QFileInfo>
 
@@ -117,6 +118,17 @@ void Document::showSequenceFrame(std::shared_ptr<const engine::Frame> frame, int
     m_numberOnShow = number;
     ++m_framesShown;
     emit frameShown(std::move(frame), number, queued);
+}
+
+void Document::showFrameOfSequence(int number)
+{
+    if (number == m_numberOnShow)
+        return;
+    try {
+        showSequenceFrame(sequence::frameAt(*m_state.design, number), number);
+    } catch (const std::exception&) {
+        // A frame too large for its degree count, or past the sequence: nothing new goes on show.
+    }
 }
 
 int Document::columnOnShow() const

@@ -245,13 +245,7 @@ void OscServer::apply(const OscCommand& command)
                                       .toStdString());
                            return;
                        }
-                       if (c.number == d.frameNumberOnShow())
-                           return;
-                       try {
-                           d.showSequenceFrame(frameAt(*d.state().design, c.number), c.number);
-                       } catch (const std::exception&) {
-                           // A frame that cannot be computed is not shown, as the preview's keys do.
-                       }
+                       d.showFrameOfSequence(c.number);
                    },
                    [&](const OscUndo&) { d.undo(); },
                    [&](const OscRedo&) { d.redo(); },

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -267,6 +268,22 @@ TEST_F(RemoteControlTest, LockedControlsAreRefusedQuietlyDuringAPlayback)
 
     send(message("/orvanta/play", {std::int32_t(0)}));
     EXPECT_FALSE(window().isPlaying());
+}
+
+TEST_F(RemoteControlTest, DuringASaveThePreviewIsLockedAndTheFactorsStayLive)
+{
+    send(message("/orvanta/frames", {std::int32_t(32000)}));
+    m_desktop.savePath = outputPath("long.ild");
+    control<QPushButton>("saveButton").click();
+    ASSERT_TRUE(window().isSaving());
+    send(message("/orvanta/play", {std::int32_t(1)}));
+    send(message("/orvanta/factor1", {4.0f}));
+    ASSERT_TRUE(window().isSaving()) << "the save ended before the messages came";
+    EXPECT_FALSE(window().isPlaying());
+    EXPECT_EQ(design().factor1Scroll, 200);
+    EXPECT_EQ(server().refusedCount(), 0);
+    m_window.reset(); // the save is cancelled: no file
+    EXPECT_FALSE(QFile::exists(outputPath("long.ild")));
 }
 
 TEST_F(RemoteControlTest, BadInputChangesNothingAndIsCounted)

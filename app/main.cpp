@@ -77,6 +77,16 @@ int runWindow(const orvanta::document::CommandLine& commandLine)
         window.terminate();
         QApplication::exit(0);
     });
+    // The remote control listens where the command line says, in place of the kept choice; the
+    // program ends when it cannot.
+    if (!commandLine.osc.isEmpty()) {
+        if (const QString problem = window.startRemoteControl(commandLine.osc, commandLine.oscFeedback);
+            !problem.isEmpty()) {
+            std::fputs(QStringLiteral("orvanta: %1\n").arg(problem).toLocal8Bit().constData(), stderr);
+            window.terminate();
+            return orvanta::document::kUsageExitStatus;
+        }
+    }
     window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.

@@ -28,11 +28,16 @@
 //                    points). The presses fall evenly over a frame time; the new frame waits for
 //                    the frame boundary, so the time is about half a frame time (frame_ms), a
 //                    whole one at worst (worst_ms).
+// BM_OscToPreviewOnScreen  an OSC press message (/orvanta/amplitude ii) from a controller's
+//                    socket on the loopback to the window's remote control, to the new heavy frame
+//                    painted on the preview. BM_OscToLaserDatagram/<design>  the same message, the
+//                    laser output running as in BM_PressToLaserDatagram, to the first datagram of
+//                    the new frame at the laser.
 //
 // Goals: a ratio within a frame's time of 1; the preview within 2 x the Bresenham floor; the laser
 // view within 2 x the preview's drawing of the same frame before one-pass drawing (309 us); a press
 // to the new preview on screen within 4 ms at the 90th percentile; a press's frame at the laser
-// within one frame time and 2 ms.
+// within one frame time and 2 ms, and an OSC message's too.
 // On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
 // window thread 3 % and 6 % busy; the preview 180 us against the Bresenham floor's 94 us for the
 // start-up envelopes' heavy frame (1.9 x; 309 us, 3.3 x, when a frame went through one Surface
@@ -42,7 +47,9 @@
 // 486 us, 490 us as the window draws it and 559 us with the figures (1.6 x and 1.8 x the 309 us;
 // 623 us before thin lines wholly inside the image skipped the cut and the tests); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
-// 312 ms) for the heavy one: half a frame time and one.
+// 312 ms) for the heavy one: half a frame time and one. An OSC message to the preview on screen
+// 0.73 ms (90th percentile 0.94 ms); to the laser's first datagram 10.9 ms (worst 21.13 ms
+// against a frame time of 21.1 ms) and 161 ms (worst 312.4 ms against 312.3 ms).
 
 #include <algorithm>
 #include <chrono>
@@ -75,11 +82,13 @@
 #include "envelope/presets.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
+#include "export/osc_packet.h"
 #include "export/laser_view.h"
 #include "export/scanner_model.h"
 #include "document/desktop.h"
 #include "document/laser_output.h"
 #include "document/document.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
@@ -507,5 +516,120 @@ void BM_PressToLaserDatagram(benchmark::State& state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_PressToLaserDatagram)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A controller's socket on the loopback that sends OSC messages to the window's remote control.
+class OscController {
+public:
+    explicit OscController(std::uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        m_to.sin_family = AF_INET;
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to.sin_port = htons(port);
+    }
+    ~OscController() { ::close(m_fd); }
+    // A press on the amplitude panel at column 2 and the row; the time it went.
+    std::chrono::steady_clock::time_point press(int row)
+    {
+        const auto bytes = orvanta::sequence::encodeOscMessage({"/orvanta/amplitude", {std::int32_t(2), std::int32_t(row)}});
+        const auto sent = std::chrono::steady_clock::now();
+        ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+        return sent;
+    }
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_to{};
+};
+
+bool listening(MainWindow& window)
+{
+    return window.remoteControl().listen({"127.0.0.1", 0}).isEmpty();
+}
+
+void BM_OscToPreviewOnScreen(benchmark::State& state)
+{
+    Window w;
+    w.window.document().applyDesign(heavyDesign());
+    if (!listening(w.window)) {
+        state.SkipWithError("the remote control does not listen");
+        return;
+    }
+    OscController controller(w.window.remoteControl().port());
+    SurfaceWidget& preview = w.preview();
+    QTest::qWait(50);
+    int row = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QTest::qWait(20);
+        const int before = preview.paintCount();
+        // Alternating rows at the first column: each press a new frame of about 9,400 points.
+        const auto sent = controller.press(50 + (++row % 2));
+        if (!painted(preview, before)) {
+            state.SkipWithError("the preview did not paint");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
+    if (!times.empty())
+        state.counters["osc_to_preview_p90_ms"] = times[(times.size() * 9 + 9) / 10 - 1] * 1000;
+}
+BENCHMARK(BM_OscToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_OscToLaserDatagram(benchmark::State& state)
+{
+    Window w;
+    if (state.range(0) != 0)
+        w.window.document().applyDesign(heavyDesign());
+    if (!listening(w.window)) {
+        state.SkipWithError("the remote control does not listen");
+        return;
+    }
+    OscController controller(w.window.remoteControl().port());
+    LoopbackLaser laser;
+    const int rate = 30000;
+    w.window.startLaserOutput({QStringLiteral("127.0.0.1"), laser.port()}, rate);
+    if (!laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes)) {
+        state.SkipWithError("the laser got no frame");
+        return;
+    }
+    const auto frameTime = std::chrono::microseconds(
+        orvanta::sequence::idnFrameMicroseconds(std::size_t(w.window.document().frameOnShow()->pointCount()), rate));
+    const int iterations = int(state.max_iterations);
+    int row = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        // The messages come at offsets spread evenly over a frame time, as a controller's do.
+        const auto until = std::chrono::steady_clock::now() + frameTime * (row % iterations) / iterations;
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto before = w.window.document().frameOnShow();
+        const auto sent = controller.press(50 + (++row % 2));
+        QElapsedTimer limit;
+        limit.start();
+        while (w.window.document().frameOnShow() == before && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (w.window.document().frameOnShow() == before) {
+            state.SkipWithError("the message made no new frame");
+            return;
+        }
+        const auto arrived = laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes);
+        if (!arrived) {
+            state.SkipWithError("the new frame did not reach the laser");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*arrived - sent).count();
+        worst = std::max(worst, seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
+    state.counters["frame_ms"] = double(frameTime.count()) / 1000;
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_OscToLaserDatagram)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,6 +33,7 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
+        "       orvanta --osc [HOST:]PORT [--osc-feedback HOST:PORT] [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
@@ -169,11 +170,21 @@ struct Options {
                              CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
                                                  "unless PORT is given)."),
                              QStringLiteral("HOST[:PORT]")};
+    // The remote control.
+    QCommandLineOption osc{QStringLiteral("osc"),
+                           CommandLineText::tr("Takes OSC messages on UDP port PORT of this computer (of HOST when "
+                                               "given, 0.0.0.0 for every network)."),
+                           QStringLiteral("[HOST:]PORT")};
+    QCommandLineOption oscFeedback{QStringLiteral("osc-feedback"),
+                                   CommandLineText::tr("With --osc: sends the values in force to HOST:PORT after "
+                                                       "every change."),
+                                   QStringLiteral("HOST:PORT")};
 
     void addTo(QCommandLineParser& parser) const
     {
         for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
-                              &frame, &scanReport, &laserView, &scanner, &scannerHz, &damping, &rate, &laser})
+                              &frame, &scanReport, &laserView, &scanner, &scannerHz, &damping, &rate, &laser, &osc,
+                              &oscFeedback})
             parser.addOption(*o);
     }
 };
@@ -376,6 +387,28 @@ CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandL
     return line;
 }
 
+// The remote control's endpoints; gives the reason when one cannot be taken.
+QString readRemoteControl(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    if (parser.isSet(o.oscFeedback) && !parser.isSet(o.osc))
+        return CommandLineText::tr("--osc-feedback goes only with --osc");
+    if (parser.isSet(o.osc)) {
+        const QString value = parser.value(o.osc);
+        const sequence::UdpEndpointRead read = sequence::parseListenEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc %1").arg(QString::fromStdString(read.problem));
+        line.osc = value;
+    }
+    if (parser.isSet(o.oscFeedback)) {
+        const QString value = parser.value(o.oscFeedback);
+        const sequence::UdpEndpointRead read = sequence::parseSendEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc-feedback %1").arg(QString::fromStdString(read.problem));
+        line.oscFeedback = value;
+    }
+    return {};
+}
+
 } // namespace
 
 CommandLine readCommandLine(const QStringList& arguments)
@@ -406,6 +439,8 @@ CommandLine readCommandLine(const QStringList& arguments)
             return refused(CommandLineText::tr("%1: not a laser server's address (HOST or HOST:PORT)")
                                .arg(parser.value(o.laser)));
     }
+    if (const QString reason = readRemoteControl(parser, o, line); !reason.isEmpty())
+        return refused(reason);
     const QStringList files = parser.positionalArguments();
     const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng))
                       + int(parser.isSet(o.scanReport));
@@ -415,6 +450,8 @@ CommandLine readCommandLine(const QStringList& arguments)
         return refused(CommandLineText::tr("--laser goes only with the window"));
     if (const QString reason = readScanner(parser, o, line); !reason.isEmpty())
         return refused(reason);
+    if (tasks > 0 && !line.osc.isEmpty())
+        return refused(CommandLineText::tr("--osc goes only with the window"));
     return tasks == 0 ? windowLine(parser, o, std::move(line), files) : jobLine(parser, o, std::move(line), files);
 }
 

@@ -8,6 +8,7 @@
 #include "document/laser_output.h"
 #include "export/ilda_format.h"
 #include "export/scanner_model.h"
+#include "export/udp_endpoint.h"
 
 namespace orvanta::document {
 
@@ -26,6 +27,9 @@ enum class Task {
 struct CommandLine {
     QString designPath;            // the design file to open in the window; empty for none
     std::optional<LaserAddress> laser; // the laser server the window starts its output to, if any
+    QString osc;                   // where the window's remote control listens, "[HOST:]PORT"; empty for
+                                   // the kept choice
+    QString oscFeedback;           // where its feedback goes, "HOST:PORT"; empty for none
     std::optional<int> exitStatus; // set when the program ends before any work
     QString output;                // printed before such an end: to standard error for status 2,
                                    // else (help, version) to standard output

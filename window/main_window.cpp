@@ -12,6 +12,7 @@
 
 #include "document/document.h"
 #include "document/laser_view_choice.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     setUpFileActions();
     setUpMenus();
     setUpLaserOutput();
+    setUpRemoteControl();
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
@@ -103,6 +105,8 @@ MainWindow::~MainWindow()
     disconnect(m_document, nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
     disconnect(m_laserView, nullptr, this, nullptr);
+    delete m_osc;
+    m_osc = nullptr;
     m_playback->stop();
 }
 
@@ -286,6 +290,7 @@ void MainWindow::shutDown()
     cancelSave();
     m_playback->stop();
     stopLaserOutput();
+    m_osc->close();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
                               m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);

@@ -11,6 +11,7 @@
 //                           SaveTask: a SaveJob (export/) whose reports arrive as queued signals.
 //                           LaserOutput: the live output to a laser over IDN. The command line
 //                           and its jobs without a window (command_line.h, headless_jobs.h).
+//                           OscServer: the remote control over OSC, acting as the controls do.
 //   MainWindow (this file)  the window: composes the parts below, the menus and the dialogs,
 //                           hands what the user does to the Document, the Playback and the save,
 //                           and shows what they tell in the parts.
@@ -55,6 +56,7 @@ class LaserView;
 struct DocumentState;
 class LaserOutput;
 struct LaserAddress;
+class OscServer;
 class Playback;
 class SaveTask;
 }
@@ -66,6 +68,7 @@ class InfoBox;
 class PlaybackMenu;
 class LaserDialog;
 class PreviewKeys;
+class RemoteControlDialog;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
@@ -119,6 +122,13 @@ public:
     void startLaserOutput(const document::LaserAddress& address, int pointsPerSecond);
     void stopLaserOutput();
     bool isLaserOutputOn() const;
+
+    // The remote control: an OSC server listening on "[HOST:]PORT", sending feedback to
+    // "HOST:PORT" (none when empty), for the command line (the dialog's own choice is kept apart).
+    // Gives the problem, one sentence, when it cannot listen or send there.
+    QString startRemoteControl(const QString& listen, const QString& feedback);
+    void stopRemoteControl();
+    document::OscServer& remoteControl() { return *m_osc; }
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }
@@ -177,6 +187,10 @@ private:
     // the live laser output (main_window_laser.cpp)
     void setUpLaserOutput();
     void showLaserDialog();
+
+    // the remote control (main_window_remote.cpp)
+    void setUpRemoteControl();
+    void showRemoteControlDialog();
 
     // files (main_window_files.cpp)
     void setUpFileActions();
@@ -247,6 +261,9 @@ private:
     bool m_waitCursor = false;
     document::LaserOutput* m_laser = nullptr;
     LaserDialog* m_laserDialog = nullptr;
+    document::OscServer* m_osc = nullptr;
+    RemoteControlDialog* m_remoteDialog = nullptr;
+    QString m_remoteProblem; // why the kept or last chosen server does not listen
 };
 
 } // namespace orvanta::window

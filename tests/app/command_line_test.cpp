@@ -373,6 +373,13 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("figure.orvanta"), QStringLiteral("figure.orvanta")}, "only one design"},
         {{QStringLiteral("--laser"), QStringLiteral("laser.local:0")}, "not a laser server's address"},
         {{QStringLiteral("--laser")}, "Missing value after '--laser'"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000x")}, "--osc \"9000x\""},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--osc-feedback"), QStringLiteral("9001")},
+         "--osc-feedback \"9001\" names no host"},
+        {{QStringLiteral("--osc-feedback"), QStringLiteral("127.0.0.1:9001")}, "--osc-feedback goes only with --osc"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--export"), QStringLiteral("out.ild"),
+          QStringLiteral("figure.orvanta")},
+         "--osc goes only with the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

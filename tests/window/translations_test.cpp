@@ -1,7 +1,10 @@
 // The window in the user's language: German texts from the program's translation and from Qt's,
 // English exactly as the program writes it, and design files the same in every language.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include "engine/limits.h"
 #include "envelope/presets.h"
 #include "tests/window/fake_platform.h"
+#include "window/remote_control_dialog.h"
 #include "window/info_box.h"
 #include "window/translations.h"
 
@@ -145,6 +149,58 @@ TEST_F(TranslationsTest, DesignFilesAreTheSameInEveryLanguage)
     ASSERT_EQ(items(window(), "colorList").last(), QStringLiteral("Mischfarben"));
     EXPECT_EQ(savedDesign(window(), "german.orvanta"), english);
     EXPECT_TRUE(english.contains("\"color\": \"red\"")) << english.constData();
+}
+
+// The Remote control dialog in each language: German texts, and mnemonics that clash neither
+// within the dialog nor within the Playback menu it is opened from.
+TEST_F(TranslationsTest, TheRemoteControlSpeaksEachLanguageWithMnemonicsApart)
+{
+    auto mnemonic = [](const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] != u'&')
+                return text[i + 1].toLower();
+            ++i;
+        }
+        return QChar();
+    };
+    auto expectApart = [&](const QStringList& texts, const char* where) {
+        QStringList seen;
+        for (const QString& text : texts) {
+            const QChar key = mnemonic(text);
+            if (key.isNull())
+                continue;
+            EXPECT_FALSE(seen.contains(key)) << where << ": " << text.toStdString();
+            seen << key;
+        }
+    };
+    for (const QLocale::Language language : {QLocale::English, QLocale::German}) {
+        SCOPED_TRACE(QLocale::languageToString(language).toStdString());
+        orvanta::window::installTranslations(QLocale(language));
+        MainWindow w(m_desktop, m_files, settingsPath());
+        QStringList menu;
+        for (const QAction* a : w.playbackBarMenu()->actions())
+            menu << a->text();
+        expectApart(menu, "the Playback menu");
+        auto* remote = w.findChild<QAction*>(QStringLiteral("remoteControl"));
+        ASSERT_NE(remote, nullptr);
+        remote->trigger();
+        auto& dialog = part<QDialog>(w, "remoteControlDialog");
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            texts << button->text();
+        EXPECT_GE(texts.size(), 5) << texts.join(u'|').toStdString();
+        expectApart(texts, "the dialog");
+        if (language == QLocale::German) {
+            EXPECT_EQ(remote->text(), QStringLiteral("&Fernsteuerung..."));
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Fernsteuerung"));
+            EXPECT_TRUE(texts.contains(QStringLiteral("&R\u00fcckmeldung an:"))) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Fernsteuerung: aus"))) << texts.join(u'|').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -192,6 +192,20 @@
     <message>
         <source>--export, --output-dir, --preview-png and --scan-report do not go together</source>
         <translation>--export, --output-dir, --preview-png und --scan-report gehen nicht zusammen</translation>
+        <source>Takes OSC messages on UDP port PORT of this computer (of HOST when given, 0.0.0.0 for every network).</source>
+        <translation>Nimmt OSC-Nachrichten auf UDP-Port PORT dieses Computers an (von HOST, wenn angegeben, 0.0.0.0 für jedes Netz).</translation>
+    </message>
+    <message>
+        <source>With --osc: sends the values in force to HOST:PORT after every change.</source>
+        <translation>Mit --osc: sendet nach jeder Änderung die geltenden Werte an HOST:PORT.</translation>
+    </message>
+    <message>
+        <source>--osc-feedback goes only with --osc</source>
+        <translation>--osc-feedback geht nur mit --osc</translation>
+    </message>
+    <message>
+        <source>--osc goes only with the window</source>
+        <translation>--osc geht nur mit dem Fenster</translation>
     </message>
 </context>
 <context>
@@ -287,6 +301,21 @@
     <message>
         <source>%1 is not two whole numbers within 0..255</source>
         <translation>%1 sind nicht zwei ganze Zahlen in 0..255</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::document::OscServer</name>
+    <message>
+        <source>Cannot listen on %1: the host is not known.</source>
+        <translation>Empfang auf %1 nicht möglich: der Host ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1: %2</source>
+        <translation>Empfang auf %1 nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback to %1: the host is not known.</source>
+        <translation>Rückmeldung an %1 nicht möglich: der Host ist unbekannt.</translation>
     </message>
 </context>
 <context>
@@ -615,6 +644,18 @@
         <source>No recent designs</source>
         <translation>Keine zuletzt geöffneten Entwürfe</translation>
     </message>
+    <message>
+        <source>Remote &amp;control...</source>
+        <translation>&amp;Fernsteuerung...</translation>
+    </message>
+    <message>
+        <source>Cannot listen: %1</source>
+        <translation>Empfang nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback: %1</source>
+        <translation>Rückmeldung nicht möglich: %1</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ParameterControls</name>
@@ -814,6 +855,45 @@
     <message>
         <source>Damping:</source>
         <translation>Dämpfung:</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::RemoteControlDialog</name>
+    <message>
+        <source>Remote control</source>
+        <translation>Fernsteuerung</translation>
+    </message>
+    <message>
+        <source>&amp;Listen for OSC messages</source>
+        <translation>OSC-Nachrichten &amp;empfangen</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>Ü&amp;bernehmen</translation>
+    </message>
+    <message>
+        <source>Listen &amp;on:</source>
+        <translation>Empfangen &amp;auf:</translation>
+    </message>
+    <message>
+        <source>Send &amp;feedback to:</source>
+        <translation>&amp;Rückmeldung an:</translation>
+    </message>
+    <message>
+        <source>Remote control: on, port %1</source>
+        <translation>Fernsteuerung: an, Port %1</translation>
+    </message>
+    <message>
+        <source>Remote control: off</source>
+        <translation>Fernsteuerung: aus</translation>
+    </message>
+    <message>
+        <source>Refused messages: none</source>
+        <translation>Abgewiesene Nachrichten: keine</translation>
+    </message>
+    <message>
+        <source>Refused messages: %1 (the first: %2)</source>
+        <translation>Abgewiesene Nachrichten: %1 (die erste: %2)</translation>
     </message>
 </context>
 </TS>

@@ -51,6 +51,8 @@ std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvant
         return orvanta::document::runExport(*commandLine);
     if (commandLine->task == Task::ScanLasers)
         return orvanta::document::runLaserScan();
+    if (commandLine->task == Task::ScanReport)
+        return orvanta::document::runScanReport(*commandLine);
     if (commandLine->task == Task::PreviewPicture) {
         previewFrame = orvanta::document::previewFrame(*commandLine);
         if (!previewFrame)
@@ -78,6 +80,16 @@ int runWindow(const orvanta::document::CommandLine& commandLine)
         window.terminate();
         QApplication::exit(0);
     });
+    // The remote control listens where the command line says, in place of the kept choice; the
+    // program ends when it cannot.
+    if (!commandLine.osc.isEmpty()) {
+        if (const QString problem = window.startRemoteControl(commandLine.osc, commandLine.oscFeedback);
+            !problem.isEmpty()) {
+            std::fputs(QStringLiteral("orvanta: %1\n").arg(problem).toLocal8Bit().constData(), stderr);
+            window.terminate();
+            return orvanta::document::kUsageExitStatus;
+        }
+    }
     window.show();
     // A design named on the command line opens in the window as one opened from its menu does;
     // one that cannot be opened is told with a message over the start-up design.
@@ -111,8 +123,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         setNames();
-        return orvanta::document::writePreviewPicture(*commandLine,
-                                                      orvanta::window::previewPicture(std::move(*previewFrame)));
+        return orvanta::document::writePreviewPicture(
+            *commandLine, orvanta::window::previewPicture(std::move(*previewFrame),
+                                                          orvanta::document::laserViewModel(*commandLine)));
     }
     QApplication app(argc, argv);
     setNames();

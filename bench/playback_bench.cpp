@@ -14,9 +14,11 @@
 //                    same lines and dots straight into an image (1), and by a minimal Bresenham
 //                    rasteriser of them (2), the floor.
 //   press_to_preview_p90_ms  (BM_PressToPreviewOnScreen) the 90th percentile of its presses
-// BM_LaserView      the laser view of the heavy frame drawn on the preview and looked at: the 30K
-//                    scanner at 30 kpps, its path computed and drawn through the preview's
-//                    surface as it goes, with the frame's scan figures.
+// BM_LaserView/<window>  the laser view of the heavy frame drawn on the preview and looked at: the
+//                    30K scanner at 30 kpps, its path computed and drawn through the preview's
+//                    surface as it goes, with the frame's scan figures (window 0); and as the
+//                    window shows it: the frame handed to the preview (showLaserView) and drawn
+//                    when looked at (1), after the figures alone for the Points tooltip (2).
 // BM_KeyToFrameOnScreen  Right on the focused preview, the heavy design, to the stepped frame
 //                    painted on the preview. BM_PressToPreviewOnScreen  a press on the amplitude
 //                    panel to the new heavy frame painted on the preview.
@@ -26,25 +28,35 @@
 //                    points). The presses fall evenly over a frame time; the new frame waits for
 //                    the frame boundary, so the time is about half a frame time (frame_ms), a
 //                    whole one at worst (worst_ms).
+// BM_OscToPreviewOnScreen  an OSC press message (/orvanta/amplitude ii) from a controller's
+//                    socket on the loopback to the window's remote control, to the new heavy frame
+//                    painted on the preview. BM_OscToLaserDatagram/<design>  the same message, the
+//                    laser output running as in BM_PressToLaserDatagram, to the first datagram of
+//                    the new frame at the laser.
 //
 // Goals: a ratio within a frame's time of 1; the preview within 2 x the Bresenham floor; the laser
 // view within 2 x the preview's drawing of the same frame before one-pass drawing (309 us); a press
 // to the new preview on screen within 4 ms at the 90th percentile; a press's frame at the laser
-// within one frame time and 2 ms.
+// within one frame time and 2 ms, and an OSC message's too.
 // On a 15-core 2.6 GHz machine under other load: 1.0000 with the end 2 us and 1 us late, the
 // window thread 3 % and 6 % busy; the preview 180 us against the Bresenham floor's 94 us for the
 // start-up envelopes' heavy frame (1.9 x; 309 us, 3.3 x, when a frame went through one Surface
 // call per dot and line, 3.7 ms when every line went through QPainter) and 114 us against 64 us
 // for Quellin's (1.8 x; 204 us before); key and press to screen 1.0 ms, the press's 90th
-// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); press
+// percentile 1.04 ms (1.28 ms before; 5.1 ms and 5.4 ms medians before that); the laser view
+// 486 us, 490 us as the window draws it and 559 us with the figures (1.6 x and 1.8 x the 309 us;
+// 623 us before thin lines wholly inside the image skipped the cut and the tests); press
 // to the laser's first datagram 10.9 ms (worst 21.3 ms) for the start-up design, 161 ms (worst
-// 312 ms) for the heavy one: half a frame time and one.
+// 312 ms) for the heavy one: half a frame time and one. An OSC message to the preview on screen
+// 0.73 ms (90th percentile 0.94 ms); to the laser's first datagram 10.9 ms (worst 21.13 ms
+// against a frame time of 21.1 ms) and 161 ms (worst 312.4 ms against 312.3 ms).
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,11 +82,13 @@
 #include "envelope/presets.h"
 #include "export/frame_rule.h"
 #include "export/idn_packets.h"
+#include "export/osc_packet.h"
 #include "export/laser_view.h"
 #include "export/scanner_model.h"
 #include "document/desktop.h"
 #include "document/laser_output.h"
 #include "document/document.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
@@ -289,15 +303,29 @@ void BM_LaserView(benchmark::State& state)
     const auto frame = orvanta::sequence::frameAt(orvanta::envelope::sampled(heavyDesign()), 1);
     const int size = orvanta::engine::limits::kPreviewSize;
     SurfaceWidget preview(QSize(size, size), Qt::black, SurfaceWidget::Border::Sunken);
-    const orvanta::sequence::ScanModel model(orvanta::sequence::scanner30K(), 30000);
-    for (auto _ : state) {
-        const auto figures = orvanta::sequence::drawLaserView(*frame, model, preview);
-        benchmark::DoNotOptimize(figures.maxLitDeviation);
-        benchmark::DoNotOptimize(preview.image().constBits());
+    const auto model = std::make_shared<const orvanta::sequence::ScanModel>(orvanta::sequence::scanner30K(), 30000);
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            const auto figures = orvanta::sequence::drawLaserView(*frame, *model, preview);
+            benchmark::DoNotOptimize(figures.maxLitDeviation);
+            benchmark::DoNotOptimize(preview.image().constBits());
+        }
+    } else {
+        // As the window shows a frame with the laser view on: (2) its figures for the Points
+        // tooltip, then (1, 2) the frame handed to the preview, drawn when looked at.
+        const bool figured = state.range(0) == 2;
+        for (auto _ : state) {
+            if (figured) {
+                const auto figures = orvanta::sequence::scanFigures(*frame, *model);
+                benchmark::DoNotOptimize(figures.maxLitDeviation);
+            }
+            preview.showLaserView(frame, model);
+            benchmark::DoNotOptimize(preview.image().constBits());
+        }
     }
     state.counters["points"] = frame->pointCount();
 }
-BENCHMARK(BM_LaserView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaserView)->ArgName("window")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Waits until the preview has painted once more than `before`.
 bool painted(SurfaceWidget& preview, int before)
@@ -488,5 +516,120 @@ void BM_PressToLaserDatagram(benchmark::State& state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_PressToLaserDatagram)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A controller's socket on the loopback that sends OSC messages to the window's remote control.
+class OscController {
+public:
+    explicit OscController(std::uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        m_to.sin_family = AF_INET;
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to.sin_port = htons(port);
+    }
+    ~OscController() { ::close(m_fd); }
+    // A press on the amplitude panel at column 2 and the row; the time it went.
+    std::chrono::steady_clock::time_point press(int row)
+    {
+        const auto bytes = orvanta::sequence::encodeOscMessage({"/orvanta/amplitude", {std::int32_t(2), std::int32_t(row)}});
+        const auto sent = std::chrono::steady_clock::now();
+        ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+        return sent;
+    }
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_to{};
+};
+
+bool listening(MainWindow& window)
+{
+    return window.remoteControl().listen({"127.0.0.1", 0}).isEmpty();
+}
+
+void BM_OscToPreviewOnScreen(benchmark::State& state)
+{
+    Window w;
+    w.window.document().applyDesign(heavyDesign());
+    if (!listening(w.window)) {
+        state.SkipWithError("the remote control does not listen");
+        return;
+    }
+    OscController controller(w.window.remoteControl().port());
+    SurfaceWidget& preview = w.preview();
+    QTest::qWait(50);
+    int row = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QTest::qWait(20);
+        const int before = preview.paintCount();
+        // Alternating rows at the first column: each press a new frame of about 9,400 points.
+        const auto sent = controller.press(50 + (++row % 2));
+        if (!painted(preview, before)) {
+            state.SkipWithError("the preview did not paint");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
+    if (!times.empty())
+        state.counters["osc_to_preview_p90_ms"] = times[(times.size() * 9 + 9) / 10 - 1] * 1000;
+}
+BENCHMARK(BM_OscToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_OscToLaserDatagram(benchmark::State& state)
+{
+    Window w;
+    if (state.range(0) != 0)
+        w.window.document().applyDesign(heavyDesign());
+    if (!listening(w.window)) {
+        state.SkipWithError("the remote control does not listen");
+        return;
+    }
+    OscController controller(w.window.remoteControl().port());
+    LoopbackLaser laser;
+    const int rate = 30000;
+    w.window.startLaserOutput({QStringLiteral("127.0.0.1"), laser.port()}, rate);
+    if (!laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes)) {
+        state.SkipWithError("the laser got no frame");
+        return;
+    }
+    const auto frameTime = std::chrono::microseconds(
+        orvanta::sequence::idnFrameMicroseconds(std::size_t(w.window.document().frameOnShow()->pointCount()), rate));
+    const int iterations = int(state.max_iterations);
+    int row = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        // The messages come at offsets spread evenly over a frame time, as a controller's do.
+        const auto until = std::chrono::steady_clock::now() + frameTime * (row % iterations) / iterations;
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto before = w.window.document().frameOnShow();
+        const auto sent = controller.press(50 + (++row % 2));
+        QElapsedTimer limit;
+        limit.start();
+        while (w.window.document().frameOnShow() == before && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (w.window.document().frameOnShow() == before) {
+            state.SkipWithError("the message made no new frame");
+            return;
+        }
+        const auto arrived = laser.firstDatagramOf(orvanta::sequence::idnSamplesOf(*w.window.document().frameOnShow()).bytes);
+        if (!arrived) {
+            state.SkipWithError("the new frame did not reach the laser");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*arrived - sent).count();
+        worst = std::max(worst, seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
+    state.counters["frame_ms"] = double(frameTime.count()) / 1000;
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_OscToLaserDatagram)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace

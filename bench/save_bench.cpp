@@ -21,7 +21,10 @@
 // least 5x faster on 15 threads than on one and 1.8x on 2; at 25600 frames at least 0.8 of dd's
 // speed; the light save at least 4x faster on every processor than on one (where there are
 // cores for it) and on one thread at most 1.3x BM_PlainSave. Pin it with `taskset -c 0,1` to
-// measure two cores, and pick cases with --benchmark_filter.
+// measure two cores, and pick cases with --benchmark_filter. The scan report: at least half as
+// fast as the save of the same frames on the same threads; on a 15-core 2.6 GHz machine under
+// other load 4.14 s against the save's 3.95 s on 2 threads (0.95 x), 0.87 s against 0.69 s on
+// all 15 (0.80 x).
 
 #include <chrono>
 #include <condition_variable>

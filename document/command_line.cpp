@@ -1,5 +1,7 @@
 #include "document/command_line.h"
 
+#include <cmath>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -34,9 +36,13 @@ QString usageText()
         "Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --laser HOST[:PORT] [--projector PROFILE.json] [--arm] [--laser-rate PPS] [FILE.orvanta]\n"
         "       orvanta --scan-lasers\n"
+        "       orvanta --osc [HOST:]PORT [--osc-feedback HOST:PORT] [--laser HOST[:PORT]] [FILE.orvanta]\n"
         "       orvanta --export OUT.ild [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta\n"
         "       orvanta --output-dir DIR [--format 0|5] [--frames N] [--jobs N] [--quiet] DESIGN.orvanta...\n"
         "       orvanta --preview-png OUT.png [--frame K] [--frames N] DESIGN.orvanta\n"
+        "       orvanta --preview-png OUT.png --laser-view [SCANNER] [--rate PPS] [--frame K] [--frames N] DESIGN.orvanta\n"
+        "       orvanta --scan-report [SCANNER] [--rate PPS] [--frames N] [--jobs N] DESIGN.orvanta\n"
+        "         SCANNER: --scanner 12K|30K|Ideal, or --scanner-hz F --damping Z\n"
         "       orvanta --help | --version\n");
 }
 
@@ -142,6 +148,27 @@ struct Options {
                              CommandLineText::tr("With --preview-png: frame K of the sequence (default: the frame "
                                                  "the window shows when it opens the design)."),
                              QStringLiteral("K")};
+    // The scanner model: the scan report and the laser view.
+    QCommandLineOption scanReport{
+        QStringLiteral("scan-report"),
+        CommandLineText::tr("Writes how far the scanner's path lands from each frame's points, one JSON line a frame, "
+                            "to standard output.")};
+    QCommandLineOption laserView{QStringLiteral("laser-view"),
+                                 CommandLineText::tr("With --preview-png: the preview's laser view, the frame as the "
+                                                     "scanner draws it.")};
+    QCommandLineOption scanner{QStringLiteral("scanner"),
+                               CommandLineText::tr("The scanner: 12K, 30K (the default) or Ideal."),
+                               QStringLiteral("NAME")};
+    QCommandLineOption scannerHz{QStringLiteral("scanner-hz"),
+                                 CommandLineText::tr("A custom scanner's natural frequency in Hz, with --damping."),
+                                 QStringLiteral("F")};
+    QCommandLineOption damping{QStringLiteral("damping"),
+                               CommandLineText::tr("A custom scanner's damping, with --scanner-hz."),
+                               QStringLiteral("Z")};
+    QCommandLineOption rate{QStringLiteral("rate"),
+                            CommandLineText::tr("The scan rate in points per second, 1000 to 100000 (default: "
+                                                "30000)."),
+                            QStringLiteral("PPS")};
     QCommandLineOption laser{QStringLiteral("laser"),
                              CommandLineText::tr("Starts the laser output to the IDN server at HOST (port 7255 "
                                                  "unless PORT is given; idn:HOST[:PORT] too), or to the Ether "
@@ -161,11 +188,21 @@ struct Options {
                                  CommandLineText::tr("With --laser: the scan rate, 1000 to 100000 points per second "
                                                      "(default 30000)."),
                                  QStringLiteral("PPS")};
+    // The remote control.
+    QCommandLineOption osc{QStringLiteral("osc"),
+                           CommandLineText::tr("Takes OSC messages on UDP port PORT of this computer (of HOST when "
+                                               "given, 0.0.0.0 for every network)."),
+                           QStringLiteral("[HOST:]PORT")};
+    QCommandLineOption oscFeedback{QStringLiteral("osc-feedback"),
+                                   CommandLineText::tr("With --osc: sends the values in force to HOST:PORT after "
+                                                       "every change."),
+                                   QStringLiteral("HOST:PORT")};
 
     void addTo(QCommandLineParser& parser) const
     {
         for (const auto* o : {&help, &version, &exportTo, &outputDir, &format, &frames, &jobs, &quiet, &previewPng,
-                              &frame, &laser, &projector, &arm, &laserRate, &scanLasers})
+                              &frame, &scanReport, &laserView, &scanner, &scannerHz, &damping, &rate, &laser,
+                              &projector, &arm, &laserRate, &scanLasers, &osc, &oscFeedback})
             parser.addOption(*o);
     }
 };
@@ -205,9 +242,10 @@ QString readOutput(const QCommandLineParser& parser, const Options& o, CommandLi
 {
     const bool picture = parser.isSet(o.previewPng);
     if (picture) {
-        if (parser.isSet(o.format) || parser.isSet(o.jobs))
-            return CommandLineText::tr("%1 goes only with --export or --output-dir")
-                .arg(parser.isSet(o.format) ? option("format") : option("jobs"));
+        if (parser.isSet(o.format))
+            return CommandLineText::tr("%1 goes only with --export or --output-dir").arg(option("format"));
+        if (parser.isSet(o.jobs))
+            return CommandLineText::tr("--jobs goes only with --export, --output-dir or --scan-report");
         line.outputPath = parser.value(o.previewPng);
     } else {
         if (parser.isSet(o.frame))
@@ -295,9 +333,88 @@ QString readLaserValues(const QCommandLineParser& parser, const Options& o, Comm
     return {};
 }
 
+// A positive finite number, or nothing.
+std::optional<double> positiveNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// The scanner and the rate of a scan report or a picture's laser view. Gives the reason when
+// they cannot be taken.
+QString readScanner(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    const bool scanning = parser.isSet(o.scanReport) || parser.isSet(o.laserView);
+    if (parser.isSet(o.laserView) && !parser.isSet(o.previewPng))
+        return CommandLineText::tr("--laser-view goes only with --preview-png");
+    for (const auto* choice : {&o.scanner, &o.scannerHz, &o.damping, &o.rate})
+        if (parser.isSet(*choice) && !scanning)
+            return CommandLineText::tr("%1 goes only with --scan-report or --laser-view")
+                .arg(option(choice->names().constFirst().toLatin1().constData()));
+    line.laserView = parser.isSet(o.laserView);
+    const bool custom = parser.isSet(o.scannerHz) || parser.isSet(o.damping);
+    if (parser.isSet(o.scanner)) {
+        if (custom)
+            return CommandLineText::tr("--scanner and %1 do not go together")
+                .arg(parser.isSet(o.scannerHz) ? option("scanner-hz") : option("damping"));
+        const QString value = parser.value(o.scanner);
+        const std::optional<sequence::Scanner> named = sequence::scannerNamed(value.toStdString());
+        if (!named)
+            return CommandLineText::tr("--scanner %1: the scanner is 12K, 30K or Ideal").arg(value);
+        line.scanner = *named;
+    }
+    if (custom) {
+        if (!parser.isSet(o.damping))
+            return CommandLineText::tr("--scanner-hz goes only with --damping");
+        if (!parser.isSet(o.scannerHz))
+            return CommandLineText::tr("--damping goes only with --scanner-hz");
+        const QString hzText = parser.value(o.scannerHz);
+        const QString dampingText = parser.value(o.damping);
+        const std::optional<double> hz = positiveNumber(hzText);
+        if (!hz)
+            return CommandLineText::tr("--scanner-hz %1: the frequency is a positive number of Hz").arg(hzText);
+        const std::optional<double> damping = positiveNumber(dampingText);
+        if (!damping)
+            return CommandLineText::tr("--damping %1: the damping is a positive number").arg(dampingText);
+        line.scanner = *sequence::customScanner(*hz, *damping);
+    }
+    if (parser.isSet(o.rate)) {
+        const QString value = parser.value(o.rate);
+        const auto rate = wholeNumber(value, sequence::kMinScanRate, sequence::kMaxScanRate);
+        if (!rate)
+            return CommandLineText::tr("--rate %1: the rate is %2 to %3 points per second")
+                .arg(value).arg(sequence::kMinScanRate).arg(sequence::kMaxScanRate);
+        line.scanRate = *rate;
+    }
+    return {};
+}
+
+// The scan report of one design, to standard output.
+CommandLine scanReportLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
+{
+    line.task = Task::ScanReport;
+    if (files.isEmpty())
+        return refused(CommandLineText::tr("no design given"));
+    if (files.size() > 1)
+        return refused(CommandLineText::tr("--scan-report reads one design"));
+    if (parser.isSet(o.format))
+        return refused(CommandLineText::tr("%1 goes only with --export or --output-dir").arg(option("format")));
+    if (parser.isSet(o.frame))
+        return refused(CommandLineText::tr("--frame goes only with --preview-png"));
+    line.designs = files;
+    if (const QString reason = readJobValues(parser, o, line); !reason.isEmpty())
+        return refused(reason);
+    return line;
+}
+
 // An export or a picture, without a window.
 CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
 {
+    if (parser.isSet(o.scanReport))
+        return scanReportLine(parser, o, std::move(line), files);
     const bool picture = parser.isSet(o.previewPng);
     line.task = picture ? Task::PreviewPicture : Task::Export;
     line.quiet = parser.isSet(o.quiet);
@@ -314,14 +431,36 @@ CommandLine jobLine(const QCommandLineParser& parser, const Options& o, CommandL
     return line;
 }
 
+// The remote control's endpoints; gives the reason when one cannot be taken.
+QString readRemoteControl(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    if (parser.isSet(o.oscFeedback) && !parser.isSet(o.osc))
+        return CommandLineText::tr("--osc-feedback goes only with --osc");
+    if (parser.isSet(o.osc)) {
+        const QString value = parser.value(o.osc);
+        const sequence::UdpEndpointRead read = sequence::parseListenEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc %1").arg(QString::fromStdString(read.problem));
+        line.osc = value;
+    }
+    if (parser.isSet(o.oscFeedback)) {
+        const QString value = parser.value(o.oscFeedback);
+        const sequence::UdpEndpointRead read = sequence::parseSendEndpoint(value.toStdString());
+        if (!read.endpoint)
+            return QStringLiteral("--osc-feedback %1").arg(QString::fromStdString(read.problem));
+        line.oscFeedback = value;
+    }
+    return {};
+}
+
 } // namespace
 
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandLineText::tr(
-        "Designs animated curve figures for laser projectors. With --export, --output-dir or\n"
-        "--preview-png it writes files from design files and ends, without a window."));
+        "Designs animated curve figures for laser projectors. With --export, --output-dir,\n"
+        "--preview-png or --scan-report it writes files from design files and ends, without a window."));
     const Options o;
     o.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("FILE.orvanta"),
@@ -354,12 +493,19 @@ CommandLine readCommandLine(const QStringList& arguments)
     }
     if (const QString reason = readLaserValues(parser, o, line); !reason.isEmpty())
         return refused(reason);
+    if (const QString reason = readRemoteControl(parser, o, line); !reason.isEmpty())
+        return refused(reason);
     const QStringList files = parser.positionalArguments();
-    const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng));
+    const int tasks = int(parser.isSet(o.exportTo)) + int(parser.isSet(o.outputDir)) + int(parser.isSet(o.previewPng))
+                      + int(parser.isSet(o.scanReport));
     if (tasks > 1)
-        return refused(CommandLineText::tr("--export, --output-dir and --preview-png do not go together"));
+        return refused(CommandLineText::tr("--export, --output-dir, --preview-png and --scan-report do not go together"));
     if (tasks > 0 && line.laser)
         return refused(CommandLineText::tr("--laser goes only with the window"));
+    if (const QString reason = readScanner(parser, o, line); !reason.isEmpty())
+        return refused(reason);
+    if (tasks > 0 && !line.osc.isEmpty())
+        return refused(CommandLineText::tr("--osc goes only with the window"));
     return tasks == 0 ? windowLine(parser, o, std::move(line), files) : jobLine(parser, o, std::move(line), files);
 }
 

@@ -8,6 +8,8 @@
 #include "document/laser_output.h"
 #include "export/ilda_format.h"
 #include "export/projector_profile.h"
+#include "export/scanner_model.h"
+#include "export/udp_endpoint.h"
 
 namespace orvanta::document {
 
@@ -20,6 +22,7 @@ enum class Task {
     Export,         // writes the sequence of each design as an ILDA file, without a window
     PreviewPicture, // writes the preview of one frame of a design as a PNG picture, without a window
     ScanLasers,     // lists the lasers within reach, without a window
+    ScanReport,     // writes the scan report of a design's sequence to standard output
 };
 
 // What the command line asks for: the window, a job without one, or to end at once with a text.
@@ -29,6 +32,9 @@ struct CommandLine {
     std::optional<sequence::ProjectorProfile> projector; // --projector: the profile the output starts with
     bool arm = false;                  // --arm: the output is lit from its start
     int laserRate = kLaserDefaultPointsPerSecond; // --laser-rate: points per second
+    QString osc;                   // where the window's remote control listens, "[HOST:]PORT"; empty for
+                                   // the kept choice
+    QString oscFeedback;           // where its feedback goes, "HOST:PORT"; empty for none
     std::optional<int> exitStatus; // set when the program ends before any work
     QString output;                // printed before such an end: to standard error for status 2,
                                    // else (help, version) to standard output
@@ -42,6 +48,10 @@ struct CommandLine {
     std::optional<int> frame;  // the frame of the sequence a picture shows; none: the design's first
     bool quiet = false;        // no progress on standard error
     unsigned jobs = 0;         // the threads an export computes on; 0: every processor
+    // The scanner and the rate of a scan report or of a picture's laser view.
+    bool laserView = false;    // the picture is the preview's laser view
+    sequence::Scanner scanner = sequence::scanner30K();
+    std::int32_t scanRate = sequence::kDefaultScanRate;
 };
 
 // The file an export writes for the design at path into the folder: NAME.ild for NAME.orvanta.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include <QFileInfo>
 
@@ -119,6 +120,17 @@ void Document::showSequenceFrame(std::shared_ptr<const engine::Frame> frame, int
     emit frameShown(std::move(frame), number, queued);
 }
 
+void Document::showFrameOfSequence(int number)
+{
+    if (number == m_numberOnShow)
+        return;
+    try {
+        showSequenceFrame(sequence::frameAt(*m_state.design, number), number);
+    } catch (const std::exception&) {
+        // A frame too large for its degree count, or past the sequence: nothing new goes on show.
+    }
+}
+
 int Document::columnOnShow() const
 {
     if (m_numberOnShow > 0)
@@ -193,6 +205,12 @@ void Document::stepFrameCount(engine::FrameCountStep step)
 {
     if (const auto count = engine::frameCountAfter(design().frameCount, step))
         push(edited([count](engine::Design& d) { d.frameCount = *count; }));
+}
+
+void Document::setFrameCount(int count)
+{
+    if (count >= limits::kMinFrames && count <= limits::kMaxFrames && engine::isReachableFrameCount(count))
+        push(edited([count](engine::Design& d) { d.frameCount = count; }));
 }
 
 void Document::applyDesign(const engine::Design& design, int column, const PreviewRedraw& redraw)

@@ -56,6 +56,8 @@ public:
     void chooseAlgorithm(int index);
     void chooseColor(int index);
     void stepFrameCount(engine::FrameCountStep step);
+    // Sets a frame count the frame-count buttons reach, as one step; any other is not taken.
+    void setFrameCount(int count);
     // Shows a design as opening it does: the preview shows the frame at the column (the first
     // when none is given), from which the next redraw starts, and the preset list no preset. A
     // design file's last press values and redraw, when it keeps them, are shown as they were.
@@ -89,6 +91,9 @@ public:
     // Puts frame number of the sequence on show, as a playback or a save shows it; queued for a
     // playback's frame, which the live output sends after the frames before it.
     void showSequenceFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued = false);
+    // Puts frame number (1..the sequence's length) of the sequence on show as the preview's keys
+    // step to it; a frame that cannot be computed is not shown, and the preview keeps what it shows.
+    void showFrameOfSequence(int number);
     // While held, the frame of an edit is not put on show.
     void setHeld(bool held) { m_held = held; }
 

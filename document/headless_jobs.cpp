@@ -1,5 +1,5 @@
-// The jobs of the command line that need no window: the export of designs as ILDA files and the
-// preview picture of one frame. They read designs as the window opens them and write the same
+// The jobs of the command line that need no window: the export of designs as ILDA files, the
+// preview picture of one frame and the scan report of a sequence. They read designs as the window opens them and write the same
 // bytes as the window's saves.
 
 #include "document/headless_jobs.h"
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -32,6 +33,7 @@
 #include "export/frame_rule.h"
 #include "export/atomic_file.h"
 #include "export/save_job.h"
+#include "export/scan_report.h"
 
 namespace orvanta::document {
 
@@ -265,6 +267,39 @@ int runExport(const CommandLine& commandLine)
             status = kFailureExitStatus;
     }
     return status;
+}
+
+int runScanReport(const CommandLine& commandLine)
+{
+    const QString& designPath = commandLine.designs.constFirst();
+    const std::optional<engine::Design> design = readDesign(designPath, commandLine);
+    if (!design)
+        return kFailureExitStatus;
+    // A reader of standard output that goes away makes the writes fail, not the program end.
+    std::signal(SIGPIPE, SIG_IGN);
+    StandardOutputFile out;
+    const sequence::ScanModel model(commandLine.scanner, commandLine.scanRate);
+    const std::string error = sequence::writeScanReport(
+        envelope::sampled(*design), model, commandLine.jobs > 0 ? commandLine.jobs : sequence::saveThreads(),
+        [&out](std::string_view lines) {
+            return out.write(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());
+        });
+    if (!error.empty()) {
+        if (!out.errorString().empty())
+            tell(QStringLiteral("standard output"),
+                 QStringLiteral("could not be written: ") + QString::fromStdString(out.errorString()));
+        else
+            tell(designPath, QStringLiteral("the scan report stopped: ") + QString::fromStdString(error));
+        return kFailureExitStatus;
+    }
+    return 0;
+}
+
+std::shared_ptr<const sequence::ScanModel> laserViewModel(const CommandLine& commandLine)
+{
+    if (!commandLine.laserView)
+        return nullptr;
+    return std::make_shared<const sequence::ScanModel>(commandLine.scanner, commandLine.scanRate);
 }
 
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)

@@ -21,6 +21,14 @@ inline constexpr int kFailureExitStatus = 1;
 // Needs a QCoreApplication; gives the exit status.
 int runExport(const CommandLine& commandLine);
 
+// Writes the scan report of the command line's design (sequence::writeScanReport with its
+// scanner and rate, on its threads) to standard output, a JSON line a frame, as they come. Errors
+// go to standard error as one line. Needs a QCoreApplication; gives the exit status.
+int runScanReport(const CommandLine& commandLine);
+
+// The scanner model of the command line's laser view; null when it asks for none.
+std::shared_ptr<const sequence::ScanModel> laserViewModel(const CommandLine& commandLine);
+
 // The frame whose preview picture the command line asks for: the frame the window shows when it
 // opens the design, or frame K of its sequence. Nothing once the reason is told (the exit status
 // is then kFailureExitStatus). Needs a QCoreApplication.

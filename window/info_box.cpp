@@ -22,6 +22,12 @@ QString pointsToolTip(int pointCount, const QLocale& locale)
         .arg(points, fps(0), fps(1), fps(2), kpps(0), kpps(1), kpps(2));
 }
 
+QString scanDeviationText(double percent, const QLocale& locale)
+{
+    return InfoBox::tr("Laser view: a lit point lands up to %1 % of the full scale from its place")
+        .arg(locale.toString(percent, 'f', 2));
+}
+
 QLocale readoutLocale()
 {
     QLocale locale;
@@ -54,17 +60,21 @@ void InfoBox::showFrameNumber(int frame)
     m_frameNumber->setText(frame > 0 ? readoutLocale().toString(frame) : QString());
 }
 
-void InfoBox::showPointCount(int pointCount)
+void InfoBox::showPointCount(int pointCount, std::optional<double> litDeviationPercent)
 {
     // A playback or a save shows thousands of frames of one count: the tooltip is made again
     // only when the count or the locale changes.
     const QLocale locale = readoutLocale();
     m_pointCount->setText(locale.toString(pointCount));
-    if (pointCount == m_toolTipCount && locale == m_toolTipLocale)
+    if (pointCount == m_toolTipCount && locale == m_toolTipLocale && litDeviationPercent == m_toolTipDeviation)
         return;
     m_toolTipCount = pointCount;
     m_toolTipLocale = locale;
-    m_pointCount->setToolTip(pointsToolTip(pointCount, locale));
+    m_toolTipDeviation = litDeviationPercent;
+    QString toolTip = pointsToolTip(pointCount, locale);
+    if (litDeviationPercent)
+        toolTip += QLatin1Char('\n') + scanDeviationText(*litDeviationPercent, locale);
+    m_pointCount->setToolTip(toolTip);
     m_pointsCaption->setToolTip(m_pointCount->toolTip());
 }
 

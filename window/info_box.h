@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QGroupBox>
 #include <QLocale>
 
@@ -18,6 +20,10 @@ QLocale readoutLocale();
 // them, for example "633 points: 19, 32 and 47 frames per second at 12, 20 and 30 kpps".
 QString pointsToolTip(int pointCount, const QLocale& locale);
 
+// The sentence the tooltip adds with the laser view on: the largest deviation of a lit point of
+// the frame from its place, in percent of the full scale, written as `locale` writes numbers.
+QString scanDeviationText(double percent, const QLocale& locale);
+
 // The "Info" box: the frame a playback or a save has come to, and the point count of the frame
 // on the preview, whose tooltip gives the frame rates at the common scan rates.
 class InfoBox : public QGroupBox {
@@ -28,8 +34,9 @@ public:
 
     // The frame (1-based) of the sequence on show; 0 shows none.
     void showFrameNumber(int frame);
-    // The point count of the frame on show.
-    void showPointCount(int pointCount);
+    // The point count of the frame on show and, with the laser view on, the largest deviation of
+    // a lit point in percent of the full scale.
+    void showPointCount(int pointCount, std::optional<double> litDeviationPercent = std::nullopt);
 
 private:
     QLabel* m_frameCaption = nullptr;
@@ -37,6 +44,7 @@ private:
     QLabel* m_pointsCaption = nullptr;
     ReadoutLabel* m_pointCount = nullptr;
     int m_toolTipCount = -1;  // the point count the tooltip was made for
+    std::optional<double> m_toolTipDeviation; // the deviation it was made for
     QLocale m_toolTipLocale; // and the locale it was made in
 };
 

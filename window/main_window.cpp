@@ -11,6 +11,8 @@
 #include <QLayout>
 
 #include "document/document.h"
+#include "document/laser_view_choice.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -88,6 +90,7 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     setUpFileActions();
     setUpMenus();
     setUpLaserOutput();
+    setUpRemoteControl();
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
@@ -101,6 +104,9 @@ MainWindow::~MainWindow()
     // more.
     disconnect(m_document, nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
+    disconnect(m_laserView, nullptr, this, nullptr);
+    delete m_osc;
+    m_osc = nullptr;
     m_playback->stop();
 }
 
@@ -129,6 +135,9 @@ void MainWindow::createParts()
     m_playbackMenu = new PlaybackMenu(this);
     m_playback->setPace(storedPlaybackPace());
     m_playbackMenu->showPace(m_playback->pace());
+    m_laserView = new document::LaserView(document::storedLaserViewChoice(),
+                                          document::laserViewRate(m_playback->pace()), this);
+    m_playbackMenu->showLaserView(m_laserView->choice());
 }
 
 void MainWindow::connectParts()
@@ -159,6 +168,12 @@ void MainWindow::connectParts()
         setPlaybackPace(pace);
         storePlaybackPace(pace);
     });
+    connect(m_playbackMenu, &PlaybackMenu::laserViewChosen, this, [this](const document::LaserViewChoice& choice) {
+        m_laserView->setChoice(choice);
+        document::storeLaserViewChoice(choice);
+    });
+    // The frame on show is drawn again as the new laser view, or as the preview without one.
+    connect(m_laserView, &document::LaserView::changed, this, [this] { showOnPreview(m_document->frameOnShow()); });
 }
 
 void MainWindow::connectDocument()
@@ -276,6 +291,7 @@ void MainWindow::shutDown()
     m_playback->stop();
     stopLaserOutput();
     keepProjectorProfile();
+    m_osc->close();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
                               m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);

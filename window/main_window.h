@@ -13,6 +13,7 @@
 //                           armed or not, through the projector profile (projector_file.h keeps
 //                           it). The command line and its jobs without a window (command_line.h,
 //                           headless_jobs.h, laser_scan.h).
+//                           OscServer: the remote control over OSC, acting as the controls do.
 //   MainWindow (this file)  the window: composes the parts below, the menus and the dialogs,
 //                           hands what the user does to the Document, the Playback and the save,
 //                           and shows what they tell in the parts.
@@ -55,10 +56,12 @@ class QMenu;
 
 namespace orvanta::document {
 class Document;
+class LaserView;
 struct DocumentState;
 class LaserOutput;
 struct LaserAddress;
 enum class LaserState;
+class OscServer;
 class Playback;
 class SaveTask;
 }
@@ -70,6 +73,7 @@ class InfoBox;
 class PlaybackMenu;
 class LaserDialog;
 class PreviewKeys;
+class RemoteControlDialog;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
@@ -95,6 +99,8 @@ public:
     document::Document& document() { return *m_document; }
     const document::Document& document() const { return *m_document; }
     const document::Playback& playback() const { return *m_playback; }
+    // The preview's laser view: on or off, its scanner and its rate.
+    const document::LaserView& laserView() const { return *m_laserView; }
 
     // Opens a design file as one undo step, which then is the file of the window; one that cannot
     // be opened is refused with a message.
@@ -131,6 +137,13 @@ public:
     // keeps the profile it had.
     bool useProjectorFile(const QString& path, QString* error);
     void useProjectorProfile(const sequence::ProjectorProfile& profile);
+
+    // The remote control: an OSC server listening on "[HOST:]PORT", sending feedback to
+    // "HOST:PORT" (none when empty), for the command line (the dialog's own choice is kept apart).
+    // Gives the problem, one sentence, when it cannot listen or send there.
+    QString startRemoteControl(const QString& listen, const QString& feedback);
+    void stopRemoteControl();
+    document::OscServer& remoteControl() { return *m_osc; }
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }
@@ -194,6 +207,10 @@ private:
     // Writes the profile in use to the config folder, for the next start, when it changed.
     void keepProjectorProfile();
 
+    // the remote control (main_window_remote.cpp)
+    void setUpRemoteControl();
+    void showRemoteControlDialog();
+
     // files (main_window_files.cpp)
     void setUpFileActions();
     QAction* addFileAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
@@ -209,6 +226,8 @@ private:
     // sequence it is, 0 for the frame of an edit. The laser output takes it in place of what it
     // has waiting, or, for a frame of a playback (queued), after the playback's frames before it.
     void showFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued);
+    // The frame on the preview, as a laser view while that is on, and its figures in the Info box.
+    void showOnPreview(std::shared_ptr<const engine::Frame> frame);
 
     // playback and save (main_window_jobs.cpp)
     void togglePlayback();
@@ -245,6 +264,7 @@ private:
     QString m_settingsPath;
     document::Document* m_document = nullptr;
     document::Playback* m_playback = nullptr;
+    document::LaserView* m_laserView = nullptr;
 
     SurfaceWidget* m_preview = nullptr;
     EnvelopeEditor* m_amplitudeEditor = nullptr;
@@ -262,6 +282,9 @@ private:
     LaserDialog* m_laserDialog = nullptr;
     sequence::ProjectorProfile m_keptProfile; // as the config folder keeps it
     QString m_laserProblem;                   // why the profile last used could not be read
+    document::OscServer* m_osc = nullptr;
+    RemoteControlDialog* m_remoteDialog = nullptr;
+    QString m_remoteProblem; // why the kept or last chosen server does not listen
 };
 
 } // namespace orvanta::window

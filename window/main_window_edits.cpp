@@ -1,7 +1,11 @@
 // Showing the document: its state in the panels, the controls and the lists, and the frame on
 // show in the preview, the Info box and the live output.
 
+#include <exception>
+#include <optional>
+
 #include "document/document.h"
+#include "document/laser_view_choice.h"
 #include "document/laser_output.h"
 #include "document/playback.h"
 #include "document/save_task.h"
@@ -24,12 +28,27 @@ void MainWindow::showState(const document::DocumentState& state)
 void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int number, bool queued)
 {
     m_infoBox->showFrameNumber(number);
-    m_infoBox->showPointCount(frame->pointCount());
     if (m_laser && queued)
         m_laser->queueFrame(frame);
     else if (m_laser)
         m_laser->setFrame(frame);
-    m_preview->showFrame(std::move(frame));
+    showOnPreview(std::move(frame));
+}
+
+void MainWindow::showOnPreview(std::shared_ptr<const engine::Frame> frame)
+{
+    const std::shared_ptr<const sequence::ScanModel>& model = m_laserView->model();
+    std::optional<double> deviation;
+    if (model) {
+        try {
+            deviation = sequence::deviationPercent(sequence::scanFigures(*frame, *model).maxLitDeviation);
+        } catch (const std::exception&) {
+            // A point beyond the file's range: the frame has no laser view, and the preview draws
+            // it as without one.
+        }
+    }
+    m_infoBox->showPointCount(frame->pointCount(), deviation);
+    m_preview->showLaserView(std::move(frame), deviation ? model : nullptr);
 }
 
 void MainWindow::undo()

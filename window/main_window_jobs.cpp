@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include "document/document.h"
+#include "document/laser_view_choice.h"
+#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -49,6 +51,7 @@ void MainWindow::setPlaybackPace(const sequence::PlaybackPace& pace)
 {
     m_playbackMenu->showPace(pace);
     m_playback->setPace(pace);
+    m_laserView->setRate(document::laserViewRate(pace));
 }
 
 void MainWindow::showAbout()
@@ -130,6 +133,10 @@ void MainWindow::setLockOut(LockOut lockOut)
         m_waitCursor = saving;
     }
     m_controls->setLockOut(lockOut);
+    if (m_osc)
+        m_osc->setLock(lockOut == LockOut::Playback ? document::ControlLock::Playback
+                       : lockOut == LockOut::Save   ? document::ControlLock::Save
+                                                    : document::ControlLock::None);
     updateActions(lockOut);
     m_previewKeys->setLocked(lockOut != LockOut::None);
     m_amplitudeEditor->setPanelEnabled(lockOut == LockOut::None);

@@ -98,6 +98,8 @@ void MainWindow::addEditAndPlaybackMenus()
     m_menus.play = add(m_menus.playbackBar, "playAction", tr("&Preview"), {}, this, [this] { togglePlayback(); });
     m_menus.playbackBar->addSeparator();
     m_menus.playbackBar->addActions(m_playbackMenu->paceActions());
+    m_menus.playbackBar->addSeparator();
+    m_menus.playbackBar->addActions(m_playbackMenu->laserViewActions());
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

@@ -107,14 +107,7 @@ void PreviewKeys::step(int steps, int absolute)
         target = steps > 0 ? steps : length + 1 + steps;
     else
         target = onShow + steps;
-    target = std::clamp(target, 1, length);
-    if (target == onShow)
-        return;
-    try {
-        m_document.showSequenceFrame(sequence::frameAt(*m_document.state().design, target), target);
-    } catch (const std::exception&) {
-        // A frame that cannot be computed is not shown; the preview keeps what it shows.
-    }
+    m_document.showFrameOfSequence(std::clamp(target, 1, length));
 }
 
 } // namespace orvanta::window

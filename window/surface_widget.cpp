@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 
 #include "engine/limits.h"
+#include "export/laser_view.h"
 
 namespace orvanta::window {
 
@@ -132,6 +134,7 @@ float SurfaceWidget::clientHeight() const
 void SurfaceWidget::clear()
 {
     m_frame.reset();
+    m_scanModel.reset();
     m_pending.clear();
     m_clearPending = true;
     scheduleRepaint();
@@ -192,6 +195,14 @@ void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
             m_fore = engine::kWhite;
         m_width = 1;
     }
+}
+
+void SurfaceWidget::showLaserView(std::shared_ptr<const engine::Frame> frame,
+                                  std::shared_ptr<const sequence::ScanModel> model)
+{
+    showFrame(std::move(frame));
+    if (model && !model->scanner().ideal)
+        m_scanModel = std::move(model);
 }
 
 const QImage& SurfaceWidget::image()
@@ -521,6 +532,8 @@ public:
         , m_size(surface.m_image.size())
         , m_pixels(pixelsOf(surface.m_image))
         , m_ratio(surface.m_display.isNull() ? 0.0 : surface.m_display.devicePixelRatio())
+        , m_insideRight(float(m_pixels.width - 2))
+        , m_insideBottom(float(m_pixels.height - 2))
     {
         if (m_ratio > 0.0)
             m_displayPixels = pixelsOf(surface.m_display);
@@ -544,6 +557,14 @@ public:
             return;
         }
         float ax = op.x1, ay = op.y1, bx = op.x2, by = op.y2;
+        // A thin line with both ends well inside the image, the most common by far (the laser
+        // view's path is tens of thousands of them), needs neither a cut nor a test per pixel:
+        // drawn as the one-pass frame drawing draws its lines inside.
+        if (op.width == 1 && m_ratio <= 0.0 && ax >= 1.0f && bx >= 1.0f && ay >= 1.0f && by >= 1.0f
+            && ax <= m_insideRight && bx <= m_insideRight && ay <= m_insideBottom && by <= m_insideBottom) {
+            drawThinLine<true>(m_pixels.bits, m_pixels.stride, m_pixels.width, m_pixels.height, ax, ay, bx, by, color);
+            return;
+        }
         if (!cutFarLine(ax, ay, bx, by, m_size))
             return;
         if (m_ratio > 0.0)
@@ -626,6 +647,7 @@ private:
     QSize m_size;
     Pixels m_pixels;
     double m_ratio; // the display picture's device pixel ratio, 0 without one
+    float m_insideRight, m_insideBottom; // the largest line ends that lie wholly inside
     Pixels m_displayPixels{};
     QPainter m_painter;
     QPainter m_displayPainter;
@@ -699,6 +721,23 @@ void SurfaceWidget::drawShownFrame()
     // into the image, with the pen it was shown with.
     const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
     m_frame.reset();
+    if (const std::shared_ptr<const sequence::ScanModel> model = std::move(m_scanModel)) {
+        m_scanModel.reset();
+        // Through the surface's own calls, recorded and rasterised next: the path's many short
+        // lines go faster so than drawn one by one while the model steps. The pen stays as it
+        // was set when the frame was shown.
+        const engine::Rgb fore = m_fore;
+        const int width = m_width;
+        try {
+            sequence::drawLaserView(*frame, *model, *this);
+            m_fore = fore;
+            m_width = width;
+            return;
+        } catch (const std::exception&) {
+            // A point beyond the file's range has no laser view: nothing was drawn yet, and the
+            // frame is drawn as the preview draws it.
+        }
+    }
     // At a device pixel ratio above 1, and for a frame whose only line is its closing line (drawn
     // with the pen the frame was shown with), operation by operation as drawFrame goes.
     if (!m_display.isNull() || frame->curvePoints == 0) {
@@ -840,12 +879,12 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
     emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
-QImage previewPicture(std::shared_ptr<const engine::Frame> frame)
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame, std::shared_ptr<const sequence::ScanModel> laserView)
 {
     // The window's preview, not shown: the same surface draws the same pixels.
     SurfaceWidget preview(QSize(engine::limits::kPreviewSize, engine::limits::kPreviewSize), Qt::black,
                           SurfaceWidget::Border::Sunken);
-    preview.showFrame(std::move(frame));
+    preview.showLaserView(std::move(frame), std::move(laserView));
     return preview.image();
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/frame.h"
 #include "engine/surface.h"
+#include "export/scanner_model.h"
 
 namespace orvanta::window {
 
@@ -47,6 +48,9 @@ public:
 
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);
+    // The same with the frame drawn as the model's scanner draws it (sequence::drawLaserView); a
+    // frame the model cannot take, and the ideal scanner, are drawn as showFrame draws them.
+    void showLaserView(std::shared_ptr<const engine::Frame> frame, std::shared_ptr<const sequence::ScanModel> model);
 
     // The client image with everything drawn so far.
     const QImage& image();
@@ -122,6 +126,7 @@ private:
     QColor m_backColor;
     std::vector<Op> m_pending;
     std::shared_ptr<const engine::Frame> m_frame; // shown, not drawn yet; drawn before m_pending
+    std::shared_ptr<const sequence::ScanModel> m_scanModel; // the shown frame's laser view, if any
     engine::Rgb m_frameFore = 0; // the pen the shown frame is drawn with
     int m_frameWidth = 1;
     bool m_clearPending = false;
@@ -137,7 +142,9 @@ private:
 };
 
 // The preview's picture of the frame, as the window's preview draws it and "Save preview as PNG"
-// writes it; needs a QApplication (the offscreen platform will do).
-QImage previewPicture(std::shared_ptr<const engine::Frame> frame);
+// writes it, with the model its laser view (none: the preview as it is without); needs a
+// QApplication (the offscreen platform will do).
+QImage previewPicture(std::shared_ptr<const engine::Frame> frame,
+                      std::shared_ptr<const sequence::ScanModel> laserView = nullptr);
 
 } // namespace orvanta::window

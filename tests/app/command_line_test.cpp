@@ -527,6 +527,13 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         {{QStringLiteral("--laser"), QStringLiteral("etherdream:")}, "not a laser's address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])"},
         {{QStringLiteral("--scan-lasers"), QStringLiteral("figure.orvanta")}, "--scan-lasers goes alone"},
         {{QStringLiteral("--scan-lasers"), QStringLiteral("--laser"), QStringLiteral("h")}, "--scan-lasers goes alone"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000x")}, "--osc \"9000x\""},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--osc-feedback"), QStringLiteral("9001")},
+         "--osc-feedback \"9001\" names no host"},
+        {{QStringLiteral("--osc-feedback"), QStringLiteral("127.0.0.1:9001")}, "--osc-feedback goes only with --osc"},
+        {{QStringLiteral("--osc"), QStringLiteral("9000"), QStringLiteral("--export"), QStringLiteral("out.ild"),
+          QStringLiteral("figure.orvanta")},
+         "--osc goes only with the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 #include "tests/support/files.h"
 #include "tests/window/fake_platform.h"
 #include "document/design_file.h"
+#include "export/frame_rule.h"
+#include "export/scan_report.h"
 #include "window/main_window.h"
 
 namespace {
@@ -132,6 +136,23 @@ protected:
         return readFile(out);
     }
 
+    // What "Save preview as PNG" writes with the laser view on, of the scanner named by its
+    // entry in the Scanner menu, at the pace.
+    Bytes windowLaserView(const QString& design, const char* scannerAction, const sequence::PlaybackPace& pace)
+    {
+        auto& w = window();
+        w.show();
+        EXPECT_TRUE(w.openDesignFile(design));
+        w.setPlaybackPace(pace);
+        auto* toggle = w.findChild<QAction*>(QStringLiteral("laserView"));
+        if (!toggle->isChecked())
+            toggle->trigger();
+        w.findChild<QAction*>(QLatin1StringView(scannerAction))->trigger();
+        const QString out = outputPath("window.png");
+        EXPECT_TRUE(w.savePreviewFile(out));
+        return readFile(out);
+    }
+
     QTemporaryDir m_workDir;
     QDir m_work{m_workDir.path()};
 };
@@ -217,6 +238,87 @@ TEST_F(HeadlessTest, PreviewPictureIsTheWindows)
     EXPECT_TRUE(readFile(file("redrawn.png")) == redraw);
 }
 
+TEST_F(HeadlessTest, ScanReportIsTheScannersFiguresOfEveryFrameInOrder)
+{
+    QByteArray shorter(kDesign);
+    shorter.replace("\"frames\": 300", "\"frames\": 30");
+    writeFile(file("short.orvanta"), shorter);
+    const engine::Design design = *document::designFromJson(shorter).design;
+    const envelope::SampledDesign sampled = envelope::sampled(design);
+    struct Case {
+        QStringList options;
+        sequence::Scanner scanner;
+        int rate;
+    };
+    const Case cases[] = {
+        {{}, sequence::scanner30K(), 30000},
+        {{"--scanner", "12k", "--rate", "12000", "--jobs", "3"}, sequence::scanner12K(), 12000},
+        {{"--scanner-hz", "1500.5", "--damping=0.45", "--rate", "20000", "-j1"}, *sequence::customScanner(1500.5, 0.45), 20000},
+        {{"--scanner", "Ideal"}, sequence::idealScanner(), 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const Outcome r = run(QStringList{"--scan-report"} + c.options + QStringList{"short.orvanta"}, m_work.path());
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, QString());
+        ASSERT_TRUE(r.out.endsWith('\n'));
+        const QList<QByteArray> lines = r.out.chopped(1).split('\n');
+        ASSERT_EQ(lines.size(), 30);
+        const sequence::ScanModel model(c.scanner, c.rate);
+        for (int i = 1; i <= 30; ++i) {
+            const QByteArray& line = lines[i - 1];
+            QJsonParseError error;
+            const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+            const sequence::ScanFigures figures = sequence::scanFigures(*sequence::frameAt(sampled, i), model);
+            EXPECT_EQ(line.toStdString(), sequence::scanReportLine(i, figures, model));
+            EXPECT_EQ(object.value("frame").toInt(), i);
+            EXPECT_EQ(object.value("points").toInt(), figures.points);
+            EXPECT_EQ(object.value("rate").toInt(), c.rate);
+            EXPECT_EQ(object.value("maxDeviation").toDouble(), figures.maxDeviation);
+            EXPECT_EQ(object.value("maxLitDeviation").toDouble(), figures.maxLitDeviation);
+            EXPECT_EQ(object.value("meanLitDeviation").toDouble(), figures.meanLitDeviation);
+            if (c.scanner.ideal) {
+                EXPECT_TRUE(object.value("naturalHz").isNull());
+                EXPECT_EQ(figures.maxDeviation, 0);
+            } else {
+                EXPECT_EQ(object.value("naturalHz").toDouble(), c.scanner.naturalHz);
+                EXPECT_EQ(object.value("damping").toDouble(), c.scanner.damping);
+                EXPECT_GT(figures.maxLitDeviation, 0);
+            }
+        }
+    }
+    // --frames gives the design its frame count, as for an export.
+    const Outcome longer = run({"--scan-report", "--frames", "100", "short.orvanta"}, m_work.path());
+    EXPECT_EQ(longer.status, 0) << longer.err.toStdString();
+    EXPECT_EQ(longer.out.count('\n'), 100);
+}
+
+TEST_F(HeadlessTest, LaserViewPictureIsTheWindowsPreviewWithTheLaserViewOn)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    const Bytes plain = windowPreview(file("figure.orvanta"), false);
+    // The window plays as fast as possible in the tests: its laser view is at 30 kpps.
+    const Bytes laser = windowLaserView(file("figure.orvanta"), "laserView30K", {0, false});
+    ASSERT_GT(laser.size(), 0);
+    EXPECT_NE(laser, plain);
+    const Outcome r = run({"--preview-png", "out.png", "--laser-view", "figure.orvanta"}, m_work.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(file("out.png")) == laser);
+
+    const Bytes slower = windowLaserView(file("figure.orvanta"), "laserView12K", {12000, false});
+    EXPECT_NE(slower, laser);
+    const Outcome named = run({"--preview-png", "-", "--laser-view", "--scanner", "12K", "--rate", "12000", "figure.orvanta"},
+                              m_work.path());
+    EXPECT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_TRUE(bytesOf(named.out) == slower);
+    // The ideal scanner's laser view is the preview.
+    const Outcome ideal = run({"--preview-png", "ideal.png", "--laser-view", "--scanner", "ideal", "figure.orvanta"},
+                              m_work.path());
+    EXPECT_EQ(ideal.status, 0) << ideal.err.toStdString();
+    EXPECT_TRUE(readFile(file("ideal.png")) == plain);
+}
+
 // Every refusal and failure: its exit status, its one line on standard error, and the files it
 // leaves (a design that cannot be read never gives a file).
 TEST_F(HeadlessTest, StatusesAndMessages)
@@ -280,6 +382,36 @@ TEST_F(HeadlessTest, StatusesAndMessages)
         {{"--output-dir", "out", "a/x.orvanta", "b/x.orvanta"}, 2, "two designs would be written to out/x.ild", {}},
         {{"--quiet", "figure.orvanta"}, 2, "--quiet goes only with --export, --output-dir or --preview-png", {}},
         {{"--loud"}, 2, "orvanta: Unknown option 'loud'.\n", {}},
+        // The scanner model's options.
+        {{"--scan-report", "--scanner", "20K", "figure.orvanta"}, 2, "orvanta: --scanner 20K: the scanner is 12K, 30K or Ideal\n", {}},
+        {{"--scan-report", "--scanner-hz", "0", "--damping", "0.7", "figure.orvanta"}, 2,
+         "orvanta: --scanner-hz 0: the frequency is a positive number of Hz\n", {}},
+        {{"--scan-report", "--scanner-hz", "fast", "--damping", "0.7", "figure.orvanta"}, 2, "--scanner-hz fast: the frequency", {}},
+        {{"--scan-report", "--scanner-hz", "inf", "--damping", "0.7", "figure.orvanta"}, 2, "--scanner-hz inf: the frequency", {}},
+        {{"--scan-report", "--scanner-hz", "2400", "--damping", "-0.7", "figure.orvanta"}, 2,
+         "orvanta: --damping -0.7: the damping is a positive number\n", {}},
+        {{"--scan-report", "--scanner-hz", "2400", "figure.orvanta"}, 2, "orvanta: --scanner-hz goes only with --damping\n", {}},
+        {{"--scan-report", "--damping", "0.7", "figure.orvanta"}, 2, "orvanta: --damping goes only with --scanner-hz\n", {}},
+        {{"--scan-report", "--scanner", "12K", "--scanner-hz", "2400", "--damping", "0.7", "figure.orvanta"}, 2,
+         "orvanta: --scanner and --scanner-hz do not go together\n", {}},
+        {{"--scan-report", "--rate", "999", "figure.orvanta"}, 2,
+         "orvanta: --rate 999: the rate is 1000 to 100000 points per second\n", {}},
+        {{"--scan-report", "--rate", "100001", "figure.orvanta"}, 2, "--rate 100001: the rate is", {}},
+        {{"--preview-png", "out.png", "--laser-view", "--rate", "30k", "figure.orvanta"}, 2, "--rate 30k: the rate is", {}},
+        {{"--export", "out.ild", "--scanner", "12K", "figure.orvanta"}, 2,
+         "orvanta: --scanner goes only with --scan-report or --laser-view\n", {}},
+        {{"--preview-png", "out.png", "--rate", "12000", "figure.orvanta"}, 2,
+         "orvanta: --rate goes only with --scan-report or --laser-view\n", {}},
+        {{"--damping", "0.7", "figure.orvanta"}, 2, "orvanta: --damping goes only with --scan-report or --laser-view\n", {}},
+        {{"--export", "out.ild", "--laser-view", "figure.orvanta"}, 2, "orvanta: --laser-view goes only with --preview-png\n", {}},
+        {{"--scan-report", "--laser-view", "figure.orvanta"}, 2, "--laser-view goes only with --preview-png", {}},
+        {{"--scan-report", "--export", "out.ild", "figure.orvanta"}, 2, "do not go together", {}},
+        {{"--scan-report"}, 2, "orvanta: no design given\n", {}},
+        {{"--scan-report", "figure.orvanta", "figure.orvanta"}, 2, "orvanta: --scan-report reads one design\n", {}},
+        {{"--scan-report", "--format", "5", "figure.orvanta"}, 2, "--format goes only with --export or --output-dir", {}},
+        {{"--scan-report", "--frame", "2", "figure.orvanta"}, 2, "--frame goes only with --preview-png", {}},
+        {{"--scan-report", "missing.orvanta"}, 1,
+         "orvanta: missing.orvanta: the design cannot be read: No such file or directory\n", {}},
     };
     const QStringList outputs{"out.ild", "out.png", "out/figure.ild", "out/bad.ild", "out/missing.ild"};
     for (const Case& c : cases) {
@@ -307,7 +439,8 @@ TEST_F(HeadlessTest, StatusesAndMessages)
     const Outcome help = run({"--help"}, m_work.path());
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--export", "--output-dir", "--format", "--frames", "--jobs", "--quiet", "--preview-png",
-                               "--frame ", "--help", "--version"})
+                               "--frame ", "--help", "--version", "--scan-report", "--laser-view",
+                               "--scanner ", "--scanner-hz", "--damping", "--rate"})
         EXPECT_TRUE(help.out.contains(option)) << option;
     // The toolkit's own options are the window's: the command line passes over them.
     for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"-style", "Fusion", "-reverse", "--version"},

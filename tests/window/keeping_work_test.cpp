@@ -89,7 +89,7 @@ TEST_F(KeepingWorkTest, MenuBarHoldsTheCommandsWithTheirKeys)
     EXPECT_EQ(entries(menu("editMenu")), QStringList({"&Undo", "&Redo"}));
     EXPECT_EQ(entries(menu("playbackBarMenu")),
               QStringList({"&Preview", "-", "12 kpps", "20 kpps", "30 kpps", "As fast as possible", "Loop", "-",
-                           "&Laser output...", "Stop laser output"}));
+                           "Laser view", "Scanner", "-", "&Laser output...", "Stop laser output", "-", "Remote &control..."}));
     EXPECT_EQ(entries(menu("helpMenu")), QStringList({"&About Orvanta"}));
     EXPECT_EQ(f.playbackBarMenu(), &menu("playbackBarMenu"));
     const std::pair<const char*, QKeySequence> keys[] = {

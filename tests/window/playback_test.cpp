@@ -140,7 +140,8 @@ TEST_F(PlaybackTest, MenuOffersTheRatesAndLoopAndTheChoiceIsKeptForTheNextStart)
     QStringList texts;
     for (QAction* a : f.playbackMenu()->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"12 kpps", "20 kpps", "30 kpps", "As fast as possible", "-", "Loop"}));
+    EXPECT_EQ(texts, QStringList({"12 kpps", "20 kpps", "30 kpps", "As fast as possible", "-", "Loop", "-", "Laser view",
+                                  "Scanner"}));
     EXPECT_TRUE(paceAction("playAt30kpps").isChecked());
     paceAction("playAt12kpps").trigger();
     paceAction("playInLoop").trigger();

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include "document/laser_output.h"
 #include "export/ether_dream_output.h"
 #include "export/idn_output.h"
+#include "window/remote_control_dialog.h"
 #include "window/info_box.h"
 #include "window/laser_dialog.h"
 #include "window/translations.h"
@@ -129,6 +132,11 @@ TEST_F(TranslationsTest, GermanShowsEveryTextOfTheWindowInGerman)
     EXPECT_EQ(orvanta::window::pointsToolTip(633, QLocale(QLocale::German)),
               QStringLiteral("633 Punkte: 19, 32 und 47 Bilder pro Sekunde bei 12, 20 und 30 kpps"));
     EXPECT_TRUE(orvanta::window::aboutText().contains(QStringLiteral("Autor: ")));
+    // The laser view's entries and its sentence in the Points tooltip.
+    EXPECT_EQ(part<QAction>(w, "laserView").text(), QStringLiteral("Laseransicht"));
+    EXPECT_EQ(part<QAction>(w, "laserViewCustom").text(), QStringLiteral("Eigener..."));
+    EXPECT_EQ(orvanta::window::scanDeviationText(0.125, QLocale(QLocale::German)),
+              QStringLiteral("Laseransicht: ein heller Punkt landet bis zu 0,13 % des vollen Ausschlags neben seinem Platz"));
     // A design that cannot be opened is told in German too.
     QFile empty(outputPath("empty.orvanta"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -219,6 +227,58 @@ TEST_F(TranslationsTest, DesignFilesAreTheSameInEveryLanguage)
     ASSERT_EQ(items(window(), "colorList").last(), QStringLiteral("Mischfarben"));
     EXPECT_EQ(savedDesign(window(), "german.orvanta"), english);
     EXPECT_TRUE(english.contains("\"color\": \"red\"")) << english.constData();
+}
+
+// The Remote control dialog in each language: German texts, and mnemonics that clash neither
+// within the dialog nor within the Playback menu it is opened from.
+TEST_F(TranslationsTest, TheRemoteControlSpeaksEachLanguageWithMnemonicsApart)
+{
+    auto mnemonic = [](const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] != u'&')
+                return text[i + 1].toLower();
+            ++i;
+        }
+        return QChar();
+    };
+    auto expectApart = [&](const QStringList& texts, const char* where) {
+        QStringList seen;
+        for (const QString& text : texts) {
+            const QChar key = mnemonic(text);
+            if (key.isNull())
+                continue;
+            EXPECT_FALSE(seen.contains(key)) << where << ": " << text.toStdString();
+            seen << key;
+        }
+    };
+    for (const QLocale::Language language : {QLocale::English, QLocale::German}) {
+        SCOPED_TRACE(QLocale::languageToString(language).toStdString());
+        orvanta::window::installTranslations(QLocale(language));
+        MainWindow w(m_desktop, m_files, settingsPath());
+        QStringList menu;
+        for (const QAction* a : w.playbackBarMenu()->actions())
+            menu << a->text();
+        expectApart(menu, "the Playback menu");
+        auto* remote = w.findChild<QAction*>(QStringLiteral("remoteControl"));
+        ASSERT_NE(remote, nullptr);
+        remote->trigger();
+        auto& dialog = part<QDialog>(w, "remoteControlDialog");
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            texts << button->text();
+        EXPECT_GE(texts.size(), 5) << texts.join(u'|').toStdString();
+        expectApart(texts, "the dialog");
+        if (language == QLocale::German) {
+            EXPECT_EQ(remote->text(), QStringLiteral("&Fernsteuerung..."));
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Fernsteuerung"));
+            EXPECT_TRUE(texts.contains(QStringLiteral("&R\u00fcckmeldung an:"))) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Fernsteuerung: aus"))) << texts.join(u'|').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -24,12 +24,6 @@
         <translation>%1: keine Datei</translation>
     </message>
     <message>
-        <source>Designs animated curve figures for laser projectors. With --export, --output-dir or
---preview-png it writes files from design files and ends, without a window.</source>
-        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren. Mit --export, --output-dir oder
---preview-png schreibt es Dateien aus Entwurfsdateien und endet, ohne Fenster.</translation>
-    </message>
-    <message>
         <source>Writes the design&apos;s sequence as the ILDA file OUT.ild, &quot;-&quot; for standard output.</source>
         <translation>Schreibt die Bildfolge des Entwurfs als ILDA-Datei OUT.ild, „-“ für die Standardausgabe.</translation>
     </message>
@@ -64,14 +58,6 @@
     <message>
         <source>A design to open in the window, or the designs to write.</source>
         <translation>Ein Entwurf, der im Fenster geöffnet wird, oder die Entwürfe, die geschrieben werden.</translation>
-    </message>
-    <message>
-        <source>%1: not a laser&apos;s address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])</source>
-        <translation>%1: keine Adresse eines Lasers (HOST[:PORT], idn:HOST[:PORT] oder etherdream:HOST[:PORT])</translation>
-    </message>
-    <message>
-        <source>--export, --output-dir and --preview-png do not go together</source>
-        <translation>--export, --output-dir und --preview-png gehen nicht zusammen</translation>
     </message>
     <message>
         <source>--laser goes only with the window</source>
@@ -122,12 +108,110 @@
         <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
     </message>
     <message>
+        <source>Writes how far the scanner&apos;s path lands from each frame&apos;s points, one JSON line a frame, to standard output.</source>
+        <translation>Schreibt, wie weit die Bahn des Scanners von den Punkten jedes Bildes landet, eine JSON-Zeile je Bild, auf die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>With --preview-png: the preview&apos;s laser view, the frame as the scanner draws it.</source>
+        <translation>Mit --preview-png: die Laseransicht der Vorschau, das Bild, wie der Scanner es zeichnet.</translation>
+    </message>
+    <message>
+        <source>The scanner: 12K, 30K (the default) or Ideal.</source>
+        <translation>Der Scanner: 12K, 30K (die Vorgabe) oder Ideal.</translation>
+    </message>
+    <message>
+        <source>A custom scanner&apos;s natural frequency in Hz, with --damping.</source>
+        <translation>Die Eigenfrequenz eines eigenen Scanners in Hz, mit --damping.</translation>
+    </message>
+    <message>
+        <source>A custom scanner&apos;s damping, with --scanner-hz.</source>
+        <translation>Die Dämpfung eines eigenen Scanners, mit --scanner-hz.</translation>
+    </message>
+    <message>
+        <source>The scan rate in points per second, 1000 to 100000 (default: 30000).</source>
+        <translation>Die Abtastrate in Punkten pro Sekunde, 1000 bis 100000 (Vorgabe: 30000).</translation>
+    </message>
+    <message>
+        <source>--jobs goes only with --export, --output-dir or --scan-report</source>
+        <translation>--jobs geht nur mit --export, --output-dir oder --scan-report</translation>
+    </message>
+    <message>
+        <source>--laser-view goes only with --preview-png</source>
+        <translation>--laser-view geht nur mit --preview-png</translation>
+    </message>
+    <message>
+        <source>%1 goes only with --scan-report or --laser-view</source>
+        <translation>%1 geht nur mit --scan-report oder --laser-view</translation>
+    </message>
+    <message>
+        <source>--scanner and %1 do not go together</source>
+        <translation>--scanner und %1 gehen nicht zusammen</translation>
+    </message>
+    <message>
+        <source>--scanner %1: the scanner is 12K, 30K or Ideal</source>
+        <translation>--scanner %1: der Scanner ist 12K, 30K oder Ideal</translation>
+    </message>
+    <message>
+        <source>--scanner-hz goes only with --damping</source>
+        <translation>--scanner-hz geht nur mit --damping</translation>
+    </message>
+    <message>
+        <source>--damping goes only with --scanner-hz</source>
+        <translation>--damping geht nur mit --scanner-hz</translation>
+    </message>
+    <message>
+        <source>--scanner-hz %1: the frequency is a positive number of Hz</source>
+        <translation>--scanner-hz %1: die Frequenz ist eine positive Zahl in Hz</translation>
+    </message>
+    <message>
+        <source>--damping %1: the damping is a positive number</source>
+        <translation>--damping %1: die Dämpfung ist eine positive Zahl</translation>
+    </message>
+    <message>
+        <source>--rate %1: the rate is %2 to %3 points per second</source>
+        <translation>--rate %1: die Rate ist %2 bis %3 Punkte pro Sekunde</translation>
+    </message>
+    <message>
+        <source>--scan-report reads one design</source>
+        <translation>--scan-report liest einen Entwurf</translation>
+    </message>
+    <message>
+        <source>Designs animated curve figures for laser projectors. With --export, --output-dir,
+--preview-png or --scan-report it writes files from design files and ends, without a window.</source>
+        <translation>Entwirft bewegte Kurvenfiguren für Laserprojektoren. Mit --export, --output-dir,
+--preview-png oder --scan-report schreibt es Dateien aus Entwurfsdateien und endet, ohne Fenster.</translation>
+    </message>
+    <message>
+        <source>Takes OSC messages on UDP port PORT of this computer (of HOST when given, 0.0.0.0 for every network).</source>
+        <translation>Nimmt OSC-Nachrichten auf UDP-Port PORT dieses Computers an (von HOST, wenn angegeben, 0.0.0.0 für jedes Netz).</translation>
+    </message>
+    <message>
+        <source>With --osc: sends the values in force to HOST:PORT after every change.</source>
+        <translation>Mit --osc: sendet nach jeder Änderung die geltenden Werte an HOST:PORT.</translation>
+    </message>
+    <message>
+        <source>--osc-feedback goes only with --osc</source>
+        <translation>--osc-feedback geht nur mit --osc</translation>
+    </message>
+    <message>
+        <source>--osc goes only with the window</source>
+        <translation>--osc geht nur mit dem Fenster</translation>
+    </message>
+    <message>
+        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given; idn:HOST[:PORT] too), or to the Ether Dream at etherdream:HOST[:PORT] (port 7765), not armed: nothing is lit until it is armed in the window or with --arm.</source>
+        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt; auch idn:HOST[:PORT]) oder an den Ether Dream etherdream:HOST[:PORT] (Port 7765), nicht scharf: nichts leuchtet, bis sie im Fenster oder mit --arm scharf geschaltet wird.</translation>
+    </message>
+    <message>
         <source>With --laser: the projector profile the output starts with.</source>
         <translation>Mit --laser: das Projektorprofil, mit dem die Ausgabe startet.</translation>
     </message>
     <message>
         <source>With --laser: arms the output at once, for a show run from a script: the laser is lit from the start.</source>
         <translation>Mit --laser: schaltet die Ausgabe sofort scharf, für eine Show aus einem Skript: der Laser leuchtet vom Start an.</translation>
+    </message>
+    <message>
+        <source>Lists the IDN servers and Ether Dreams within reach, one a line: kind, name and address, apart by tabs; then ends.</source>
+        <translation>Listet die erreichbaren IDN-Server und Ether Dreams, einen je Zeile: Art, Name und Adresse, durch Tabulatoren getrennt; endet dann.</translation>
     </message>
     <message>
         <source>With --laser: the scan rate, 1000 to 100000 points per second (default 30000).</source>
@@ -142,16 +226,16 @@
         <translation>--laser-rate %1: die Scanrate ist %2 bis %3 Punkte pro Sekunde</translation>
     </message>
     <message>
-        <source>Starts the laser output to the IDN server at HOST (port 7255 unless PORT is given; idn:HOST[:PORT] too), or to the Ether Dream at etherdream:HOST[:PORT] (port 7765), not armed: nothing is lit until it is armed in the window or with --arm.</source>
-        <translation>Startet die Laserausgabe an den IDN-Server HOST (Port 7255, wenn PORT fehlt; auch idn:HOST[:PORT]) oder an den Ether Dream etherdream:HOST[:PORT] (Port 7765), nicht scharf: nichts leuchtet, bis sie im Fenster oder mit --arm scharf geschaltet wird.</translation>
-    </message>
-    <message>
-        <source>Lists the IDN servers and Ether Dreams within reach, one a line: kind, name and address, apart by tabs; then ends.</source>
-        <translation>Listet die erreichbaren IDN-Server und Ether Dreams, einen je Zeile: Art, Name und Adresse, durch Tabulatoren getrennt; endet dann.</translation>
-    </message>
-    <message>
         <source>--scan-lasers goes alone</source>
         <translation>--scan-lasers geht nur allein</translation>
+    </message>
+    <message>
+        <source>%1: not a laser&apos;s address (HOST[:PORT], idn:HOST[:PORT] or etherdream:HOST[:PORT])</source>
+        <translation>%1: keine Adresse eines Lasers (HOST[:PORT], idn:HOST[:PORT] oder etherdream:HOST[:PORT])</translation>
+    </message>
+    <message>
+        <source>--export, --output-dir, --preview-png and --scan-report do not go together</source>
+        <translation>--export, --output-dir, --preview-png und --scan-report gehen nicht zusammen</translation>
     </message>
 </context>
 <context>
@@ -288,6 +372,10 @@
         <translation>Der Ether Dream an %1 ist nicht erreichbar: %2</translation>
     </message>
     <message>
+        <source>The connection to the Ether Dream at %1 failed: %2</source>
+        <translation>Die Verbindung zum Ether Dream an %1 ist gescheitert: %2</translation>
+    </message>
+    <message>
         <source>The Ether Dream at %1 has gone away</source>
         <translation>Der Ether Dream an %1 ist nicht mehr da</translation>
     </message>
@@ -303,9 +391,20 @@
         <source>The Ether Dream at %1 keeps losing the stream; it is started again each time</source>
         <translation>Der Ether Dream an %1 verliert immer wieder den Strom; er wird jedes Mal neu gestartet</translation>
     </message>
+</context>
+<context>
+    <name>orvanta::document::OscServer</name>
     <message>
-        <source>The connection to the Ether Dream at %1 failed: %2</source>
-        <translation>Die Verbindung zum Ether Dream an %1 ist gescheitert: %2</translation>
+        <source>Cannot listen on %1: the host is not known.</source>
+        <translation>Empfang auf %1 nicht möglich: der Host ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1: %2</source>
+        <translation>Empfang auf %1 nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback to %1: the host is not known.</source>
+        <translation>Rückmeldung an %1 nicht möglich: der Host ist unbekannt.</translation>
     </message>
 </context>
 <context>
@@ -523,6 +622,10 @@
         <source>%1: %2, %3 and %4 frames per second at %5, %6 and %7 kpps</source>
         <translation>%1: %2, %3 und %4 Bilder pro Sekunde bei %5, %6 und %7 kpps</translation>
     </message>
+    <message>
+        <source>Laser view: a lit point lands up to %1 % of the full scale from its place</source>
+        <translation>Laseransicht: ein heller Punkt landet bis zu %1 % des vollen Ausschlags neben seinem Platz</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::LaserDialog</name>
@@ -563,8 +666,16 @@
         <translation>Gefundene Laser</translation>
     </message>
     <message>
+        <source>Resca&amp;n</source>
+        <translation>Erneut s&amp;uchen</translation>
+    </message>
+    <message>
         <source>host or host:port</source>
         <translation>Host oder Host:Port</translation>
+    </message>
+    <message>
+        <source>An IDN server: host or host:port. An Ether Dream: etherdream:host or etherdream:host:port.</source>
+        <translation>Ein IDN-Server: Host oder Host:Port. Ein Ether Dream: etherdream:Host oder etherdream:Host:Port.</translation>
     </message>
     <message>
         <source> points per second</source>
@@ -597,6 +708,10 @@
     <message>
         <source>Sho&amp;w:</source>
         <translation>&amp;Inhalt:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Projector profile</source>
@@ -639,6 +754,10 @@
         <translation>Versatz, y</translation>
     </message>
     <message>
+        <source>Offs&amp;et:</source>
+        <translation>&amp;Versatz:</translation>
+    </message>
+    <message>
         <source>Bottom left</source>
         <translation>Unten links</translation>
     </message>
@@ -661,6 +780,10 @@
     <message>
         <source>%1 corner, y</source>
         <translation>Ecke %1, y</translation>
+    </message>
+    <message>
+        <source>&amp;Corners:</source>
+        <translation>E&amp;cken:</translation>
     </message>
     <message>
         <source>Horizon</source>
@@ -695,36 +818,16 @@
         <translation>Farbversatz</translation>
     </message>
     <message>
+        <source>Color shi&amp;ft:</source>
+        <translation>&amp;Farbversatz:</translation>
+    </message>
+    <message>
         <source>&amp;Load profile...</source>
         <translation>&amp;Profil laden...</translation>
     </message>
     <message>
         <source>Sa&amp;ve profile...</source>
         <translation>Profil speicher&amp;n...</translation>
-    </message>
-    <message>
-        <source>Resca&amp;n</source>
-        <translation>Erneut s&amp;uchen</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
-        <source>Offs&amp;et:</source>
-        <translation>&amp;Versatz:</translation>
-    </message>
-    <message>
-        <source>&amp;Corners:</source>
-        <translation>E&amp;cken:</translation>
-    </message>
-    <message>
-        <source>Color shi&amp;ft:</source>
-        <translation>&amp;Farbversatz:</translation>
-    </message>
-    <message>
-        <source>An IDN server: host or host:port. An Ether Dream: etherdream:host or etherdream:host:port.</source>
-        <translation>Ein IDN-Server: Host oder Host:Port. Ein Ether Dream: etherdream:Host oder etherdream:Host:Port.</translation>
     </message>
     <message>
         <source>Looking for lasers...</source>
@@ -872,6 +975,18 @@
     <message>
         <source>No recent designs</source>
         <translation>Keine zuletzt geöffneten Entwürfe</translation>
+    </message>
+    <message>
+        <source>Remote &amp;control...</source>
+        <translation>&amp;Fernsteuerung...</translation>
+    </message>
+    <message>
+        <source>Cannot listen: %1</source>
+        <translation>Empfang nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback: %1</source>
+        <translation>Rückmeldung nicht möglich: %1</translation>
     </message>
     <message>
         <source>The projector profile is not used: %1</source>
@@ -1031,12 +1146,90 @@
         <source>Loop</source>
         <translation>Endlos</translation>
     </message>
+    <message>
+        <source>Laser view</source>
+        <translation>Laseransicht</translation>
+    </message>
+    <message>
+        <source>Shows the frame as the scanners draw it at the playback&apos;s rate</source>
+        <translation>Zeigt das Bild, wie die Scanner es bei der Rate der Wiedergabe zeichnen</translation>
+    </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>Ideal</source>
+        <translation>Ideal</translation>
+    </message>
+    <message>
+        <source>Custom...</source>
+        <translation>Eigener...</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ReadoutLabel</name>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::RemoteControlDialog</name>
+    <message>
+        <source>Remote control</source>
+        <translation>Fernsteuerung</translation>
+    </message>
+    <message>
+        <source>&amp;Listen for OSC messages</source>
+        <translation>OSC-Nachrichten &amp;empfangen</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>Ü&amp;bernehmen</translation>
+    </message>
+    <message>
+        <source>Listen &amp;on:</source>
+        <translation>Empfangen &amp;auf:</translation>
+    </message>
+    <message>
+        <source>Send &amp;feedback to:</source>
+        <translation>&amp;Rückmeldung an:</translation>
+    </message>
+    <message>
+        <source>Remote control: on, port %1</source>
+        <translation>Fernsteuerung: an, Port %1</translation>
+    </message>
+    <message>
+        <source>Remote control: off</source>
+        <translation>Fernsteuerung: aus</translation>
+    </message>
+    <message>
+        <source>Refused messages: none</source>
+        <translation>Abgewiesene Nachrichten: keine</translation>
+    </message>
+    <message>
+        <source>Refused messages: %1 (the first: %2)</source>
+        <translation>Abgewiesene Nachrichten: %1 (die erste: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::ScannerDialog</name>
+    <message>
+        <source>Custom scanner</source>
+        <translation>Eigener Scanner</translation>
+    </message>
+    <message>
+        <source> Hz</source>
+        <translation> Hz</translation>
+    </message>
+    <message>
+        <source>Natural frequency:</source>
+        <translation>Eigenfrequenz:</translation>
+    </message>
+    <message>
+        <source>Damping:</source>
+        <translation>Dämpfung:</translation>
     </message>
 </context>
 </TS>

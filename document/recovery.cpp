@@ -203,6 +203,15 @@ void RecoveryCopy::write()
 
 bool offerRecovery(Document& document, Desktop& desktop, RecoveryCopy& own, const QString& folder)
 {
+    // A lock whose window ended before it wrote its first copy has nothing to offer.
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*") + kCopySuffix + kLockSuffix},
+                                                            QDir::Files | QDir::Hidden)) {
+        const QString copy = info.absoluteFilePath().chopped(kLockSuffix.size());
+        if (QFileInfo::exists(copy))
+            continue;
+        if (const int lock = takeLock(copy); lock >= 0)
+            removeCopy(copy, lock);
+    }
     for (const QString& copy : copiesNewestFirst(folder)) {
         // Held by its window: it runs, and keeps the copy itself.
         const int lock = takeLock(copy);

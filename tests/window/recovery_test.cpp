@@ -230,7 +230,10 @@ TEST_F(RecoveryTest, StartOffersTheNewestCopyOfAWindowThatEnded)
     }
 
     // The newest of several is offered; Discard removes it, and the next start offers the other.
+    // A lock left without its copy goes.
     QDir(folder()).removeRecursively();
+    QDir().mkpath(folder());
+    orvanta::testing::writeFile(QDir(folder()).filePath("design-1-1.orvanta.lock"), QByteArrayView(""));
     const QString older = leftBehind("older.orvanta", wide(), QString());
     Design newer = wide();
     newer.frameCount = 900;
@@ -246,6 +249,7 @@ TEST_F(RecoveryTest, StartOffersTheNewestCopyOfAWindowThatEnded)
         EXPECT_FALSE(QFile::exists(newest));
         EXPECT_FALSE(QFile::exists(newest + ".lock"));
         EXPECT_TRUE(QFile::exists(older));
+        EXPECT_EQ(files(), QStringList({"older.orvanta", "older.orvanta.lock"}));
     }
     {
         // Asked and left for later (a termination request cancels the question): it stays.

@@ -2,12 +2,15 @@
 // offers it back, a design file changed by another window before Save writes over it, and a
 // recent design whose name is not UTF-8.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <fcntl.h>
@@ -379,6 +382,16 @@ TEST_F(RecoveryTest, RecentDesignWhoseNameIsNotUtf8OpensAfterARestart)
         EXPECT_EQ(first.windowTitle(), QStringLiteral("Entw\ufffdrfe \ufffdt\ufffd.orvanta[*] \u2014 Orvanta"));
     }
     // The next start reads the list from the settings file: the name comes back as its bytes.
+    // (Made older, the file is read again here, as a new process reads it.)
+    const QString settings =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("orvanta"), QStringLiteral("orvanta"))
+            .fileName();
+    ASSERT_TRUE(QFile::exists(settings));
+    const orvanta::testing::Bytes stored = readFile(settings);
+    const orvanta::testing::Bytes replacement = bytesOf("\xef\xbf\xbd");
+    EXPECT_EQ(std::search(stored.begin(), stored.end(), replacement.begin(), replacement.end()), stored.end())
+        << "no name is kept with U+FFFD for its bytes";
+    age(settings, 10);
     ASSERT_EQ(document::RecentDesigns::list().size(), 1);
     EXPECT_EQ(document::systemPath(document::RecentDesigns::list().at(0)), name);
     FakeDesktop desktop;

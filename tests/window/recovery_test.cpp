@@ -405,6 +405,8 @@ TEST_F(RecoveryTest, RecentDesignWhoseNameIsNotUtf8OpensAfterARestart)
     EXPECT_EQ(next.document().design(), wide());
     EXPECT_EQ(document::systemPath(next.document().path()), name);
     EXPECT_EQ(document::RecentDesigns::list().size(), 1);
+    // QTemporaryDir removes only the names it can spell.
+    ::unlink(name.constData());
 }
 
 } // namespace

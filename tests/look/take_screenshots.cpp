@@ -279,6 +279,9 @@ int main(int argc, char* argv[])
     // A first run's own configuration: no recent designs of the user's in the menu.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // Nor the user's recovery copies, nor any of its own left for the user.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "document/recent_designs.h"
+#include "document/system_path.h"
 #include "engine/numeric.h"
 #include "envelope/presets.h"
 #include "export/frame_rule.h"
@@ -295,7 +297,9 @@ void Document::watchFile(std::optional<FileStamp> stamp)
     m_changedOnDisk = false;
     if (const QStringList watched = m_watcher.files(); !watched.isEmpty())
         m_watcher.removePaths(watched);
-    if (!m_path.isEmpty() && stamp)
+    // The watch names the file as Qt spells names: one that is not UTF-8 goes unwatched (the
+    // question before Save still compares it).
+    if (!m_path.isEmpty() && stamp && QFile::encodeName(m_path) == systemPath(m_path))
         m_watcher.addPath(m_path);
 }
 
@@ -303,7 +307,7 @@ void Document::fileChangedOnDisk()
 {
     // A file replaced by a rename (as every save here and most editors' saves do) is watched
     // no longer: its successor at the path is.
-    if (!m_path.isEmpty() && !m_watcher.files().contains(m_path) && QFileInfo::exists(m_path))
+    if (!m_path.isEmpty() && !m_watcher.files().contains(m_path) && fileStamp(m_path))
         m_watcher.addPath(m_path);
     const bool changed = fileChangedElsewhere();
     if (changed == m_changedOnDisk)

@@ -157,13 +157,14 @@ def main():
             # The running window keeps the design in a copy of its own, held; the old one is gone.
             wait_for(lambda: len(copies(recovery)) == 1 and copies(recovery) != [copy], 10,
                      "the recovered design's own copy")
-            # A termination request keeps it for the next start.
-            app.terminate()
+            # A termination request (here SIGUSR1, as a script's end sends it) keeps it for the
+            # next start.
+            app.send_signal(signal.SIGUSR1)
             if app.wait(timeout=20) != 0:
-                sys.exit("the window did not end cleanly on SIGTERM")
+                sys.exit("the window did not end cleanly on SIGUSR1")
             app = None
             if len(copies(recovery)) != 1:
-                sys.exit("the copy did not outlive SIGTERM")
+                sys.exit("the copy did not outlive SIGUSR1")
             print("recovered after a kill -9")
         finally:
             for process in (app, bus, xvfb):

@@ -91,10 +91,16 @@ int runWindow(const orvanta::document::CommandLine& commandLine)
         }
     }
     window.show();
-    // A design named on the command line opens in the window as one opened from its menu does;
-    // one that cannot be opened is told with a message over the start-up design.
-    if (!commandLine.designPath.isEmpty())
-        window.openDesignFile(commandLine.designPath);
+    // The design of a window that ended without closing is offered back first. A design named on
+    // the command line then opens in the window as one opened from its menu does (asking about a
+    // recovered design first); one that cannot be opened is told with a message.
+    const bool recovered = window.offerRecovery();
+    if (!commandLine.designPath.isEmpty() && !terminated) {
+        if (recovered)
+            window.openDesignAsked(commandLine.designPath);
+        else
+            window.openDesignFile(commandLine.designPath);
+    }
     // Ended while the message about that design was open: the event loop is not entered at all.
     if (terminated)
         return 0;
@@ -114,6 +120,8 @@ int runWindow(const orvanta::document::CommandLine& commandLine)
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a file: a closed standard stream would take its place.
+    orvanta::document::openClosedStandardStreams();
     std::optional<orvanta::document::CommandLine> commandLine;
     std::optional<std::shared_ptr<const orvanta::engine::Frame>> previewFrame;
     if (const std::optional<int> status = runWithoutWindow(argc, argv, commandLine, previewFrame))

@@ -52,6 +52,8 @@ public:
     std::optional<document::SaveTarget> askSavePath(sequence::IldaFormat, const std::string&) override { return std::nullopt; }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    Recovery askRecovery(const std::string&) override { return Recovery::Discard; }
+    ChangedFile askChangedFile(const std::string&) override { return ChangedFile::Cancel; }
     void showOutputFailure(const std::string&) override {}
     void showSaveFailure(const std::string& text) override { failure = text; }
     void showFileFailure(const std::string& text) override { failure = text; }

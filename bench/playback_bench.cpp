@@ -108,6 +108,8 @@ public:
     }
     std::optional<std::string> askFilePath(FileDialog, const std::string&) override { return std::nullopt; }
     UnsavedChanges askUnsavedChanges(const std::string&) override { return UnsavedChanges::Discard; }
+    Recovery askRecovery(const std::string&) override { return Recovery::Discard; }
+    ChangedFile askChangedFile(const std::string&) override { return ChangedFile::Cancel; }
     void showSaveFailure(const std::string&) override {}
     void showOutputFailure(const std::string&) override {}
     void showFileFailure(const std::string&) override {}

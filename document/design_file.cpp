@@ -332,7 +332,25 @@ DesignRead designFromJson(const QByteArray& utf8)
     return {design, {}, int(*column), lastPress, redrawn};
 }
 
-std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
+namespace {
+
+FileStamp stampOf(const struct stat& info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(systemPath(path).constData(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<QByteArray> readDesignText(const QString& path, QString& problem, FileStamp* stamp)
 {
     // Opened without blocking, and read only when it is a regular file: a FIFO would wait for a
     // writer, a device or a socket has no end, and either would hold the window.
@@ -353,6 +371,8 @@ std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
         problem = DesignFileText::tr("it is not a regular file");
         return std::nullopt;
     }
+    if (stamp)
+        *stamp = stampOf(info);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -372,10 +392,10 @@ std::optional<QByteArray> readDesignText(const QString& path, QString& problem)
     return text;
 }
 
-DesignRead readDesignFile(const QString& path)
+DesignRead readDesignFile(const QString& path, FileStamp* stamp)
 {
     QString problem;
-    const std::optional<QByteArray> text = readDesignText(path, problem);
+    const std::optional<QByteArray> text = readDesignText(path, problem, stamp);
     if (!text)
         return refused(path, problem);
     DesignRead read = designFromJson(*text);

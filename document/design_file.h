@@ -66,6 +66,19 @@ struct PreviewRedraw {
     bool redrawn = false;
 };
 
+// What tells one version of a file from another: its device and inode (a save that replaces a
+// file makes a new one), its size and its modification time.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at path, its links followed; nothing when there is no such file.
+std::optional<FileStamp> fileStamp(const QString& path);
+
 // The design as the text of a design file, with the envelope column of the frame on show.
 QByteArray designToJson(const engine::Design& design, int column = engine::limits::kFirstColumn,
                         const PreviewRedraw& redraw = {});
@@ -74,11 +87,11 @@ QByteArray designToJson(const engine::Design& design, int column = engine::limit
 DesignRead designFromJson(const QByteArray& text);
 
 // The text of the design file at path; nothing, with the reason, when it cannot be read or is
-// larger than any design.
-std::optional<QByteArray> readDesignText(const QString& path, QString& problem);
+// larger than any design. The stamp, when asked for, is that of the file read.
+std::optional<QByteArray> readDesignText(const QString& path, QString& problem, FileStamp* stamp = nullptr);
 
 // Reads the design file at path; the problem, if any, is one sentence naming the file.
-DesignRead readDesignFile(const QString& path);
+DesignRead readDesignFile(const QString& path, FileStamp* stamp = nullptr);
 
 // Writes the design to path through the output files: an older file is replaced only once the
 // new one is complete. Gives an empty text on success, else one sentence naming the file and the

@@ -33,6 +33,16 @@ public:
     // changes or keep it open as it is.
     enum class UnsavedChanges { Save, Discard, Cancel };
     virtual UnsavedChanges askUnsavedChanges(const std::string& designName) = 0;
+    // Whether to take back the design of a window that ended without closing (a crash, a kill),
+    // kept in a recovery copy: Recover shows it, modified; Discard drops the copy; Later (the
+    // question cancelled, as a termination request does) keeps it for the next start. designName
+    // is the file the design belongs to, or "Untitled".
+    enum class Recovery { Recover, Discard, Later };
+    virtual Recovery askRecovery(const std::string& designName) = 0;
+    // What to do when the design's file was changed by someone else since this window read or
+    // wrote it, before Save writes over it: overwrite it, save under another name, or nothing.
+    enum class ChangedFile { Overwrite, SaveAs, Cancel };
+    virtual ChangedFile askChangedFile(const std::string& designName) = 0;
     // Tells the user that a save failed.
     virtual void showSaveFailure(const std::string& message) = 0;
     // A modal message that a design or a picture could not be opened or saved.

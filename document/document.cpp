@@ -4,9 +4,11 @@
 #include <cmath>
 #include <exception>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "document/recent_designs.h"
+#include "document/system_path.h"
 #include "engine/numeric.h"
 #include "envelope/presets.h"
 #include "export/frame_rule.h"
@@ -59,6 +61,7 @@ Document::Document(const engine::Design& start, QObject* parent)
 {
     m_undoStack.setUndoLimit(kUndoLimit);
     connect(&m_undoStack, &QUndoStack::cleanChanged, this, &Document::fileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &Document::fileChangedOnDisk);
     DocumentState state;
     state.design = shared(envelope::sampled(start));
     // The first frame is the one at the envelopes' first column; the next redraw starts from the
@@ -71,6 +74,7 @@ Document::Document(const engine::Design& start, QObject* parent)
 Document::~Document()
 {
     disconnect(&m_undoStack, nullptr, this, nullptr);
+    disconnect(&m_watcher, nullptr, this, nullptr);
 }
 
 DocumentState Document::edited(const std::function<void(engine::Design&)>& edit) const
@@ -248,11 +252,12 @@ PreviewRedraw Document::previewRedraw() const
 
 QString Document::open(const QString& path)
 {
-    const DesignRead read = readDesignFile(path);
+    FileStamp stamp;
+    const DesignRead read = readDesignFile(path, &stamp);
     if (!read.design)
         return read.problem;
     applyDesign(*read.design, read.column, {read.lastPress, read.previewRedrawn});
-    setPath(path);
+    setPath(path, stamp);
     return {};
 }
 
@@ -260,7 +265,7 @@ QString Document::save(const QString& path, sequence::OutputFiles& files)
 {
     const QString problem = writeDesignFile(files, path, design(), columnOnShow(), previewRedraw());
     if (problem.isEmpty())
-        setPath(path);
+        setPath(path, fileStamp(path));
     return problem;
 }
 
@@ -268,15 +273,64 @@ void Document::renew()
 {
     applyDesign(m_startDesign);
     m_path.clear();
+    watchFile(std::nullopt);
     m_undoStack.setClean();
     emit fileChanged();
 }
 
-void Document::setPath(const QString& path)
+void Document::restore(const DesignRead& read, const QString& path)
+{
+    if (!read.design)
+        return;
+    applyDesign(*read.design, read.column, {read.lastPress, read.previewRedrawn});
+    m_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    // What the ended window had read of the file is not known: the file as it is now is the one
+    // the next save writes over without asking.
+    watchFile(fileStamp(m_path));
+    // Modified even where the copy shows what the start design shows.
+    m_undoStack.resetClean();
+    emit fileChanged();
+}
+
+void Document::setPath(const QString& path, std::optional<FileStamp> stamp)
 {
     m_path = QFileInfo(path).absoluteFilePath();
+    watchFile(stamp);
     m_undoStack.setClean();
     RecentDesigns::add(m_path);
+    emit fileChanged();
+}
+
+bool Document::fileChangedElsewhere() const
+{
+    if (m_path.isEmpty() || !m_stamp)
+        return false;
+    const std::optional<FileStamp> now = fileStamp(m_path);
+    return now && *now != *m_stamp;
+}
+
+void Document::watchFile(std::optional<FileStamp> stamp)
+{
+    m_stamp = stamp;
+    m_changedOnDisk = false;
+    if (const QStringList watched = m_watcher.files(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
+    // The watch names the file as Qt spells names: one that is not UTF-8 goes unwatched (the
+    // question before Save still compares it).
+    if (!m_path.isEmpty() && stamp && QFile::encodeName(m_path) == systemPath(m_path))
+        m_watcher.addPath(m_path);
+}
+
+void Document::fileChangedOnDisk()
+{
+    // A file replaced by a rename (as every save here and most editors' saves do) is watched
+    // no longer: its successor at the path is.
+    if (!m_path.isEmpty() && !m_watcher.files().contains(m_path) && fileStamp(m_path))
+        m_watcher.addPath(m_path);
+    const bool changed = fileChangedElsewhere();
+    if (changed == m_changedOnDisk)
+        return;
+    m_changedOnDisk = changed;
     emit fileChanged();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
@@ -77,6 +78,14 @@ public:
     QString save(const QString& path, sequence::OutputFiles& files);
     // New: the start design as one undo step, belonging to no file and unmodified.
     void renew();
+    // Shows a design taken back from a recovery copy as one undo step: it belongs to path (none
+    // for an untitled design) and is modified, as it was when its window ended.
+    void restore(const DesignRead& read, const QString& path);
+    // Whether the design's file now differs (size, modification time, inode) from the one this
+    // document last read or wrote: someone else wrote it. False with no file, or none there.
+    bool fileChangedElsewhere() const;
+    // The same, as the watch on the file last saw it: fileChanged() tells each change of it.
+    bool isChangedOnDisk() const { return m_changedOnDisk; }
     // What a design file keeps of the preview beside its column (see design_file.h).
     PreviewRedraw previewRedraw() const;
 
@@ -105,7 +114,7 @@ signals:
     void designChanged(std::shared_ptr<const envelope::SampledDesign> design);
     // A frame went on show; number 0 for the frame of an edit.
     void frameShown(std::shared_ptr<const engine::Frame> frame, int number, bool queued);
-    // The document's file or its modified state changed.
+    // The document's file, its modified state or whether it was changed on disk changed.
     void fileChanged();
 
 private:
@@ -117,12 +126,18 @@ private:
     void push(DocumentState after, Gesture gesture = Gesture::None, int gestureNumber = 0, bool listsAsGiven = false);
     // What undo and redo do: shows the state.
     void show(const DocumentState& state);
-    void setPath(const QString& path);
+    void setPath(const QString& path, std::optional<FileStamp> stamp);
+    // Watches the document's file, as last read or written (stamp), for changes by others.
+    void watchFile(std::optional<FileStamp> stamp);
+    void fileChangedOnDisk();
 
     QUndoStack m_undoStack;
     DocumentState m_state;
     engine::Design m_startDesign;
     QString m_path;
+    std::optional<FileStamp> m_stamp;
+    QFileSystemWatcher m_watcher;
+    bool m_changedOnDisk = false;
     std::shared_ptr<const engine::Frame> m_onShow;
     int m_numberOnShow = 0;
     int m_framesShown = 0;

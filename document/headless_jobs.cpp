@@ -23,10 +23,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/design_file.h"
 #include "document/document.h"
+#include "document/system_path.h"
 #include "engine/design.h"
 #include "envelope/envelope_model.h"
 #include "envelope/frame_arguments.h"
@@ -42,13 +44,19 @@ namespace {
 namespace limits = engine::limits;
 
 constexpr char kStandardOutput[] = "-";
+// The signals that end a job cleanly: a Ctrl+C, a kill, the end of an SSH session or of the
+// terminal, and the two a script or a time limit sends.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM};
+
+// Standard output was closed when the program started (openClosedStandardStreams).
+bool g_standardOutputClosed = false;
 // How often the progress line is redrawn.
 constexpr int kProgressIntervalMs = 100;
 
 // One line on standard error: "orvanta: FILE: REASON".
 void tell(const QString& file, const QString& reason)
 {
-    std::fprintf(stderr, "orvanta: %s: %s\n", file.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
+    std::fprintf(stderr, "orvanta: %s: %s\n", systemPath(file).constData(), reason.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
@@ -103,6 +111,11 @@ private:
 std::unique_ptr<sequence::OutputFile> openOutput(const QString& path)
 {
     if (path == QLatin1StringView(kStandardOutput)) {
+        if (g_standardOutputClosed) {
+            tell(QStringLiteral("standard output"), QStringLiteral("it is closed; the file is written only to an open "
+                                                                   "file or pipe"));
+            return nullptr;
+        }
         if (::isatty(STDOUT_FILENO)) {
             tell(QStringLiteral("standard output"), QStringLiteral("it is a terminal; the file is written only to a "
                                                                    "file or a pipe"));
@@ -112,7 +125,7 @@ std::unique_ptr<sequence::OutputFile> openOutput(const QString& path)
     }
     std::string error;
     sequence::AtomicFiles files;
-    std::unique_ptr<sequence::OutputFile> output = files.open(QFile::encodeName(path).toStdString(), error);
+    std::unique_ptr<sequence::OutputFile> output = files.open(systemPath(path).toStdString(), error);
     if (!output)
         tell(path, QStringLiteral("cannot be written: ") + QString::fromStdString(error));
     return output;
@@ -138,11 +151,42 @@ bool setUpWakePipe()
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kEndSignals)
+        sigaction(signal, &action, nullptr);
     // A reader of standard output that goes away makes the writes fail, not the program end.
     std::signal(SIGPIPE, SIG_IGN);
     return true;
+}
+
+// The signal that came to end the job, if one did; 0 for none.
+int endSignal()
+{
+    char byte = 0;
+    while (::read(g_wakeFds[0], &byte, 1) == 1)
+        if (byte != 0)
+            return int(byte);
+    return 0;
+}
+
+// Whether the file at `output` ("-": standard output) is one of the designs, links followed;
+// told when it is. A file that is not there yet is none of them.
+bool isADesign(const QString& output, const QStringList& designs)
+{
+    struct stat written {};
+    if (output == QLatin1StringView(kStandardOutput) ? ::fstat(STDOUT_FILENO, &written) != 0 || !S_ISREG(written.st_mode)
+                                                      : ::stat(systemPath(output).constData(), &written) != 0)
+        return false;
+    for (const QString& design : designs) {
+        struct stat read {};
+        if (::stat(systemPath(design).constData(), &read) == 0 && read.st_dev == written.st_dev
+            && read.st_ino == written.st_ino) {
+            tell(output == QLatin1StringView(kStandardOutput) ? QStringLiteral("standard output") : output,
+                 QStringLiteral("it is the design %1 itself; a design is never written over")
+                     .arg(QString::fromLocal8Bit(systemPath(design))));
+            return true;
+        }
+    }
+    return false;
 }
 
 // The progress of one export on a terminal: one line, redrawn in place.
@@ -246,6 +290,22 @@ Export exportDesign(const QString& designPath, const QString& outputPath, const 
 
 } // namespace
 
+void openClosedStandardStreams()
+{
+    // In order: open() takes the lowest free descriptor, which is then the closed one.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            g_standardOutputClosed = true;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 int runExport(const CommandLine& commandLine)
 {
     if (!setUpWakePipe()) {
@@ -256,10 +316,17 @@ int runExport(const CommandLine& commandLine)
         tell(commandLine.outputDir, QStringLiteral("no such folder"));
         return kFailureExitStatus;
     }
+    QStringList outputs;
+    for (const QString& design : commandLine.designs)
+        outputs << (commandLine.outputDir.isEmpty() ? commandLine.outputPath : exportPathFor(commandLine.outputDir, design));
+    // Nothing is written when any output would replace a design.
+    for (const QString& output : outputs)
+        if (isADesign(output, commandLine.designs))
+            return kFailureExitStatus;
     int status = 0;
-    for (const QString& design : commandLine.designs) {
-        const QString output =
-            commandLine.outputDir.isEmpty() ? commandLine.outputPath : exportPathFor(commandLine.outputDir, design);
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QString& design = commandLine.designs.at(i);
+        const QString& output = outputs.at(i);
         const Export result = exportDesign(design, output, commandLine);
         if (result.outcome == Outcome::Interrupted)
             return 128 + result.signal;
@@ -305,6 +372,8 @@ std::shared_ptr<const sequence::ScanModel> laserViewModel(const CommandLine& com
 std::optional<std::shared_ptr<const engine::Frame>> previewFrame(const CommandLine& commandLine)
 {
     const QString& designPath = commandLine.designs.constFirst();
+    if (isADesign(commandLine.outputPath, commandLine.designs))
+        return std::nullopt;
     DesignRead preview;
     const std::optional<engine::Design> design = readDesign(designPath, commandLine, &preview);
     if (!design)
@@ -346,12 +415,20 @@ int writePreviewPicture(const CommandLine& commandLine, const QImage& picture)
         tell(commandLine.outputPath, QStringLiteral("could not be written: it could not be made into a PNG image"));
         return kFailureExitStatus;
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    if (!setUpWakePipe()) {
+        tell(QStringLiteral("orvanta"), QString::fromLocal8Bit(std::strerror(errno)));
+        return kFailureExitStatus;
+    }
     std::unique_ptr<sequence::OutputFile> output = openOutput(commandLine.outputPath);
     if (!output)
         return kFailureExitStatus;
-    if (!output->write(reinterpret_cast<const std::uint8_t*>(png.constData()), std::size_t(png.size()))
-        || !output->commit()) {
+    const bool written = output->write(reinterpret_cast<const std::uint8_t*>(png.constData()), std::size_t(png.size()));
+    // Ended meanwhile: the output goes uncommitted, and leaves no file.
+    if (const int signal = endSignal()) {
+        output.reset();
+        return 128 + signal;
+    }
+    if (!written || !output->commit()) {
         tell(commandLine.outputPath, QStringLiteral("could not be written: ") + QString::fromStdString(output->errorString()));
         return kFailureExitStatus;
     }

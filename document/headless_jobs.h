@@ -14,10 +14,17 @@ namespace orvanta::document {
 // that could not be written. With several designs the others are still written.
 inline constexpr int kFailureExitStatus = 1;
 
+// Opens /dev/null on each of descriptors 0-2 that is closed, so that no file the program opens
+// later becomes its standard input, output or error; the first thing at the start. A standard
+// output that was closed is remembered: an export or a picture to "-" is then refused.
+void openClosedStandardStreams();
+
 // Writes the ILDA file of each design of the command line, as the window's Save does, with no
 // window and no display: the files are the window's byte for byte. Progress goes to standard
-// error while it is a terminal, errors go there as one line each. SIGINT and SIGTERM end the
-// export with no partial file (an older file stays as it was) and the status 128 + the signal.
+// error while it is a terminal, errors go there as one line each. SIGINT, SIGTERM, SIGHUP, SIGUSR1
+// and SIGALRM end the export with no partial file (an older file stays as it was) and the status
+// 128 + the signal. An output that is one of the designs (the same file, links followed) is
+// refused before anything is written.
 // Needs a QCoreApplication; gives the exit status.
 int runExport(const CommandLine& commandLine);
 

@@ -6,7 +6,8 @@
 namespace orvanta::document {
 
 // The designs last opened or saved, newest first, kept with QSettings in the user's
-// configuration folder (orvanta/orvanta.conf there) and shared by every window.
+// configuration folder (orvanta/orvanta.conf there) and shared by every window. The names are
+// kept as the bytes the system names the files by (see system_path.h).
 namespace RecentDesigns {
 
 // How many designs the list keeps.

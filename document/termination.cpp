@@ -11,7 +11,7 @@ namespace orvanta::document {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM};
 
 int g_wakeFds[2] = {-1, -1};
 std::atomic<bool> g_requested = false;

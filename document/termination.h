@@ -8,7 +8,8 @@ class QSocketNotifier;
 
 namespace orvanta::document {
 
-// Turns SIGTERM, SIGINT and SIGHUP (a session ending, a Ctrl+C, the terminal closed) into a call
+// Turns SIGTERM, SIGINT and SIGHUP (a session ending, a Ctrl+C, the terminal closed), and SIGUSR1
+// and SIGALRM (a script's or a time limit's end, which would otherwise kill it), into a call
 // on the event loop, so the program can end the way it chooses and keep its settings. A second
 // signal, once one has come, ends the process at once as that signal does by default: whoever
 // sends it will not wait.

@@ -14,6 +14,7 @@
 #include "document/laser_view_choice.h"
 #include "document/osc_server.h"
 #include "document/playback.h"
+#include "document/recovery.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
 #include "window/accessibility.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_document = new document::Document(startDesign(m_settingsPath), this);
     m_playback = new document::Playback(this);
+    m_recovery = new document::RecoveryCopy(*m_document, document::recoveryFolder(), this);
     createParts();
     connectParts();
     connectDocument();
@@ -108,6 +110,9 @@ MainWindow::~MainWindow()
     delete m_osc;
     m_osc = nullptr;
     m_playback->stop();
+    // The copy stays for the next start unless a close settled the design; its lock goes.
+    delete m_recovery;
+    m_recovery = nullptr;
 }
 
 void MainWindow::createParts()
@@ -282,6 +287,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     shutDown();
+    // A close that asked has settled the design (saved, discarded, or unmodified): its copy goes.
+    // One that asked nothing keeps it, with the latest change, for the next start.
+    if (m_closing.withoutQuestion || qApp->isSavingSession())
+        m_recovery->flush();
+    else
+        m_recovery->remove();
     event->accept();
 }
 
@@ -306,7 +317,17 @@ void MainWindow::terminate()
     cancelModalDialogs();
     m_closing.requested = false;
     shutDown();
+    m_recovery->flush();
     hide();
+}
+
+bool MainWindow::offerRecovery()
+{
+    bool recovered = false;
+    if (isBusy()
+        || closedDuringDialog([&] { recovered = document::offerRecovery(*m_document, m_desktop, *m_recovery); }))
+        return false;
+    return recovered;
 }
 
 } // namespace orvanta::window

@@ -63,6 +63,7 @@ struct LaserAddress;
 enum class LaserState;
 class OscServer;
 class Playback;
+class RecoveryCopy;
 class SaveTask;
 }
 
@@ -105,6 +106,13 @@ public:
     // Opens a design file as one undo step, which then is the file of the window; one that cannot
     // be opened is refused with a message.
     bool openDesignFile(const QString& path);
+    // Opens a design file as the user's choice: a modified design is asked about first.
+    void openDesignAsked(const QString& path);
+    // At the start: offers the design of a window that ended without closing, kept in its
+    // recovery copy (document/recovery.h). True when it was taken back and is on show, modified.
+    bool offerRecovery();
+    // The window's own recovery copy, written while the design is modified.
+    const document::RecoveryCopy& recoveryCopy() const { return *m_recovery; }
     // Saves the design, which then belongs to that file, or the preview as a PNG picture, through
     // the output files; a failure is told with a message. All three are refused while a preview
     // plays or a file is saved.
@@ -217,8 +225,6 @@ private:
                            document::Desktop::FileDialog dialog);
     // A file dialog of the menus or their shortcuts, then what it is for.
     bool runFileDialog(document::Desktop::FileDialog dialog);
-    // Opens a design file as the user's choice: a modified design is asked about first.
-    void openDesignAsked(const QString& path);
 
     // showing the document (main_window_edits.cpp)
     void showState(const document::DocumentState& state);
@@ -265,6 +271,7 @@ private:
     document::Document* m_document = nullptr;
     document::Playback* m_playback = nullptr;
     document::LaserView* m_laserView = nullptr;
+    document::RecoveryCopy* m_recovery = nullptr;
 
     SurfaceWidget* m_preview = nullptr;
     EnvelopeEditor* m_amplitudeEditor = nullptr;

@@ -10,9 +10,12 @@
 #include <QSessionManager>
 #include <QUndoStack>
 
+#include <sys/stat.h>
+
 #include "document/document.h"
 #include "document/playback.h"
 #include "document/recent_designs.h"
+#include "document/system_path.h"
 #include "window/main_window.h"
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
@@ -109,12 +112,14 @@ void MainWindow::addEditAndPlaybackMenus()
 
 QString MainWindow::designName() const
 {
-    return m_document->path().isEmpty() ? tr("Untitled") : QFileInfo(m_document->path()).fileName();
+    return m_document->path().isEmpty() ? tr("Untitled")
+                                        : document::shownPath(QFileInfo(m_document->path()).fileName());
 }
 
 void MainWindow::updateTitle()
 {
-    setWindowTitle(designName() + QStringLiteral("[*] \u2014 Orvanta"));
+    const QString changedOnDisk = m_document->isChangedOnDisk() ? tr(" (changed on disk)") : QString();
+    setWindowTitle(designName() + QStringLiteral("[*]") + changedOnDisk + QStringLiteral(" \u2014 Orvanta"));
     setWindowModified(!m_document->undoStack().isClean());
 }
 
@@ -166,6 +171,17 @@ bool MainWindow::saveDesign()
         return false;
     if (m_document->path().isEmpty())
         return saveDesignAs();
+    // Written by someone else since this window read or wrote it: asked before it is replaced.
+    if (m_document->fileChangedElsewhere()) {
+        using ChangedFile = document::Desktop::ChangedFile;
+        ChangedFile answer = ChangedFile::Cancel;
+        if (closedDuringDialog([&] { answer = m_desktop.askChangedFile(designName().toStdString()); }))
+            return false;
+        if (answer == ChangedFile::SaveAs)
+            return saveDesignAs();
+        if (answer != ChangedFile::Overwrite)
+            return false;
+    }
     return saveDesignFile(m_document->path());
 }
 
@@ -185,12 +201,14 @@ void MainWindow::openRecentDesign(const QString& path)
 {
     if (isBusy())
         return;
-    if (!QFileInfo(path).isFile()) {
+    // Asked of the system by the name's own bytes, which need not be UTF-8.
+    struct stat file {};
+    if (::stat(document::systemPath(path).constData(), &file) != 0 || !S_ISREG(file.st_mode)) {
         document::RecentDesigns::remove(path);
         fillRecentMenu();
         m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
                                                  "has been taken off the recent designs.")
-                                      .arg(QDir::toNativeSeparators(path))
+                                      .arg(document::shownPath(path))
                                       .toStdString());
         return;
     }
@@ -204,10 +222,10 @@ void MainWindow::fillRecentMenu()
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         // Numbered, the first nine with the number as a mnemonic; an ampersand in a name stays one.
-        QString text = QFileInfo(path).fileName().replace(QLatin1Char('&'), tr("&&"));
+        QString text = document::shownPath(QFileInfo(path).fileName()).replace(QLatin1Char('&'), tr("&&"));
         text = (i < 9 ? tr("&%1 %2") : QStringLiteral("%1 %2")).arg(i + 1).arg(text);
         QAction* action = m_menus.recent->addAction(text, this, [this, path] { openRecentDesign(path); });
-        action->setToolTip(QDir::toNativeSeparators(path));
+        action->setToolTip(document::shownPath(path));
         action->setStatusTip(action->toolTip());
     }
     if (paths.isEmpty())

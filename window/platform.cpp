@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QScreen>
 
 #include "export/atomic_file.h"
@@ -253,6 +254,48 @@ Desktop::UnsavedChanges DesktopPlatform::askUnsavedChanges(const std::string& de
     default:
         return UnsavedChanges::Cancel;
     }
+}
+
+Desktop::Recovery DesktopPlatform::askRecovery(const std::string& designName)
+{
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                    PlatformText::tr("Recover the design you were working on?"), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(PlatformText::tr("Orvanta ended before the changes to the design \u201c%1\u201d were "
+                                            "saved. Its recovery copy holds them.")
+                               .arg(QString::fromStdString(designName)));
+    QPushButton* recover = box.addButton(PlatformText::tr("Recover"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QMessageBox::Discard);
+    box.setDefaultButton(recover);
+    box.exec();
+    // Closed any other way (a termination request cancels it): the copy waits for the next start.
+    if (box.clickedButton() == recover)
+        return Recovery::Recover;
+    if (box.clickedButton() == discard)
+        return Recovery::Discard;
+    return Recovery::Later;
+}
+
+Desktop::ChangedFile DesktopPlatform::askChangedFile(const std::string& designName)
+{
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    PlatformText::tr("The design \u201c%1\u201d was changed on disk since it was opened or saved here.")
+                        .arg(QString::fromStdString(designName)),
+                    QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(PlatformText::tr("Overwrite it with this window's design, or save this design under "
+                                            "another name?"));
+    QPushButton* overwrite = box.addButton(PlatformText::tr("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box.addButton(PlatformText::tr("Save as..."), QMessageBox::AcceptRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return ChangedFile::Overwrite;
+    if (box.clickedButton() == saveAs)
+        return ChangedFile::SaveAs;
+    return ChangedFile::Cancel;
 }
 
 std::optional<std::string> DesktopPlatform::askFilePath(FileDialog kind, const std::string& suggested)

@@ -25,6 +25,8 @@ public:
     void showAbout(const std::string& text) override;
     std::optional<std::string> askFilePath(FileDialog dialog, const std::string& suggested) override;
     UnsavedChanges askUnsavedChanges(const std::string& designName) override;
+    Recovery askRecovery(const std::string& designName) override;
+    ChangedFile askChangedFile(const std::string& designName) override;
     void showFileFailure(const std::string& message) override;
     void showOutputFailure(const std::string& message) override;
 };

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -499,39 +501,175 @@ TEST_F(HeadlessTest, TerminalTakesProgressButNoFile)
     ::close(master);
 }
 
-// Ctrl+C during an export: status 130, the older file as it was and nothing else left behind.
-TEST_F(HeadlessTest, InterruptLeavesTheOlderFile)
+// Every signal that ends an export, during the write: the status 128 + the signal, the older file
+// as it was (or none) and nothing else left behind. A kill -9 cannot be handled: it leaves nothing
+// either where the file is written as an unnamed temporary.
+TEST_F(HeadlessTest, EndingSignalsLeaveNoPartialFile)
 {
     writeFile(file("heavy.orvanta"), document::designToJson(heavyDesign(engine::limits::kMaxFrames)));
-    writeFile(file("out.ild"), "older");
-    QProcess process;
-    start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());
-    ASSERT_TRUE(process.waitForStarted(10000));
-    // Interrupted once the new file is being written in the older one's folder: an unnamed file
-    // open there, or a named one beside the older file where the file system has no unnamed ones.
     const QString folder = QFileInfo(m_work.path()).canonicalFilePath();
-    const auto writing = [&] {
-        if (!m_work.entryList({".out.ild.*"}, QDir::Files | QDir::Hidden).isEmpty())
-            return true;
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString open = fd.symLinkTarget();
-            if (open.startsWith(folder + u'/') && open.endsWith(QStringLiteral(" (deleted)")))
-                return true;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGKILL}) {
+        for (const bool older : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "signal " << signal << (older ? ", older file" : ", no file"));
+            QFile::remove(file("out.ild"));
+            if (older)
+                writeFile(file("out.ild"), "older");
+            QProcess process;
+            start(process, {"--export", "out.ild", "heavy.orvanta"}, m_work.path());
+            ASSERT_TRUE(process.waitForStarted(10000));
+            // Ended once the new file is being written in the folder: an unnamed file open there,
+            // or a named one beside the older file where the file system has no unnamed ones.
+            bool named = false;
+            const auto writing = [&] {
+                if (!m_work.entryList({".out.ild.*"}, QDir::Files | QDir::Hidden).isEmpty())
+                    return named = true;
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+                for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+                    const QString open = fd.symLinkTarget();
+                    if (open.startsWith(folder + u'/') && open.endsWith(QStringLiteral(" (deleted)")))
+                        return true;
+                }
+                return false;
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!writing() && waited.elapsed() < 30000)
+                process.waitForFinished(5);
+            ASSERT_EQ(process.state(), QProcess::Running);
+            ::kill(pid_t(process.processId()), signal);
+            ASSERT_TRUE(process.waitForFinished(30000));
+            QStringList left{"heavy.orvanta"};
+            if (older)
+                left << "out.ild";
+            if (signal == SIGKILL) {
+                EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+                if (named) {
+                    std::fprintf(stderr, "The folder takes no unnamed files: a kill -9 leaves the named one.\n");
+                    continue;
+                }
+            } else {
+                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(process.exitCode(), 128 + signal);
+                EXPECT_EQ(process.readAllStandardError(), QByteArray());
+            }
+            if (older) {
+                EXPECT_EQ(readFile(file("out.ild")), bytesOf("older"));
+            }
+            EXPECT_EQ(m_work.entryList(QDir::Files | QDir::Hidden), left);
         }
-        return false;
+    }
+}
+
+// An output that is one of the designs, by any name, is refused before anything is written; one
+// that is not there yet is written.
+TEST_F(HeadlessTest, InputIsNeverTheOutput)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    ASSERT_EQ(::symlink("figure.orvanta", file("link.orvanta").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::link(file("figure.orvanta").toLocal8Bit().constData(), file("hard.ild").toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(m_work.mkdir(QStringLiteral("out")));
+    writeFile(file("out/figure.ild"), kDesign); // a design file named as an output
+    const QString itself = QStringLiteral("it is the design %1 itself; a design is never written over\n");
+    struct Case {
+        QStringList arguments;
+        QString message;
     };
-    QElapsedTimer waited;
-    waited.start();
-    while (!writing() && waited.elapsed() < 30000)
-        process.waitForFinished(5);
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_EQ(readFile(file("out.ild")), bytesOf("older"));
-    EXPECT_EQ(m_work.entryList(QDir::Files | QDir::Hidden), QStringList({"heavy.orvanta", "out.ild"}));
+    const Case cases[] = {
+        {{"--export", "figure.orvanta", "figure.orvanta"}, "orvanta: figure.orvanta: " + itself.arg("figure.orvanta")},
+        {{"--export", "link.orvanta", "figure.orvanta"}, "orvanta: link.orvanta: " + itself.arg("figure.orvanta")},
+        {{"--export", "hard.ild", "figure.orvanta"}, "orvanta: hard.ild: " + itself.arg("figure.orvanta")},
+        {{"--export", "figure.orvanta", "link.orvanta"}, "orvanta: figure.orvanta: " + itself.arg("link.orvanta")},
+        {{"--preview-png", "figure.orvanta", "figure.orvanta"}, "orvanta: figure.orvanta: " + itself.arg("figure.orvanta")},
+        {{"--preview-png", "link.orvanta", "figure.orvanta"}, "orvanta: link.orvanta: " + itself.arg("figure.orvanta")},
+        // figure.orvanta would be written as out/figure.ild, the second design.
+        {{"--output-dir", "out", "figure.orvanta", "out/figure.ild"},
+         "orvanta: out/figure.ild: " + itself.arg("out/figure.ild")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Outcome r = run(c.arguments, m_work.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(readFile(file("figure.orvanta")), bytesOf(kDesign));
+        EXPECT_EQ(readFile(file("out/figure.ild")), bytesOf(kDesign));
+        EXPECT_EQ(m_work.entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"figure.orvanta", "hard.ild", "link.orvanta"}));
+    }
+    // Standard output appended to the design is the design too.
+    QProcess appended;
+    appended.setStandardOutputFile(file("figure.orvanta"), QIODevice::Append);
+    start(appended, {"--export", "-", "figure.orvanta"}, m_work.path());
+    ASSERT_TRUE(appended.waitForFinished(60000));
+    EXPECT_EQ(appended.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(appended.readAllStandardError()), "orvanta: standard output: " + itself.arg("figure.orvanta"));
+    EXPECT_EQ(readFile(file("figure.orvanta")), bytesOf(kDesign));
+    // A link to a file not there yet is written through.
+    ASSERT_EQ(::symlink("new.ild", file("dangling.ild").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(run({"--export", "dangling.ild", "figure.orvanta"}, m_work.path()).status, 0);
+    EXPECT_GT(readFile(file("new.ild")).size(), 0u);
+}
+
+// The program started with some of its standard streams closed, as a daemon or a careless script
+// starts it: nothing it opens takes their place, and "-" on a closed standard output is refused.
+TEST_F(HeadlessTest, ClosedStandardStreams)
+{
+    writeFile(file("figure.orvanta"), kDesign);
+    ASSERT_EQ(run({"--export", "reference.ild", "figure.orvanta"}, m_work.path()).status, 0);
+    const Bytes reference = readFile(file("reference.ild"));
+    const QByteArray program = QByteArrayLiteral(ORVANTA_PROGRAM);
+    // Runs the program in the work folder with the descriptors closed; standard error, unless
+    // closed, goes to a pipe. The status, and what standard error said.
+    const auto runClosed = [&](std::initializer_list<int> closed, QStringList arguments) {
+        int err[2];
+        EXPECT_EQ(::pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        bool errorClosed = false;
+        for (const int fd : closed) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+            errorClosed = errorClosed || fd == STDERR_FILENO;
+        }
+        if (!errorClosed)
+            posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        posix_spawn_file_actions_addclose(&actions, err[1]);
+        const QByteArray folder = QFile::encodeName(m_work.path());
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+        QList<QByteArray> args{program};
+        for (const QString& a : arguments)
+            args << a.toLocal8Bit();
+        std::vector<char*> argv;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(err[1]);
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(err[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromLocal8Bit(said)};
+    };
+    for (const char* option : {"--export", "--preview-png"}) {
+        const auto [status, said] = runClosed({STDOUT_FILENO}, {option, "-", "figure.orvanta"});
+        EXPECT_EQ(status, 1) << option;
+        EXPECT_TRUE(said.endsWith("orvanta: standard output: it is closed; the file is written only to an open file or "
+                                  "pipe\n"))
+            << said.toStdString();
+    }
+    for (const auto& closed : {std::initializer_list<int>{STDIN_FILENO, STDOUT_FILENO},
+                               std::initializer_list<int>{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}}) {
+        QFile::remove(file("out.ild"));
+        const auto [status, said] = runClosed(closed, {"--export", "out.ild", "figure.orvanta"});
+        EXPECT_EQ(status, 0) << said.toStdString();
+        EXPECT_EQ(said, QString());
+        EXPECT_TRUE(readFile(file("out.ild")) == reference);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "document/playback.h"
+#include "document/recovery.h"
 #include "document/system_path.h"
 #include "envelope/presets.h"
 #include "export/frame_rule.h"
@@ -155,6 +156,43 @@ TEST(DocumentTest, SaveAndOpenKeepTheFileAndTheRedraw)
     EXPECT_TRUE(a.path().isEmpty());
     EXPECT_FALSE(a.isModified());
     EXPECT_EQ(a.design(), a.startDesign());
+}
+
+// A recovery copy is the design file with one key more: any reader takes the design from it, the
+// recovery reader also the file it belongs to (its bytes, which need not be UTF-8), and taken back
+// it shows the design as it was, modified.
+TEST(DocumentTest, RecoveryCopyIsTheDesignFileWithItsFile)
+{
+    using namespace orvanta::document;
+    Document a{Design{}};
+    a.press(Envelope::Amplitude, 120, 15);
+    a.setPointStep(9, 1);
+    const QString path = pathFromSystem("/designs/Entw\xfcrfe/fig 100%.orvanta");
+    a.restore({a.design(), {}, a.columnOnShow(), a.previewRedraw().lastPress, a.previewRedraw().redrawn}, path);
+    const QByteArray copy = recoveryCopyText(a);
+    const QByteArray plain = designToJson(a.design(), a.columnOnShow(), a.previewRedraw());
+    EXPECT_FALSE(plain.contains(kRecoveryKey)) << "saved files keep their bytes";
+    EXPECT_TRUE(copy.contains("\"recoveryOf\": \"/designs/Entw%FCrfe/fig%20100%25.orvanta\"")) << copy.toStdString();
+
+    const DesignRead asDesign = designFromJson(copy);
+    ASSERT_TRUE(asDesign.design) << asDesign.problem.toStdString();
+    EXPECT_EQ(*asDesign.design, a.design());
+    const RecoveryRead recovered = recoveryFromJson(copy);
+    ASSERT_TRUE(recovered.read.design);
+    EXPECT_EQ(systemPath(recovered.path), systemPath(path));
+    EXPECT_EQ(recoveryFromJson(plain).read.problem, QStringLiteral("it is not a recovery copy"));
+    EXPECT_FALSE(recoveryFromJson(copy.left(copy.size() / 2)).read.design);
+
+    Document b{Design{}};
+    b.restore(recovered.read, recovered.path);
+    EXPECT_EQ(b.design(), a.design());
+    EXPECT_EQ(b.state().lastPress, a.state().lastPress);
+    EXPECT_EQ(b.path(), path);
+    EXPECT_TRUE(b.isModified());
+    // Even a copy of the start design is modified once taken back: it is not in any file.
+    Document c{Design{}};
+    c.restore({Design{}, {}}, QString());
+    EXPECT_TRUE(c.isModified());
 }
 
 TEST(PlaybackTest, TellsEveryFrameOfTheSequenceThenItsEnd)

@@ -2,10 +2,13 @@
 // after each preset, then with the preview's context menu open, with each menu of the menu bar
 // open, and the question a close asks about the modified design: take_screenshots <output folder>.
 // Writes window-startup.png, window-preset-<n>.png, preview-menu.png, menu-<name>.png and
-// unsaved-question.png, and laser-dialog.png, taken from the screen as the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
+// unsaved-question.png, recovery-question.png, changed-file-question.png and laser-dialog.png, taken from the screen as the X server shows them, and texts.tsv: for every caption, and for every value at its widest,
 // the room it needs in the window's fonts and the room its control gives it. Then the window
 // under other themes: window-theme-fusion.png, window-theme-fusion-dark.png and, where the
 // Adwaita styles are installed, window-theme-adwaita-dark.png.
+
+#include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -286,6 +289,9 @@ int main(int argc, char* argv[])
     // A first run's own configuration: no recent designs of the user's in the menu.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // Nor the user's recovery copies, nor any of its own left for the user.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setWindowIcon(orvanta::window::appIcon());
@@ -367,6 +373,27 @@ int main(int argc, char* argv[])
     } else {
         std::fprintf(stderr, "the laser output dialog did not open\n");
         ok = false;
+    }
+
+    // The question of a start after a crash, and the one before Save writes over a file changed
+    // elsewhere, each closed unanswered.
+    for (const auto& [name, ask] : {std::pair<const char*, std::function<void()>>{"recovery-question.png",
+                                                                                   [&] { desktop.askRecovery("fig1.orvanta"); }},
+                                    {"changed-file-question.png", [&] { desktop.askChangedFile("fig1.orvanta"); }}}) {
+        bool shown = false;
+        QTimer::singleShot(500, &window, [&, name = name] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = true;
+            ok = shootArea(window, *box, out.filePath(QLatin1StringView(name))) && ok;
+            box->reject();
+        });
+        ask();
+        if (!shown) {
+            std::fprintf(stderr, "%s: the question did not show\n", name);
+            ok = false;
+        }
     }
 
     // The presets modified the design: the close asks about it, and the answer drops the changes.

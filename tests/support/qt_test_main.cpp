@@ -20,6 +20,9 @@ int main(int argc, char** argv)
     // folder of this run's own, so that tests neither read nor change the user's.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // And the data folder, where windows keep their recovery copies.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QApplication app(argc, argv);
     // The user's settings in a folder of the run's own; windows play as fast as possible unless
     // a test chooses a pace.

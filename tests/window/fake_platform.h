@@ -55,6 +55,16 @@ public:
             onUnsavedQuestion();
         return unsavedAnswer;
     }
+    Recovery askRecovery(const std::string& designName) override
+    {
+        recoveryQuestions << QString::fromStdString(designName);
+        return recoveryAnswer;
+    }
+    ChangedFile askChangedFile(const std::string& designName) override
+    {
+        changedFileQuestions << QString::fromStdString(designName);
+        return changedFileAnswer;
+    }
     void showSaveFailure(const std::string& text) override { failures << QString::fromStdString(text); }
     void showFileFailure(const std::string& text) override { fileFailures << QString::fromStdString(text); }
     void showOutputFailure(const std::string& text) override { outputFailures << QString::fromStdString(text); }
@@ -79,6 +89,12 @@ public:
     // The answer to the question before a modified design is set aside, and the names it named.
     UnsavedChanges unsavedAnswer = UnsavedChanges::Discard;
     QStringList unsavedQuestions;
+    // The answers to the recovery question at the start and to the question before Save writes
+    // over a file changed elsewhere, and the names they named.
+    Recovery recoveryAnswer = Recovery::Discard;
+    QStringList recoveryQuestions;
+    ChangedFile changedFileAnswer = ChangedFile::Cancel;
+    QStringList changedFileQuestions;
     int dialogs = 0;
     QStringList failures;
     QStringList fileFailures;

@@ -187,7 +187,10 @@ TEST_F(KeepingWorkTest, SaveWritesToTheDesignsFileOrAsksForANameTheFirstTime)
     edit();
     QFile::remove(outputPath("fig1.orvanta"));
     ASSERT_TRUE(QDir().mkdir(outputPath("fig1.orvanta"))); // a folder in the file's place
+    // The folder is a change made elsewhere: asked about first, then refused as it is no file.
+    m_desktop.changedFileAnswer = orvanta::document::Desktop::ChangedFile::Overwrite;
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(m_desktop.changedFileQuestions, QStringList{"fig1.orvanta"});
     EXPECT_EQ(m_desktop.fileFailures.size(), 1);
     EXPECT_TRUE(modified());
 }

@@ -479,6 +479,25 @@
     </message>
 </context>
 <context>
+    <name>orvanta::document::Recovery</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>it is not a recovery copy</source>
+        <translation>sie ist keine Wiederherstellungskopie</translation>
+    </message>
+    <message>
+        <source>the folder &quot;%1&quot; cannot be made</source>
+        <translation>der Ordner &quot;%1&quot; kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>The recovery copy &quot;%1&quot; cannot be read: %2. It has been set aside as &quot;%3&quot;.</source>
+        <translation>Die Wiederherstellungskopie &quot;%1&quot; kann nicht gelesen werden: %2. Sie wurde als &quot;%3&quot; beiseitegelegt.</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::window::DesktopPlatform</name>
     <message>
         <source>it is not a regular file</source>
@@ -543,6 +562,34 @@
     <message>
         <source>Save preview as PNG</source>
         <translation>Vorschau als PNG speichern</translation>
+    </message>
+    <message>
+        <source>Recover the design you were working on?</source>
+        <translation>Den Entwurf wiederherstellen, an dem Sie gearbeitet haben?</translation>
+    </message>
+    <message>
+        <source>Orvanta ended before the changes to the design “%1” were saved. Its recovery copy holds them.</source>
+        <translation>Orvanta wurde beendet, bevor die Änderungen am Entwurf „%1“ gespeichert wurden. Seine Wiederherstellungskopie enthält sie.</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>The design “%1” was changed on disk since it was opened or saved here.</source>
+        <translation>Der Entwurf „%1“ wurde auf dem Datenträger geändert, seit er hier geöffnet oder gespeichert wurde.</translation>
+    </message>
+    <message>
+        <source>Overwrite it with this window&apos;s design, or save this design under another name?</source>
+        <translation>Mit dem Entwurf dieses Fensters überschreiben oder diesen Entwurf unter einem anderen Namen speichern?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Überschreiben</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>Speichern unter...</translation>
     </message>
     <message>
         <source>Open projector profile</source>
@@ -987,6 +1034,10 @@
     <message>
         <source>Cannot send feedback: %1</source>
         <translation>Rückmeldung nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source> (changed on disk)</source>
+        <translation> (auf dem Datenträger geändert)</translation>
     </message>
     <message>
         <source>The projector profile is not used: %1</source>

@@ -72,6 +72,8 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_servers = new QListWidget(this);
     m_servers->setObjectName(QStringLiteral("serverList"));
     m_servers->setAccessibleName(tr("Lasers found"));
+    // Room for a name, the kind and an address on one line.
+    m_servers->setMinimumWidth(m_servers->fontMetrics().averageCharWidth() * 44);
     m_rescan = new QPushButton(tr("Resca&n"), this);
     m_rescan->setObjectName(QStringLiteral("rescanButton"));
     m_address = new QLineEdit(this);

@@ -1,4 +1,5 @@
 #include "export/ether_dream_output.h"
+#include "export/file_descriptor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,39 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
-
-// A file descriptor that is closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-std::string errorText(int error)
-{
-    return std::system_category().message(error); // thread-safe, unlike strerror
-}
 
 EtherDreamError errorOf(int error, const std::string& where)
 {

@@ -1,4 +1,5 @@
 #include "export/idn_output.h"
+#include "export/file_descriptor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,43 +24,10 @@ namespace orvanta::sequence {
 
 namespace {
 
-// A file descriptor that is closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 std::int64_t nowMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string errorText(int error)
-{
-    return std::system_category().message(error); // thread-safe, unlike strerror
 }
 
 // What a socket error means for the output.

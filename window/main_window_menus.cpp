@@ -186,8 +186,8 @@ void MainWindow::openRecentDesign(const QString& path)
     if (!QFileInfo(path).isFile()) {
         document::RecentDesigns::remove(path);
         fillRecentMenu();
-        m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
-                                                 "has been taken off the recent designs.")
+        m_desktop.showFileFailure(tr("Cannot open the design \"%1\": the file is no longer there. It "
+                                     "has been taken off the recent designs.")
                                       .arg(QDir::toNativeSeparators(path))
                                       .toStdString());
         return;

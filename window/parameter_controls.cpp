@@ -106,7 +106,7 @@ QString factorText(double factor, const QLocale& locale)
 
 QString pointStepText(int step)
 {
-    return QStringLiteral("Point step: %1\u00b0").arg(readoutLocale().toString(step));
+    return ParameterControls::tr("Point step: %1\u00b0").arg(readoutLocale().toString(step));
 }
 
 ParameterControls::ParameterControls(QWidget* parent)

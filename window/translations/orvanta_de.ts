@@ -125,6 +125,20 @@
         <source>--jobs %1: the number of threads is 1 to %2</source>
         <translation>--jobs %1: die Anzahl der Threads ist 1 bis %2</translation>
     </message>
+    <message>
+        <source>Try &apos;orvanta --help&apos; for more information.</source>
+        <translation>Mit »orvanta --help« erfahren Sie mehr.</translation>
+    </message>
+    <message>
+        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation>Lizenz MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+Dies ist freie Software: Sie dürfen sie ändern und weitergeben.
+Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
+</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::document::DesignFile</name>
@@ -543,6 +557,10 @@
         <source>No recent designs</source>
         <translation>Keine zuletzt geöffneten Entwürfe</translation>
     </message>
+    <message>
+        <source>Cannot open the design &quot;%1&quot;: the file is no longer there. It has been taken off the recent designs.</source>
+        <translation>Der Entwurf „%1“ lässt sich nicht öffnen: Die Datei ist nicht mehr da. Er wurde aus den zuletzt geöffneten Entwürfen genommen.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ParameterControls</name>
@@ -681,6 +699,10 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Point step: %1°</source>
+        <translation>Schritt: %1°</translation>
     </message>
 </context>
 <context>

@@ -87,10 +87,10 @@ void MainWindow::addEditAndPlaybackMenus()
     for (const char* name : {"undo", "redo"}) {
         auto* action = findChild<QAction*>(QLatin1StringView(name));
         edit->addAction(action);
-        connect(&m_document->undoStack(), name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
-                &QAction::setEnabled);
-        action->setEnabled(false);
+        connect(&m_document->undoStack(), name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, this,
+                &MainWindow::updateUndoActions);
     }
+    updateUndoActions();
 
     // The Preview entry, then the choices of how a preview plays, as the preview's menu has them.
     m_menus.playbackBar = menuBar()->addMenu(tr("&Playback"));
@@ -149,6 +149,18 @@ void MainWindow::updateActions(ParameterControls::LockOut lockOut)
     m_menus.play->setText(lockOut == ParameterControls::LockOut::Playback ? tr("&Stop")
                                                                           : tr("&Preview"));
     m_menus.play->setEnabled(lockOut != ParameterControls::LockOut::Save);
+    m_menus.locked = busy;
+    updateUndoActions();
+}
+
+void MainWindow::updateUndoActions()
+{
+    // While a preview plays or a file is saved the history is locked, as the panels are.
+    const QUndoStack& history = m_document->undoStack();
+    const std::pair<const char*, bool> entries[] = {{"undo", history.canUndo()}, {"redo", history.canRedo()}};
+    for (const auto& [name, possible] : entries)
+        if (auto* action = findChild<QAction*>(QLatin1StringView(name)))
+            action->setEnabled(possible && !m_menus.locked);
 }
 
 void MainWindow::newDesign()

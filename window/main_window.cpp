@@ -112,7 +112,8 @@ void MainWindow::createParts()
                                   SurfaceWidget::Border::Sunken, area);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->move(0, 0);
-    m_preview->setAccessibleName(tr("Preview"));
+    // Named apart from the Preview button, which plays the sequence.
+    m_preview->setAccessibleName(tr("Figure preview"));
     m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, area);
     m_amplitudeEditor->move(272, 0);
     // The complexity captions lie on the amplitude panel's bottom border, above it.

@@ -561,6 +561,10 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <source>Cannot open the design &quot;%1&quot;: the file is no longer there. It has been taken off the recent designs.</source>
         <translation>Der Entwurf „%1“ lässt sich nicht öffnen: Die Datei ist nicht mehr da. Er wurde aus den zuletzt geöffneten Entwürfen genommen.</translation>
     </message>
+    <message>
+        <source>Figure preview</source>
+        <translation>Vorschau der Figur</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ParameterControls</name>

@@ -84,14 +84,16 @@ std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvant
 // The window, on the design the command line names, until the program ends.
 int runWindow(const orvanta::document::CommandLine& commandLine)
 {
+    // The icon is drawn while the window is made.
+    orvanta::window::startDrawingAppIcon();
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
-    QApplication::setWindowIcon(orvanta::window::appIcon());
     orvanta::window::installTranslations();
 
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;
     orvanta::window::MainWindow window(desktop, files);
+    QApplication::setWindowIcon(orvanta::window::appIcon());
     // A termination request (the session ending, Ctrl+C, the terminal gone) ends the program at
     // once, whatever is open: the window closes without questions and keeps its settings.
     bool terminated = false;

@@ -65,7 +65,6 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
 {
     setObjectName(QStringLiteral("mainWindow"));
     installAccessibleInterfaces();
-    setWindowIcon(appIcon());
     QFont sans;
     sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
@@ -88,6 +87,8 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     setUpFileActions();
     setUpMenus();
     setUpLaserOutput();
+    // Last: the program draws the icon meanwhile (startDrawingAppIcon).
+    setWindowIcon(appIcon());
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 

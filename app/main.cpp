@@ -22,6 +22,7 @@
 #include "window/app_icon.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/start_up.h"
 #include "window/surface_widget.h"
 #include "window/translations.h"
 
@@ -134,6 +135,8 @@ int main(int argc, char* argv[])
                                                       orvanta::window::previewPicture(std::move(*previewFrame)));
     }
     provideRuntimeFolder();
+    // Read while the toolkit starts and the window is made.
+    const orvanta::window::FontConfigurationAhead fonts;
     QApplication app(argc, argv);
     setNames();
     return runWindow(*commandLine);

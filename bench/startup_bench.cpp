@@ -5,6 +5,12 @@
 //
 //   BM_StartUp: counters orvanta_ms and minimal_ms, the median of the runs of each, and ratio,
 //     orvanta over minimal (goal: at most 2).
+//
+// Run it as a desktop session runs programs, with a session bus (dbus-run-session --
+// build/bench/startup_bench): without one, the first accessibility query of a program tries to
+// start a bus, which costs the program that shows text before its window maps some milliseconds
+// that the minimal program pays only after. FONTCONFIG_FILE may name a configuration whose cache
+// folder cannot be written, for a machine whose font cache is missing (every font file read).
 
 #include <algorithm>
 #include <chrono>
@@ -115,13 +121,12 @@ double startUp(Display& display, const std::string& program, const fs::path& fol
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
     std::vector<std::string> environment;
+    const char* const dropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_", "LANG=", "LC_ALL="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
-        for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_", "LANG=", "LC_ALL="})
-            if (entry.rfind(dropped, 0) == 0)
-                goto next;
-        environment.push_back(entry);
-    next:;
+        if (std::none_of(std::begin(dropped), std::end(dropped),
+                         [&entry](const char* name) { return entry.rfind(name, 0) == 0; }))
+            environment.push_back(entry);
     }
     environment.push_back("DISPLAY=" + display.name());
     environment.push_back("QT_QPA_PLATFORM=xcb");

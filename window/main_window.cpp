@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QUndoStack>
 
 #include "document/document.h"
 #include "document/playback.h"
@@ -101,6 +102,7 @@ MainWindow::~MainWindow()
     // The document and the playback outlive the window's parts by a little: they tell it nothing
     // more.
     disconnect(m_document, nullptr, this, nullptr);
+    disconnect(&m_document->undoStack(), nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
     m_playback->stop();
 }

@@ -7,6 +7,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/command_line.h"
 #include "document/headless_jobs.h"
@@ -17,6 +23,7 @@
 #include "window/app_icon.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/start_up.h"
 #include "window/surface_widget.h"
 #include "window/translations.h"
 
@@ -28,6 +35,25 @@ void setNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 }
 
+// The display's code asks for the user's runtime folder (XDG_RUNTIME_DIR). Where the session names
+// none (a login over SSH, a cron job, a build machine), Qt makes one of its own, TMP/runtime-USER,
+// and warns about it on standard error, which a command-line run must not print. The program makes
+// that same folder first and names it, for itself only; a folder there that is not the user's own
+// and private is left to Qt, which then warns about what is wrong with it.
+void provideRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const uid_t user = ::getuid();
+    const passwd* account = ::getpwuid(user);
+    const QByteArray name = account != nullptr ? QByteArray(account->pw_name) : QByteArray::number(user);
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/runtime-" + name;
+    ::mkdir(folder.constData(), 0700);
+    struct stat made {};
+    if (::lstat(folder.constData(), &made) == 0 && S_ISDIR(made.st_mode) && made.st_uid == user
+        && (made.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
+}
 
 // Reads the command line and does what needs no window, before anything touches a display: the
 // program's end with its exit status, or the command line and (for a preview picture) the frame.
@@ -64,14 +90,16 @@ std::optional<int> runWithoutWindow(int argc, char* argv[], std::optional<orvant
 // The window, on the design the command line names, until the program ends.
 int runWindow(const orvanta::document::CommandLine& commandLine)
 {
+    // The icon is drawn while the window is made.
+    orvanta::window::startDrawingAppIcon();
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
-    QApplication::setWindowIcon(orvanta::window::appIcon());
     orvanta::window::installTranslations();
 
     orvanta::window::DesktopPlatform desktop;
     orvanta::window::SaveFileOutputs files;
     orvanta::window::MainWindow window(desktop, files);
+    QApplication::setWindowIcon(orvanta::window::appIcon());
     // A termination request (the session ending, Ctrl+C, the terminal gone) ends the program at
     // once, whatever is open: the window closes without questions and keeps its settings.
     bool terminated = false;
@@ -129,12 +157,16 @@ int main(int argc, char* argv[])
     if (previewFrame) {
         // The preview is drawn as in the window, on a surface no display shows.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        provideRuntimeFolder();
         QApplication app(argc, argv);
         setNames();
         return orvanta::document::writePreviewPicture(
             *commandLine, orvanta::window::previewPicture(std::move(*previewFrame),
                                                           orvanta::document::laserViewModel(*commandLine)));
     }
+    provideRuntimeFolder();
+    // Read while the toolkit starts and the window is made.
+    const orvanta::window::FontConfigurationAhead fonts;
     QApplication app(argc, argv);
     setNames();
     return runWindow(*commandLine);

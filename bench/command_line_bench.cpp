@@ -9,6 +9,13 @@
 //     library (goal: at most 1.05 at 32,000 frames); peak_rss_mb, the program's largest resident
 //     size (from wait4).
 //
+//   BM_LightExportThreads/threads: the light design (the start-up envelopes at point step 30,
+//     6,400 frames, about 2.6 KB a frame) on 1 and on 15 threads, in the library and through the
+//     program with --jobs, in turns. Counters: library_s, command_line_s and, once both thread
+//     counts have run, speedup_library and speedup_command_line, one thread's time over 15
+//     threads' (goal: at least 4 from the command line). A light export is short, so what the
+//     program costs on top of the library's save (starting, reading the design, ending) weighs.
+//
 // After the runs the peak resident sizes at the two frame counts are printed with their ratio:
 // the export keeps a bounded number of frames in hand, so its memory is flat while the file
 // grows tenfold (to 1.7 GB). Goal: the ratio at most 1.25; what it grows by is the allocator's
@@ -73,8 +80,9 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The save in this process, from the start to the commit; the error, if any.
-std::string librarySave(const engine::Design& design, const fs::path& path)
+// The save in this process, from the start to the commit, on `threads` workers (0: every
+// processor); the error, if any.
+std::string librarySave(const engine::Design& design, const fs::path& path, unsigned threads = 0)
 {
     std::string error;
     std::unique_ptr<sequence::OutputFile> out = sequence::AtomicFiles().open(path.string(), error);
@@ -92,7 +100,8 @@ std::string librarySave(const engine::Design& design, const fs::path& path)
         ended.notify_one();
     };
     sequence::SaveJob job(std::make_shared<const envelope::SampledDesign>(envelope::sampled(design)), std::move(out),
-                          sequence::IldaFormat::Indexed, std::move(callbacks));
+                          sequence::IldaFormat::Indexed, std::move(callbacks),
+                          threads > 0 ? threads : sequence::saveThreads());
     job.start();
     std::unique_lock lock(mutex);
     ended.wait(lock, [&] { return done; });
@@ -169,6 +178,57 @@ void BM_CommandLineExport(benchmark::State& bench)
     g_peakMb[frames] = double(peakKb) / 1024.0;
 }
 BENCHMARK(BM_CommandLineExport)->Arg(3200)->Arg(32000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One thread's time and 15 threads' time, library and program, for the speedups.
+std::map<std::int64_t, std::pair<double, double>> g_lightSeconds; // by threads: library, program
+
+void BM_LightExportThreads(benchmark::State& bench)
+{
+    const auto threads = unsigned(bench.range(0));
+    engine::Design design;
+    design.pointStep = 30;
+    design.frameCount = 6400;
+    const BenchFolder folder("orvanta-light-export-bench");
+    const fs::path designPath = folder.file("light.orvanta");
+    {
+        QFile file(QString::fromStdString(designPath.string()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(document::designToJson(design)) < 0) {
+            bench.SkipWithError("cannot write the design file");
+            return;
+        }
+    }
+    const fs::path out = folder.file("light.ild");
+    double librarySeconds = 0;
+    double programSeconds = 0;
+    for (auto _ : bench) {
+        auto start = std::chrono::steady_clock::now();
+        const std::string error = librarySave(design, out, threads);
+        librarySeconds += seconds(std::chrono::steady_clock::now() - start);
+        fs::remove(out);
+        if (!error.empty()) {
+            bench.SkipWithError(("the library save failed: " + error).c_str());
+            return;
+        }
+        start = std::chrono::steady_clock::now();
+        const Run run = runProgram(
+            {ORVANTA_PROGRAM, "--export", out.string(), "--quiet", "--jobs", std::to_string(threads), designPath.string()});
+        programSeconds += seconds(std::chrono::steady_clock::now() - start);
+        fs::remove(out);
+        if (run.status != 0) {
+            bench.SkipWithError("the program failed");
+            return;
+        }
+    }
+    const double n = double(bench.iterations());
+    bench.counters["library_s"] = librarySeconds / n;
+    bench.counters["command_line_s"] = programSeconds / n;
+    g_lightSeconds[threads] = {librarySeconds / n, programSeconds / n};
+    if (g_lightSeconds.count(1) && g_lightSeconds.count(15)) {
+        bench.counters["speedup_library"] = g_lightSeconds[1].first / g_lightSeconds[15].first;
+        bench.counters["speedup_command_line"] = g_lightSeconds[1].second / g_lightSeconds[15].second;
+    }
+}
+BENCHMARK(BM_LightExportThreads)->Arg(1)->Arg(15)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

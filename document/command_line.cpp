@@ -46,12 +46,25 @@ QString usageText()
         "       orvanta --help | --version\n");
 }
 
+// A command line the program does not take: the reason and where to read what it takes, as GNU
+// tools tell it.
 CommandLine refused(const QString& reason)
 {
     CommandLine refusal;
     refusal.exitStatus = kUsageExitStatus;
-    refusal.output = QStringLiteral("orvanta: %1\n").arg(reason) + usageText();
+    refusal.output = QStringLiteral("orvanta: %1\n").arg(reason)
+                     + CommandLineText::tr("Try 'orvanta --help' for more information.") + u'\n';
     return refusal;
+}
+
+// What --version prints, as GNU tools do: the name and version, then the copyright holder and the
+// licence, both from the LICENSE file.
+QString versionText()
+{
+    return QStringLiteral("orvanta %1\n" ORVANTA_COPYRIGHT "\n").arg(QCoreApplication::applicationVersion())
+           + CommandLineText::tr("License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 // A whole number within min..max, or nothing.
@@ -218,7 +231,7 @@ CommandLine ended(QString output)
 // The window, on at most one existing design.
 CommandLine windowLine(const QCommandLineParser& parser, const Options& o, CommandLine line, const QStringList& files)
 {
-    for (const auto* job : {&o.format, &o.frames, &o.jobs, &o.quiet, &o.frame})
+    for (const auto* job : {&o.format, &o.frames, &o.jobs, &o.quiet})
         if (parser.isSet(*job))
             return refused(CommandLineText::tr("%1 goes only with --export, --output-dir or --preview-png")
                                .arg(option(job->names().constLast().toLatin1().constData())));
@@ -248,8 +261,6 @@ QString readOutput(const QCommandLineParser& parser, const Options& o, CommandLi
             return CommandLineText::tr("--jobs goes only with --export, --output-dir or --scan-report");
         line.outputPath = parser.value(o.previewPng);
     } else {
-        if (parser.isSet(o.frame))
-            return CommandLineText::tr("--frame goes only with --preview-png");
         if (parser.isSet(o.exportTo)) {
             line.outputPath = parser.value(o.exportTo);
         } else {
@@ -474,7 +485,11 @@ CommandLine readCommandLine(const QStringList& arguments)
         return ended(usageText() + options.mid(options.indexOf(u'\n') + 1));
     }
     if (parser.isSet(o.version))
-        return ended(QStringLiteral("orvanta %1\n").arg(QCoreApplication::applicationVersion()));
+        return ended(versionText());
+
+    // --frame chooses the frame of a picture and of nothing else, whatever else is given.
+    if (parser.isSet(o.frame) && !parser.isSet(o.previewPng))
+        return refused(CommandLineText::tr("--frame goes only with --preview-png"));
 
     CommandLine line;
     if (parser.isSet(o.scanLasers)) {

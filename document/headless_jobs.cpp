@@ -24,6 +24,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include "document/design_file.h"
@@ -306,8 +309,27 @@ void openClosedStandardStreams()
     }
 }
 
+namespace {
+
+// The allocator gives each worker thread an arena of its own, which starts small and grows a page
+// at a time, each page a system call that takes the process's address-space lock: workers that
+// fill their arenas at once wait on one another, and a short export on many threads spends a
+// good part of its time there. The window's saves find the arenas grown by earlier ones; an
+// export from the command line starts cold, so each new arena starts large enough for a worker's
+// frames in hand (address space only: pages never touched take no memory).
+void startArenasLarge()
+{
+#if defined(__GLIBC__)
+    constexpr int kArenaStart = 8 << 20;
+    mallopt(M_TOP_PAD, kArenaStart);
+#endif
+}
+
+} // namespace
+
 int runExport(const CommandLine& commandLine)
 {
+    startArenasLarge();
     if (!setUpWakePipe()) {
         tell(QStringLiteral("orvanta"), QString::fromLocal8Bit(std::strerror(errno)));
         return kFailureExitStatus;

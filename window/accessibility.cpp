@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include "engine/limits.h"
 #include "window/button_label.h"
 #include "window/choice_list.h"
+#include "window/factor_scroll_bar.h"
+#include "window/parameter_controls.h"
 #include "window/readout_label.h"
 #include "window/surface_widget.h"
 
@@ -101,8 +104,46 @@ private:
     ChoiceList* list() const { return static_cast<ChoiceList*>(widget()); }
 };
 
+// A division factor's scroll bar reads the factor the window shows, -4 to 10, not the bar's own
+// value in fiftieths; a value set from the screen reader is the user's, as a key's would be.
+class FactorScrollBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit FactorScrollBarInterface(FactorScrollBar* bar)
+        : QAccessibleWidget(bar, QAccessible::ScrollBar)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return factorText(bar()->factor());
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return bar()->factor(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (bar()->isEnabled())
+            bar()->setFactor(value.toDouble());
+    }
+    QVariant maximumValue() const override { return bar()->maximum() / double(engine::limits::kFactorScale); }
+    QVariant minimumValue() const override { return bar()->minimum() / double(engine::limits::kFactorScale); }
+    QVariant minimumStepSize() const override { return bar()->singleStep() / double(engine::limits::kFactorScale); }
+
+private:
+    FactorScrollBar* bar() const { return static_cast<FactorScrollBar*>(widget()); }
+};
+
 QAccessibleInterface* interfaceFor(const QString&, QObject* object)
 {
+    if (auto* bar = qobject_cast<FactorScrollBar*>(object))
+        return new FactorScrollBarInterface(bar);
     if (auto* surface = qobject_cast<SurfaceWidget*>(object))
         return new QAccessibleWidget(surface, QAccessible::Canvas);
     if (auto* label = qobject_cast<ButtonLabel*>(object))

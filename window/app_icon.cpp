@@ -1,6 +1,9 @@
 #include "window/app_icon.h"
 
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <vector>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,12 +48,51 @@ QImage appIconImage(int size)
     return image;
 }
 
+namespace {
+
+// The sizes the build gives, the ones the package's icons are drawn at too.
+constexpr int kIconSizes[] = {ORVANTA_ICON_SIZES};
+
+// The pictures of the icon: being drawn, then kept. Drawing them all takes milliseconds (the
+// large ones' antialiased strokes), as long as a good part of the window's start-up.
+struct IconPictures {
+    std::mutex mutex;
+    std::vector<std::future<QImage>> drawing;
+    std::vector<QImage> drawn;
+};
+
+IconPictures& iconPictures()
+{
+    static IconPictures pictures;
+    return pictures;
+}
+
+} // namespace
+
+void startDrawingAppIcon()
+{
+    IconPictures& pictures = iconPictures();
+    const std::lock_guard lock(pictures.mutex);
+    if (!pictures.drawing.empty() || !pictures.drawn.empty())
+        return;
+    for (int size : kIconSizes)
+        pictures.drawing.push_back(std::async(std::launch::async, [size] { return appIconImage(size); }));
+}
+
 QIcon appIcon()
 {
+    IconPictures& pictures = iconPictures();
+    const std::lock_guard lock(pictures.mutex);
+    if (pictures.drawn.empty()) {
+        for (std::future<QImage>& picture : pictures.drawing)
+            pictures.drawn.push_back(picture.get());
+        pictures.drawing.clear();
+        for (std::size_t i = pictures.drawn.size(); i < std::size(kIconSizes); ++i)
+            pictures.drawn.push_back(appIconImage(kIconSizes[i]));
+    }
     QIcon icon;
-    // The sizes the build gives, the ones the package's icons are drawn at too.
-    for (int size : {ORVANTA_ICON_SIZES})
-        icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
+    for (const QImage& picture : pictures.drawn)
+        icon.addPixmap(QPixmap::fromImage(picture));
     return icon;
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QUndoStack>
 
 #include "document/document.h"
 #include "document/laser_view_choice.h"
@@ -68,7 +69,6 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
 {
     setObjectName(QStringLiteral("mainWindow"));
     installAccessibleInterfaces();
-    setWindowIcon(appIcon());
     QFont sans;
     sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
@@ -93,6 +93,8 @@ MainWindow::MainWindow(document::Desktop& desktop, sequence::OutputFiles& files,
     setUpMenus();
     setUpLaserOutput();
     setUpRemoteControl();
+    // Last: the program draws the icon meanwhile (startDrawingAppIcon).
+    setWindowIcon(appIcon());
     layout()->activate(); // the window takes its fixed size now, before it is first shown
 }
 
@@ -105,6 +107,7 @@ MainWindow::~MainWindow()
     // The document and the playback outlive the window's parts by a little: they tell it nothing
     // more.
     disconnect(m_document, nullptr, this, nullptr);
+    disconnect(&m_document->undoStack(), nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
     disconnect(m_laserView, nullptr, this, nullptr);
     delete m_osc;
@@ -123,7 +126,8 @@ void MainWindow::createParts()
                                   SurfaceWidget::Border::Sunken, area);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->move(0, 0);
-    m_preview->setAccessibleName(tr("Preview"));
+    // Named apart from the Preview button, which plays the sequence.
+    m_preview->setAccessibleName(tr("Figure preview"));
     m_amplitudeEditor = new EnvelopeEditor(envelope::Envelope::Amplitude, area);
     m_amplitudeEditor->move(272, 0);
     // The complexity captions lie on the amplitude panel's bottom border, above it.

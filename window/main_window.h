@@ -192,6 +192,8 @@ private:
     void updateTitle();
     // Enables the file entries while nothing runs; Preview reads Stop while a preview plays.
     void updateActions(ParameterControls::LockOut lockOut);
+    // Undo and Redo are enabled while there is a step to take and nothing runs.
+    void updateUndoActions();
     // The file's name as the title and the questions show it.
     QString designName() const;
     // Asks what to do with a modified design before it is set aside; true when the caller may go
@@ -250,6 +252,7 @@ private:
         QMenu* file = nullptr;
         QMenu* recent = nullptr;
         QMenu* playbackBar = nullptr;
+        bool locked = false; // a preview plays or a file is saved
     };
     // The save under way: its task and file, and the file type of the last save, which the next
     // save dialog offers first.

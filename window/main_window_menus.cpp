@@ -90,10 +90,10 @@ void MainWindow::addEditAndPlaybackMenus()
     for (const char* name : {"undo", "redo"}) {
         auto* action = findChild<QAction*>(QLatin1StringView(name));
         edit->addAction(action);
-        connect(&m_document->undoStack(), name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
-                &QAction::setEnabled);
-        action->setEnabled(false);
+        connect(&m_document->undoStack(), name[0] == 'u' ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, this,
+                &MainWindow::updateUndoActions);
     }
+    updateUndoActions();
 
     // The Preview entry, then the choices of how a preview plays, as the preview's menu has them.
     m_menus.playbackBar = menuBar()->addMenu(tr("&Playback"));
@@ -156,6 +156,18 @@ void MainWindow::updateActions(ParameterControls::LockOut lockOut)
     m_menus.play->setText(lockOut == ParameterControls::LockOut::Playback ? tr("&Stop")
                                                                           : tr("&Preview"));
     m_menus.play->setEnabled(lockOut != ParameterControls::LockOut::Save);
+    m_menus.locked = busy;
+    updateUndoActions();
+}
+
+void MainWindow::updateUndoActions()
+{
+    // While a preview plays or a file is saved the history is locked, as the panels are.
+    const QUndoStack& history = m_document->undoStack();
+    const std::pair<const char*, bool> entries[] = {{"undo", history.canUndo()}, {"redo", history.canRedo()}};
+    for (const auto& [name, possible] : entries)
+        if (auto* action = findChild<QAction*>(QLatin1StringView(name)))
+            action->setEnabled(possible && !m_menus.locked);
 }
 
 void MainWindow::newDesign()
@@ -206,8 +218,8 @@ void MainWindow::openRecentDesign(const QString& path)
     if (::stat(document::systemPath(path).constData(), &file) != 0 || !S_ISREG(file.st_mode)) {
         document::RecentDesigns::remove(path);
         fillRecentMenu();
-        m_desktop.showFileFailure(QStringLiteral("Cannot open the design \"%1\": the file is no longer there. It "
-                                                 "has been taken off the recent designs.")
+        m_desktop.showFileFailure(tr("Cannot open the design \"%1\": the file is no longer there. It "
+                                     "has been taken off the recent designs.")
                                       .arg(document::shownPath(path))
                                       .toStdString());
         return;

@@ -18,6 +18,7 @@
 #include "envelope/presets.h"
 #include "window/button_label.h"
 #include "window/choice_list.h"
+#include "window/factor_scroll_bar.h"
 #include "window/info_box.h"
 #include "window/input_guards.h"
 
@@ -106,7 +107,7 @@ QString factorText(double factor, const QLocale& locale)
 
 QString pointStepText(int step)
 {
-    return QStringLiteral("Point step: %1\u00b0").arg(readoutLocale().toString(step));
+    return ParameterControls::tr("Point step: %1\u00b0").arg(readoutLocale().toString(step));
 }
 
 ParameterControls::ParameterControls(QWidget* parent)
@@ -134,13 +135,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 
 QScrollBar* factorScrollBar(QWidget* parent, const char* name, int x, int y)
 {
-    auto* s = place(new QScrollBar(Qt::Horizontal, parent), name, x, y, 137, 17);
-    s->setRange(limits::kFactorScrollMin, limits::kFactorScrollMax);
-    s->setValue(limits::kFactorScrollStart);
-    s->setSingleStep(1);
-    s->setPageStep(1);
-    s->setFocusPolicy(Qt::StrongFocus);
-    return s;
+    return place(new FactorScrollBar(parent), name, x, y, 137, 17);
 }
 
 // Made editable at once, so that the list's text field follows it in the focus chain.
@@ -312,8 +307,13 @@ void ParameterControls::showDesign(const engine::Design& design)
     // Screen readers read a factor's value with what it is.
     const std::pair<QLabel*, QScrollBar*> factors[] = {{m_factor1Value, m_factor1ScrollBar},
                                                        {m_factor2Value, m_factor2ScrollBar}};
-    for (auto [value, scrollBar] : factors)
-        value->setAccessibleName(tr("%1: %2").arg(scrollBar->accessibleName(), value->text()));
+    for (auto [value, scrollBar] : factors) {
+        const QString described = tr("%1: %2").arg(scrollBar->accessibleName(), value->text());
+        if (value->accessibleName() != described) {
+            value->setAccessibleName(described);
+            scrollBar->setAccessibleDescription(described);
+        }
+    }
     m_sliderSetByProgram = true;
     m_pointStepSlider->setValue(design.pointStep);
     m_sliderSetByProgram = false;

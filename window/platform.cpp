@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -229,8 +230,12 @@ void DesktopPlatform::showSaveFailure(const std::string& message)
 
 void DesktopPlatform::showAbout(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, PlatformText::tr("About Orvanta"), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    const QString shown = QString::fromStdString(text);
+    QMessageBox box(QMessageBox::NoIcon, PlatformText::tr("About Orvanta"), shown, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    // The box shows the lines as they are joined, by CR LF; a screen reader gets plain line breaks.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.exec();
 }
 

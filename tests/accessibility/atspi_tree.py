@@ -16,7 +16,7 @@ import pyatspi
 
 EXPECTED = [
     # (role, name)
-    ("canvas", "Preview"),
+    ("canvas", "Figure preview"),
     ("canvas", "Amplitude envelope"),
     ("canvas", "Complexity envelope"),
     ("slider", "Point step"),
@@ -63,15 +63,77 @@ def start_display(work):
     sys.exit("Xvfb did not start")
 
 
-def walk(node, found, depth=0):
+def walk(node, found, depth=0, nodes=None):
     if node is None or depth > 40:
         return
     try:
         found.append((node.getRoleName(), node.name))
+        if nodes is not None:
+            nodes.append(node)
         for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), found, depth + 1)
+            walk(node.getChildAtIndex(i), found, depth + 1, nodes)
     except Exception:  # a node that went away while it was read
         pass
+
+
+def orvanta_nodes():
+    found, nodes = [], []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        application = desktop.getChildAtIndex(i)
+        if application is not None and application.name.lower() == "orvanta":
+            walk(application, found, 0, nodes)
+    return nodes
+
+
+def press(role, name):
+    """Presses the control over AT-SPI; for a button that opens a modal box, the call returns only
+    once the box is closed, so it runs in a process of its own."""
+    for node in orvanta_nodes():
+        if node.getRoleName() == role and node.name == name:
+            node.queryAction().doAction(0)
+            return
+    sys.exit(f"no {role} {name!r} to press")
+
+
+def check_factor_scroll_bars():
+    """The division factors read as the window shows them: 1 in -4..10, with a description."""
+    bars = [n for n in orvanta_nodes() if n.getRoleName() == "scroll bar" and "division factor" in n.name]
+    if len(bars) != 2:
+        sys.exit(f"found {len(bars)} division factor scroll bars")
+    for bar in bars:
+        value = bar.queryValue()
+        read = (value.currentValue, value.minimumValue, value.maximumValue)
+        if read != (1.0, -4.0, 10.0):
+            sys.exit(f"{bar.name} reads {read}, not the factor 1 in -4..10")
+        if bar.description != f"{bar.name}: 1":
+            sys.exit(f"{bar.name} is described as {bar.description!r}")
+
+
+def check_about(program, env):
+    """The About box's text reaches the screen reader with plain line breaks."""
+    presser = subprocess.Popen([sys.executable, sys.argv[0], "--press", "push button", "About"], env=env)
+    try:
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            texts = [n.name for n in orvanta_nodes() if n.getRoleName() == "label" and "Author: " in n.name]
+            if texts:
+                break
+            time.sleep(0.3)
+        else:
+            sys.exit("the About box did not appear over AT-SPI")
+        if "\r" in texts[0] or "\n" not in texts[0]:
+            sys.exit(f"the About text reads {texts[0]!r}")
+        for node in orvanta_nodes():
+            if node.getRoleName() == "push button" and node.name == "OK":
+                node.queryAction().doAction(0)
+                break
+    finally:
+        try:
+            presser.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            presser.kill()
+            presser.wait()
 
 
 def main():
@@ -133,6 +195,11 @@ def main():
                        if not name and role in ("slider", "scroll bar", "combo box", "push button", "canvas")]
             if unnamed:
                 sys.exit(f"controls without a name: {unnamed}")
+            previews = [role for role, name in found if name == "Preview" and role in ("canvas", "push button")]
+            if previews != ["push button"]:
+                sys.exit("the preview and the Preview button share their name")
+            check_factor_scroll_bars()
+            check_about(program, env)
         finally:
             for process in (app, bus, xvfb):
                 if process is not None:
@@ -144,4 +211,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 4 and sys.argv[1] == "--press":
+        press(sys.argv[2], sys.argv[3])
+    else:
+        main()

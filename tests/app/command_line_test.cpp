@@ -11,7 +11,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -488,7 +491,7 @@ TEST(CommandLineTest, ScanLasersListsEachLaserOnALineOfItsOwn)
         EXPECT_EQ(line.count(u'\t'), 2) << line.toStdString();
 }
 
-TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
+TEST(CommandLineTest, RefusedCommandLinesEndWithTheReasonAndWhereToReadMore)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -541,11 +544,12 @@ TEST(CommandLineTest, RefusedCommandLinesEndWithTheUsageLine)
         ASSERT_TRUE(r.ended) << "a window came up";
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.reason))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvanta: ")) && r.err.indexOf(u'\n') > 0
-                    && r.err.indexOf(QLatin1StringView(c.reason)) < r.err.indexOf(u'\n'))
-            << "the reason in one line: " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n")))
-            << r.err.toStdString();
+        // The reason's one line, then where to read more, as GNU tools tell it: no usage text.
+        const QStringList lines = r.err.split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("orvanta: "))) << r.err.toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("Try 'orvanta --help' for more information."));
+        EXPECT_EQ(lines[2], QString());
         EXPECT_EQ(r.out, QString());
         // Nothing started, so nothing was kept either.
         EXPECT_FALSE(QFile::exists(dir.filePath(orvanta::testing::settingsFileName())));
@@ -562,5 +566,66 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEnd)
     const Outcome version = run({QStringLiteral("--version")}, dir.path());
     ASSERT_TRUE(version.ended);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, QStringLiteral("orvanta " ORVANTA_VERSION "\n"));
+    // As GNU tools print it: the name and version, then the licence's copyright line and the
+    // licence.
+    QFile licence(QStringLiteral(ORVANTA_SOURCE_DIR "/LICENSE"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    QString copyright;
+    for (const QString& line : QString::fromUtf8(licence.readAll()).split(u'\n'))
+        if (copyright.isEmpty() && line.startsWith(QStringLiteral("Copyright ")))
+            copyright = line;
+    ASSERT_FALSE(copyright.isEmpty());
+    EXPECT_EQ(version.out, QStringLiteral("orvanta " ORVANTA_VERSION "\n") + copyright
+                               + QStringLiteral("\nLicense MIT: <https://opensource.org/licenses/MIT>.\n"
+                                                "This is free software: you are free to change and redistribute it.\n"
+                                                "There is NO WARRANTY, to the extent permitted by law.\n"));
+    EXPECT_EQ(version.err, QString());
+}
+
+// A session without a runtime folder (a login over SSH, a cron job): no run of the program warns
+// about it, the window's and the picture's included; the folder the program makes in its place is
+// the user's own and private.
+TEST(CommandLineTest, NoRunWarnsOfAMissingRuntimeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeDesign(dir.filePath(QStringLiteral("figure.orvanta")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    const QStringList runs[] = {{QStringLiteral("--version")},
+                                {QStringLiteral("--loud")},
+                                {QStringLiteral("--export"), QStringLiteral("out.ild"), QStringLiteral("figure.orvanta")},
+                                {QStringLiteral("--preview-png"), QStringLiteral("out.png"), QStringLiteral("figure.orvanta")},
+                                {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("figure.orvanta")}};
+    for (const QStringList& arguments : runs) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const bool window = arguments.contains(QStringLiteral("-platform"));
+        if (window) {
+            // The window is up once it takes termination requests; it then ends as asked.
+            QElapsedTimer waited;
+            waited.start();
+            while (!catchesTermination(process.processId()) && waited.elapsed() < 20000)
+                QThread::msleep(10);
+            process.terminate();
+        }
+        ASSERT_TRUE(process.waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_FALSE(err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("QStandardPaths"))) << err.toStdString();
+    }
+    struct stat folder {};
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const QByteArray made = QFile::encodeName(dir.path()) + "/runtime-" + account->pw_name;
+    ASSERT_EQ(::stat(made.constData(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }

@@ -377,7 +377,13 @@ TEST_F(HeadlessTest, StatusesAndMessages)
         {{"--export", "out.ild", "--frames", "32100", "figure.orvanta"}, 2, "--frames 32100:", {}},
         {{"--export", "out.ild", "--frames", "ten", "figure.orvanta"}, 2, "--frames ten:", {}},
         {{"--export", "out.ild", "--jobs", "0", "figure.orvanta"}, 2, "--jobs 0: the number of threads is 1 to", {}},
-        {{"--export", "out.ild", "--frame", "2", "figure.orvanta"}, 2, "--frame goes only with --preview-png", {}},
+        // --frame is refused with one text, whatever goes with it.
+        {{"--export", "out.ild", "--frame", "2", "figure.orvanta"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
+        {{"--output-dir", "out", "--frame", "2", "figure.orvanta"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
+        {{"--frame", "2", "figure.orvanta"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
+        {{"--frame", "2", "--quiet", "figure.orvanta"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
+        {{"--export", "out.ild", "--frame", "2"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
+        {{"--laser", "laser.local", "--frame", "2"}, 2, "orvanta: --frame goes only with --preview-png\n", {}},
         {{"--preview-png", "out.png", "--jobs", "2", "figure.orvanta"}, 2, "--jobs goes only with --export", {}},
 
         {{"--preview-png", "out.png", "--frame", "0", "figure.orvanta"}, 2, "--frame 0:", {}},
@@ -422,11 +428,14 @@ TEST_F(HeadlessTest, StatusesAndMessages)
         EXPECT_EQ(r.status, c.status);
         if (c.status == 1 && QByteArray(c.message).endsWith('\n')) {
             EXPECT_EQ(r.err, QString::fromUtf8(c.message));
+        } else if (QByteArray(c.message).endsWith('\n')) {
+            EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.message))) << r.err.toStdString();
         } else {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         }
         if (c.status == 2) {
-            EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: orvanta [--laser HOST[:PORT]] [FILE.orvanta]\n"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.endsWith(QStringLiteral("\nTry 'orvanta --help' for more information.\n"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(u'\n'), 2) << r.err.toStdString();
         }
         EXPECT_TRUE(r.out.isEmpty());
         for (const QString& output : outputs) {
@@ -449,7 +458,7 @@ TEST_F(HeadlessTest, StatusesAndMessages)
                                          QStringList{"--platform=offscreen", "-v"}}) {
         const Outcome version = run(arguments, m_work.path());
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, QByteArray("orvanta " ORVANTA_VERSION "\n"));
+        EXPECT_TRUE(version.out.startsWith(QByteArray("orvanta " ORVANTA_VERSION "\nCopyright ")));
     }
 }
 

@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 
 #include "tests/window/fake_platform.h"
+#include "window/platform.h"
 #include "window/surface_widget.h"
 
 namespace {
@@ -45,7 +48,7 @@ TEST_F(AccessibilityTest, EveryControlHasANameAndARoleThatSayWhatItIs)
         const char* name;
     };
     const std::vector<Case> cases = {
-        {"preview", QAccessible::Canvas, "Preview"},
+        {"preview", QAccessible::Canvas, "Figure preview"},
         {"amplitudePanel", QAccessible::Canvas, "Amplitude envelope"},
         {"complexityPanel", QAccessible::Canvas, "Complexity envelope"},
         {"pointStepSlider", QAccessible::Slider, "Point step"},
@@ -141,6 +144,53 @@ TEST_F(AccessibilityTest, AboutIsAButtonReachedWithTabAndPressedWithSpaceOrRetur
     // And Tab goes on round the window to the preview.
     QTest::keyClick(&control<QWidget>("aboutLabel"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &control<QWidget>("preview"));
+}
+
+// A division factor's scroll bar reads the factor the window shows, with its range and step, and
+// describes itself with its value as the point step's slider does; a value a screen reader sets
+// is the user's change.
+TEST_F(AccessibilityTest, FactorScrollBarsReadTheFactorsTheWindowShows)
+{
+    for (const char* bar : {"factor1ScrollBar", "factor2ScrollBar"}) {
+        SCOPED_TRACE(bar);
+        QAccessibleInterface& a = accessible(bar);
+        QAccessibleValueInterface* value = a.valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toDouble(), 1.0);
+        EXPECT_EQ(value->minimumValue().toDouble(), -4.0);
+        EXPECT_EQ(value->maximumValue().toDouble(), 10.0);
+        EXPECT_EQ(value->minimumStepSize().toDouble(), 0.02);
+        EXPECT_EQ(a.text(QAccessible::Value), QStringLiteral("1"));
+        EXPECT_EQ(a.text(QAccessible::Description), name(bar) + QStringLiteral(": 1"));
+        value->setCurrentValue(-1.5);
+        EXPECT_EQ(control<QScrollBar>(bar).value(), -75);
+        EXPECT_EQ(value->currentValue().toDouble(), -1.5);
+        EXPECT_EQ(a.text(QAccessible::Description), name(bar) + QStringLiteral(": -1.5"));
+    }
+    EXPECT_EQ(window().document().design().factor1Scroll, -75);
+    EXPECT_EQ(window().document().design().factor2Scroll, -75);
+    EXPECT_EQ(accessible("pointStepSlider").text(QAccessible::Description), QString::fromUtf8("Point step: 15°"));
+}
+
+// The About box shows its lines joined by CR LF; a screen reader gets them with plain line breaks.
+TEST_F(AccessibilityTest, AboutTextReachesAScreenReaderWithPlainLineBreaks)
+{
+    orvanta::window::DesktopPlatform desktop;
+    QString shown, read;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            read = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        box->done(0);
+    });
+    desktop.showAbout(orvanta::window::aboutText().toStdString());
+    EXPECT_EQ(shown, orvanta::window::aboutText());
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(read, QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(read.contains(u'\r'));
 }
 
 } // namespace

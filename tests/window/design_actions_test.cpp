@@ -310,6 +310,10 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
     auto* menu = &previewMenu();
     for (int i = 0; i < 10; ++i)
         control<QPushButton>("moreFramesButton").click(); // long enough to be busy with
+    control<QPushButton>("moreFramesButton").click();
+    f.undo(); // a step to undo and one to redo
+    auto& undo = *f.findChild<QAction*>(QStringLiteral("undo"));
+    auto& redo = *f.findChild<QAction*>(QStringLiteral("redo"));
     for (const char* button : {"previewButton", "saveButton"}) {
         SCOPED_TRACE(button);
         m_desktop.savePath = path("busy.ild");
@@ -322,6 +326,11 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
 
         QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        // Edit > Undo and Redo are off, as their keys are.
+        EXPECT_FALSE(undo.isEnabled());
+        EXPECT_FALSE(redo.isEnabled());
+        QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&f, Qt::Key_Y, Qt::ControlModifier);
         for (int entry : {0, 1, 3}) // the file entries; the laser output works meanwhile
             menu->actions().at(entry)->trigger();
         EXPECT_EQ(m_desktop.fileDialogs.size(), 0u);
@@ -344,6 +353,8 @@ TEST_F(DesignActionsTest, EverythingIsRefusedWhileAPreviewPlaysOrAFileIsSaved)
         // Once it is over, all of it works again.
         emit menu->aboutToShow();
         EXPECT_TRUE(menu->actions().at(0)->isEnabled());
+        EXPECT_TRUE(undo.isEnabled());
+        EXPECT_TRUE(redo.isEnabled());
     }
     EXPECT_TRUE(f.openDesignFile(path("star.orvanta")));
     EXPECT_EQ(f.document().design(), star());

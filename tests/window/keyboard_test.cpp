@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUndoStack>
 
@@ -204,6 +207,70 @@ TEST_F(KeyboardTest, OnlyAFocusedPanelShowsTheFocusMarkAndTheCursor)
         << "the panel's own image has no mark";
     key(Qt::Key_Tab);
     EXPECT_EQ(panel.grab().toImage(), unfocused) << "the mark goes with the focus";
+}
+
+// The division factors from the keyboard: each key moves the bar as the arrow it names points on
+// screen, as the mouse on the bar's own arrows does; the bar shows a mark while it has the focus
+// and looks as any scroll bar while it has not.
+TEST_F(KeyboardTest, FactorScrollBarsMoveAsTheirArrowsPointAndShowTheirFocus)
+{
+    struct Step {
+        Qt::Key key;
+        int change; // in fiftieths of the factor
+    };
+    const Step steps[] = {{Qt::Key_Right, 1},    {Qt::Key_Up, 1},   {Qt::Key_PageUp, 1},
+                          {Qt::Key_Left, -1},    {Qt::Key_Down, -1}, {Qt::Key_PageDown, -1},
+                          {Qt::Key_End, limits::kFactorScrollMax - limits::kFactorScrollStart},
+                          {Qt::Key_Home, limits::kFactorScrollMin - limits::kFactorScrollMax}};
+    for (const char* name : {"factor1ScrollBar", "factor2ScrollBar"}) {
+        SCOPED_TRACE(name);
+        auto& bar = control<QScrollBar>(name);
+        const bool first = QByteArray(name) == "factor1ScrollBar";
+        auto scroll = [&] {
+            const auto& d = window().document().design();
+            return int(first ? d.factor1Scroll : d.factor2Scroll);
+        };
+        control<SurfaceWidget>("preview").setFocus(Qt::TabFocusReason);
+        const QImage unfocused = bar.grab().toImage();
+        // Without the focus the bar is drawn as any scroll bar is.
+        QScrollBar plain(Qt::Horizontal, bar.parentWidget());
+        plain.setGeometry(bar.geometry().translated(0, 100));
+        plain.setRange(bar.minimum(), bar.maximum());
+        plain.setPageStep(bar.pageStep());
+        plain.setValue(bar.value());
+        plain.show();
+        EXPECT_EQ(plain.grab().toImage(), unfocused);
+        plain.hide();
+
+        // Reached with the keyboard, as the style shows a focus mark for.
+        bar.setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Backtab);
+        ASSERT_TRUE(bar.hasFocus());
+        EXPECT_NE(bar.grab().toImage(), unfocused) << "no focus mark";
+        for (const Step& step : steps) {
+            const int before = scroll();
+            key(step.key);
+            EXPECT_EQ(scroll(), before + step.change) << QKeySequence(step.key).toString().toStdString();
+            EXPECT_EQ(bar.value(), scroll());
+        }
+        bar.setValue(limits::kFactorScrollStart);
+        // The mouse on the bar's right arrow raises the factor, as Right does.
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = option.sliderValue = bar.value();
+        option.pageStep = bar.pageStep();
+        option.singleStep = bar.singleStep();
+        const QRect right = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, right.center());
+        EXPECT_EQ(bar.value(), limits::kFactorScrollStart + 1);
+        control<SurfaceWidget>("preview").setFocus(Qt::TabFocusReason);
+        bar.setValue(limits::kFactorScrollStart);
+        EXPECT_EQ(bar.grab().toImage(), unfocused) << "the mark goes with the focus";
+    }
 }
 
 } // namespace

@@ -217,6 +217,49 @@ TEST_F(TranslationsTest, TheLaserDialogSpeaksEachLanguageWithMnemonicsOfItsOwn)
     }
 }
 
+// What the window shows of a design it did not make itself, and the texts it writes as it goes,
+// are German too: the lists of a design opened at the start or later, the point step's tooltip,
+// the message about a recent design that is no longer there.
+TEST_F(TranslationsTest, GermanReachesOpenedDesignsAndTheTextsMadeOnTheWay)
+{
+    orvanta::window::installTranslations(QLocale(QLocale::German, QLocale::Germany));
+    auto& w = window();
+    auto shown = [this] {
+        return QStringList{control<QComboBox>("algorithmList").currentText(), control<QComboBox>("colorList").currentText()};
+    };
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Gleitkomma"), QStringLiteral("Rot")}));
+    const QString red = outputPath("red.orvanta");
+    ASSERT_TRUE(w.saveDesignFile(red));
+    m_window.reset();
+    auto& opened = window();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "opened at the start" : "opened over a design with other choices");
+        ASSERT_TRUE(opened.openDesignFile(red));
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Gleitkomma"), QStringLiteral("Rot")}));
+        auto& colors = part<QComboBox>(opened, "colorList");
+        colors.setCurrentIndex(3);
+        emit colors.activated(3);
+        auto& algorithms = part<QComboBox>(opened, "algorithmList");
+        algorithms.setCurrentIndex(1);
+        emit algorithms.activated(1);
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("Ganzzahl"), QString::fromUtf8("Weiß")}));
+    }
+    auto& slider = part<QWidget>(opened, "pointStepSlider");
+    EXPECT_EQ(slider.toolTip(), QString::fromUtf8("Schritt: 15°"));
+    EXPECT_EQ(slider.accessibleDescription(), QString::fromUtf8("Schritt: 15°"));
+
+    ASSERT_TRUE(QFile::remove(red));
+    QMenu* recent = opened.findChild<QMenu*>(QStringLiteral("recentMenu"));
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    recent->actions().constFirst()->trigger();
+    ASSERT_EQ(m_desktop.fileFailures.size(), 1);
+    EXPECT_TRUE(m_desktop.fileFailures.front().startsWith(QString::fromUtf8("Der Entwurf „")))
+        << qPrintable(m_desktop.fileFailures.front());
+    EXPECT_TRUE(m_desktop.fileFailures.front().contains(QStringLiteral("nicht mehr da")));
+}
+
 TEST_F(TranslationsTest, DesignFilesAreTheSameInEveryLanguage)
 {
     window();

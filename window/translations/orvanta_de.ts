@@ -237,6 +237,20 @@
         <source>--export, --output-dir, --preview-png and --scan-report do not go together</source>
         <translation>--export, --output-dir, --preview-png und --scan-report gehen nicht zusammen</translation>
     </message>
+    <message>
+        <source>Try &apos;orvanta --help&apos; for more information.</source>
+        <translation>Mit »orvanta --help« erfahren Sie mehr.</translation>
+    </message>
+    <message>
+        <source>License MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation>Lizenz MIT: &lt;https://opensource.org/licenses/MIT&gt;.
+Dies ist freie Software: Sie dürfen sie ändern und weitergeben.
+Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
+</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::document::DesignFile</name>
@@ -1043,6 +1057,14 @@
         <source>The projector profile is not used: %1</source>
         <translation>Das Projektorprofil wird nicht verwendet: %1</translation>
     </message>
+    <message>
+        <source>Cannot open the design &quot;%1&quot;: the file is no longer there. It has been taken off the recent designs.</source>
+        <translation>Der Entwurf „%1“ lässt sich nicht öffnen: Die Datei ist nicht mehr da. Er wurde aus den zuletzt geöffneten Entwürfen genommen.</translation>
+    </message>
+    <message>
+        <source>Figure preview</source>
+        <translation>Vorschau der Figur</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::window::ParameterControls</name>
@@ -1181,6 +1203,10 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Point step: %1°</source>
+        <translation>Schritt: %1°</translation>
     </message>
 </context>
 <context>

@@ -934,10 +934,6 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <translation>Das Bild „%1“ konnte nicht gespeichert werden: %2.</translation>
     </message>
     <message>
-        <source>Preview</source>
-        <translation>Vorschau</translation>
-    </message>
-    <message>
         <source>the file could not be opened</source>
         <translation>die Datei ließ sich nicht öffnen</translation>
     </message>

@@ -157,6 +157,10 @@ TEST_P(MnemonicsTest, DialogsOfTheDesktopGiveEachControlItsOwnLetter)
                    [&] { desktop.askFilePath(orvanta::document::Desktop::FileDialog::OpenDesign, {}); }),
         modalGroup(QStringLiteral("save ILDA file"),
                    [&] { desktop.askSavePath(orvanta::sequence::IldaFormat::Indexed, {}); }),
+        modalGroup(QStringLiteral("recovery question"), [&] { desktop.askRecovery("figure.orvanta"); }),
+        modalGroup(QStringLiteral("changed file question"), [&] { desktop.askChangedFile("figure.orvanta"); }),
+        modalGroup(QStringLiteral("open projector profile"),
+                   [&] { desktop.askFilePath(orvanta::document::Desktop::FileDialog::OpenProjector, {}); }),
     };
     for (const MnemonicGroup& group : groups)
         EXPECT_FALSE(group.texts.isEmpty()) << group.where.toStdString();
@@ -179,6 +183,34 @@ TEST_P(MnemonicsTest, LaserDialogGivesEachControlItsOwnLetter)
         EXPECT_TRUE(group.clashes().isEmpty()) << qPrintable(group.clashes().join(u'\n'));
     }
     dialog.hide();
+}
+
+// The dialogs the window opens of its own, from the Playback menu: the remote control and the
+// custom scanner.
+TEST_P(MnemonicsTest, PlaybackDialogsGiveEachControlItsOwnLetter)
+{
+    auto& w = window();
+    w.show();
+    for (const char* action : {"remoteControl", "laserViewCustom"}) {
+        SCOPED_TRACE(action);
+        auto* trigger = w.findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(trigger, nullptr);
+        const QList<QDialog*> before = w.findChildren<QDialog*>();
+        trigger->trigger();
+        QDialog* opened = nullptr;
+        for (QDialog* dialog : w.findChildren<QDialog*>())
+            if (dialog->isVisible() && !before.contains(dialog))
+                opened = dialog;
+        if (!opened) // a dialog kept from an earlier opening
+            for (QDialog* dialog : w.findChildren<QDialog*>())
+                if (dialog->isVisible())
+                    opened = dialog;
+        ASSERT_NE(opened, nullptr) << "no dialog opened";
+        const MnemonicGroup group = dialogGroup(*opened, QString::fromLatin1(action));
+        EXPECT_FALSE(group.texts.isEmpty());
+        EXPECT_TRUE(group.clashes().isEmpty()) << qPrintable(group.clashes().join(u'\n'));
+        opened->reject();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MnemonicsTest, ::testing::Values("en_US", "de_DE"),

@@ -152,6 +152,16 @@ void EtherDreamEmulator::dropClient(bool forGood)
     [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
 }
 
+void EtherDreamEmulator::holdConnections(bool held)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdConnections = held;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+}
+
 void EtherDreamEmulator::serve()
 {
     // A DAC plays on its own clock, whatever else the machine does: where the system lets it,
@@ -167,7 +177,7 @@ void EtherDreamEmulator::serve()
         bool playing;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            acceptable = !m_dropForGood;
+            acceptable = !m_dropForGood && !m_holdConnections;
             playing = m_playback == kPlaying;
         }
         if (acceptable)

@@ -85,6 +85,9 @@ public:
     void pressEmergencyStop();
     // Closes the client's connection now and, with `forGood`, takes no more.
     void dropClient(bool forGood);
+    // While held, a client's connection waits in the listening socket's queue, unanswered: the
+    // client's start goes no further than its connect until the hold ends.
+    void holdConnections(bool held);
 
 private:
     void serve();
@@ -122,6 +125,7 @@ private:
     char m_refuseNext = 0;
     bool m_dropNow = false;
     bool m_dropForGood = false;
+    bool m_holdConnections = false;
     std::chrono::steady_clock::time_point m_nextBroadcast;
     std::chrono::steady_clock::time_point m_lastTurn;
 };

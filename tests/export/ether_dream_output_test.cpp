@@ -109,11 +109,15 @@ std::size_t breaksInOrder(const std::vector<Point>& played, const std::vector<Po
 
 class EtherDreamOutputTest : public ::testing::Test {
 protected:
-    // Started and armed: the frames are lit.
+    // Started and armed: the frames are lit from the first. An output starts dark and arming
+    // takes effect at a frame's end, so the DAC holds the connection until arm() has come, however
+    // late a loaded machine lets it come.
     void startOutput(std::int32_t rate)
     {
+        dac.holdConnections(true);
         output.start("127.0.0.1", dac.port(), rate);
         output.arm();
+        dac.holdConnections(false);
     }
 
     EtherDreamEmulator dac;

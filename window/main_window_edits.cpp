@@ -12,6 +12,7 @@
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
+#include "window/laser_view_drawing.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -48,7 +49,8 @@ void MainWindow::showOnPreview(std::shared_ptr<const engine::Frame> frame)
         }
     }
     m_infoBox->showPointCount(frame->pointCount(), deviation);
-    m_preview->showLaserView(std::move(frame), deviation ? model : nullptr);
+    auto painter = laserViewPainter(frame, deviation ? model : nullptr);
+    m_preview->showFrame(std::move(frame), std::move(painter));
 }
 
 void MainWindow::undo()

@@ -24,6 +24,8 @@
 //   InfoBox                 the frame number and the point count.
 //   LaserDialog             the dialog that starts, arms and fits the live output; Escape
 //                           anywhere darkens and stops it.
+//   RemoteControl           the OscServer with its dialog, the choice kept for the next start
+//                           and why the server chosen does not listen.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //
@@ -74,7 +76,7 @@ class InfoBox;
 class PlaybackMenu;
 class LaserDialog;
 class PreviewKeys;
-class RemoteControlDialog;
+class RemoteControl;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
@@ -151,7 +153,7 @@ public:
     // Gives the problem, one sentence, when it cannot listen or send there.
     QString startRemoteControl(const QString& listen, const QString& feedback);
     void stopRemoteControl();
-    document::OscServer& remoteControl() { return *m_osc; }
+    document::OscServer& remoteControl();
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }
@@ -219,7 +221,6 @@ private:
 
     // the remote control (main_window_remote.cpp)
     void setUpRemoteControl();
-    void showRemoteControlDialog();
 
     // files (main_window_files.cpp)
     void setUpFileActions();
@@ -292,9 +293,7 @@ private:
     LaserDialog* m_laserDialog = nullptr;
     sequence::ProjectorProfile m_keptProfile; // as the config folder keeps it
     QString m_laserProblem;                   // why the profile last used could not be read
-    document::OscServer* m_osc = nullptr;
-    RemoteControlDialog* m_remoteDialog = nullptr;
-    QString m_remoteProblem; // why the kept or last chosen server does not listen
+    RemoteControl* m_remote = nullptr;
 };
 
 } // namespace orvanta::window

@@ -1038,14 +1038,6 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <translation>&amp;Fernsteuerung...</translation>
     </message>
     <message>
-        <source>Cannot listen: %1</source>
-        <translation>Empfang nicht möglich: %1</translation>
-    </message>
-    <message>
-        <source>Cannot send feedback: %1</source>
-        <translation>Rückmeldung nicht möglich: %1</translation>
-    </message>
-    <message>
         <source> (changed on disk)</source>
         <translation> (auf dem Datenträger geändert)</translation>
     </message>
@@ -1245,6 +1237,17 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::RemoteControl</name>
+    <message>
+        <source>Cannot listen: %1</source>
+        <translation>Empfang nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback: %1</source>
+        <translation>Rückmeldung nicht möglich: %1</translation>
     </message>
 </context>
 <context>

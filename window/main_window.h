@@ -22,8 +22,9 @@
 //   PreviewKeys             the preview's keys and wheel, which step through the frames.
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.
-//   LaserDialog             the dialog that starts, arms and fits the live output; Escape
-//                           anywhere darkens and stops it.
+//   LaserControl            the live output as the window runs it: the LaserOutput, its
+//                           LaserDialog (which starts, arms and fits it; Escape anywhere darkens
+//                           and stops it) and the projector profile kept for the next start.
 //   RemoteControl           the OscServer with its dialog, the choice kept for the next start
 //                           and why the server chosen does not listen.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
@@ -74,7 +75,7 @@ namespace orvanta::window {
 class EnvelopeEditor;
 class InfoBox;
 class PlaybackMenu;
-class LaserDialog;
+class LaserControl;
 class PreviewKeys;
 class RemoteControl;
 class SurfaceWidget;
@@ -213,7 +214,6 @@ private:
 
     // the live laser output (main_window_laser.cpp)
     void setUpLaserOutput();
-    void showLaserDialog();
     void loadProjectorProfile();
     void saveProjectorProfile();
     // Writes the profile in use to the config folder, for the next start, when it changed.
@@ -289,10 +289,7 @@ private:
     Closing m_closing;
     Menus m_menus;
     bool m_waitCursor = false;
-    document::LaserOutput* m_laser = nullptr;
-    LaserDialog* m_laserDialog = nullptr;
-    sequence::ProjectorProfile m_keptProfile; // as the config folder keeps it
-    QString m_laserProblem;                   // why the profile last used could not be read
+    LaserControl* m_laser = nullptr;
     RemoteControl* m_remote = nullptr;
 };
 

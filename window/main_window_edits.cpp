@@ -12,6 +12,7 @@
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
+#include "window/laser_control.h"
 #include "window/laser_view_drawing.h"
 #include "window/surface_widget.h"
 
@@ -30,9 +31,9 @@ void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int numbe
 {
     m_infoBox->showFrameNumber(number);
     if (m_laser && queued)
-        m_laser->queueFrame(frame);
+        m_laser->output().queueFrame(frame);
     else if (m_laser)
-        m_laser->setFrame(frame);
+        m_laser->output().setFrame(frame);
     showOnPreview(std::move(frame));
 }
 

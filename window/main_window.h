@@ -18,7 +18,8 @@
 //                           hands what the user does to the Document, the Playback and the save,
 //                           and shows what they tell in the parts.
 //   EnvelopeEditor (x2)     an envelope's panel with its captions; reports presses.
-//   SurfaceWidget           the preview and the panels: a canvas on a QImage.
+//   SurfaceWidget           the preview and the panels: a canvas on a QImage. The laser view
+//                           reaches the preview as a painter of its frame (laser_view_drawing.h).
 //   PreviewKeys             the preview's keys and wheel, which step through the frames.
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.

@@ -24,7 +24,7 @@
 #include "window/main_window.h"
 #include "window/platform.h"
 #include "window/start_up.h"
-#include "window/surface_widget.h"
+#include "window/laser_view_drawing.h"
 #include "window/translations.h"
 
 namespace {

@@ -17,8 +17,9 @@
 // BM_LaserView/<window>  the laser view of the heavy frame drawn on the preview and looked at: the
 //                    30K scanner at 30 kpps, its path computed and drawn through the preview's
 //                    surface as it goes, with the frame's scan figures (window 0); and as the
-//                    window shows it: the frame handed to the preview (showLaserView) and drawn
-//                    when looked at (1), after the figures alone for the Points tooltip (2).
+//                    window shows it: the frame handed to the preview with its laserViewPainter
+//                    and drawn when looked at (1), after the figures alone for the Points
+//                    tooltip (2).
 // BM_KeyToFrameOnScreen  Right on the focused preview, the heavy design, to the stepped frame
 //                    painted on the preview. BM_PressToPreviewOnScreen  a press on the amplitude
 //                    panel to the new heavy frame painted on the preview.
@@ -92,6 +93,7 @@
 #include "document/playback.h"
 #include "window/main_window.h"
 #include "window/platform.h"
+#include "window/laser_view_drawing.h"
 #include "window/surface_widget.h"
 
 namespace {
@@ -321,7 +323,7 @@ void BM_LaserView(benchmark::State& state)
                 const auto figures = orvanta::sequence::scanFigures(*frame, *model);
                 benchmark::DoNotOptimize(figures.maxLitDeviation);
             }
-            preview.showLaserView(frame, model);
+            preview.showFrame(frame, orvanta::window::laserViewPainter(frame, model));
             benchmark::DoNotOptimize(preview.image().constBits());
         }
     }

@@ -193,8 +193,36 @@ private:
         [[maybe_unused]] const ssize_t got = ::read(m_run->wake.get(), &count, sizeof count);
     }
 
+    using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
+
     // Resolves the host and connects, IPv4 addresses first; false when it ended before streaming.
     bool open()
+    {
+        const AddressList found = resolve();
+        if (!found)
+            return false;
+        std::vector<const addrinfo*> addresses;
+        for (const addrinfo* a = found.get(); a; a = a->ai_next)
+            addresses.push_back(a);
+        std::stable_partition(addresses.begin(), addresses.end(),
+                              [](const addrinfo* a) { return a->ai_family == AF_INET; });
+        int lastError = EADDRNOTAVAIL;
+        for (const addrinfo* a : addresses) {
+            switch (connectTo(*a, lastError)) {
+            case Attempt::Connected:
+                return true;
+            case Attempt::Stopped:
+                return false;
+            case Attempt::Failed:
+                break;
+            }
+        }
+        fail(errorOf(lastError, "Cannot reach the Ether Dream at " + where()));
+        return false;
+    }
+
+    // The host's addresses; none when it cannot be found (told) or a stop came meanwhile.
+    AddressList resolve()
     {
         if (isNumericHost(m_host))
             m_run->phase = EtherDreamRun::Connecting;
@@ -208,56 +236,50 @@ private:
         const int rc = m_resolver ? m_resolver(m_host.c_str(), service.c_str(), &hints, &found)
                                   : ::getaddrinfo(m_host.c_str(), service.c_str(), &hints, &found);
         m_run->phase = EtherDreamRun::Connecting;
-        if (stopRequested()) {
-            if (rc == 0)
-                ::freeaddrinfo(found);
-            return false;
-        }
+        AddressList owner(rc == 0 ? found : nullptr, &::freeaddrinfo);
+        if (stopRequested())
+            return AddressList(nullptr, &::freeaddrinfo);
         if (rc != 0) {
             const std::string why = rc == EAI_SYSTEM ? errorText(errno) : ::gai_strerror(rc);
             fail({EtherDreamError::Kind::HostNotFound, "Cannot find " + m_host + ": " + why, 0, why});
-            return false;
         }
-        const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-        std::vector<const addrinfo*> addresses;
-        for (const addrinfo* a = found; a; a = a->ai_next)
-            addresses.push_back(a);
-        std::stable_partition(addresses.begin(), addresses.end(),
-                              [](const addrinfo* a) { return a->ai_family == AF_INET; });
-        int lastError = EADDRNOTAVAIL;
-        for (const addrinfo* a : addresses) {
-            FileDescriptor fd(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-            if (!fd) {
-                lastError = errno;
-                continue;
-            }
-            if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
-                lastError = errno;
-                continue;
-            }
-            pollfd fds[2] = {{fd.get(), POLLOUT, 0}, {m_run->wake.get(), POLLIN, 0}};
-            const int ready = ::poll(fds, 2, int(m_buffering.connectTimeout.count()));
-            if (stopRequested())
-                return false;
-            if (ready <= 0) {
-                lastError = ready == 0 ? ETIMEDOUT : errno;
-                continue;
-            }
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0) {
-                lastError = error;
-                continue;
-            }
-            const int on = 1;
-            ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            m_socket = std::move(fd);
-            m_run->phase = EtherDreamRun::Streaming;
-            return true;
+        return owner;
+    }
+
+    enum class Attempt { Connected, Failed, Stopped };
+
+    // Connects to one address within the connect timeout; a failure leaves its errno in lastError.
+    Attempt connectTo(const addrinfo& a, int& lastError)
+    {
+        FileDescriptor fd(::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
+        if (!fd) {
+            lastError = errno;
+            return Attempt::Failed;
         }
-        fail(errorOf(lastError, "Cannot reach the Ether Dream at " + where()));
-        return false;
+        if (::connect(fd.get(), a.ai_addr, a.ai_addrlen) != 0 && errno != EINPROGRESS) {
+            lastError = errno;
+            return Attempt::Failed;
+        }
+        pollfd fds[2] = {{fd.get(), POLLOUT, 0}, {m_run->wake.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, int(m_buffering.connectTimeout.count()));
+        if (stopRequested())
+            return Attempt::Stopped;
+        if (ready <= 0) {
+            lastError = ready == 0 ? ETIMEDOUT : errno;
+            return Attempt::Failed;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) {
+            lastError = error;
+            return Attempt::Failed;
+        }
+        const int on = 1;
+        ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_socket = std::move(fd);
+        m_run->phase = EtherDreamRun::Streaming;
+        return Attempt::Connected;
     }
 
     void stream()

@@ -49,6 +49,14 @@ QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double min, double 
     return box;
 }
 
+// A row's caption in the grid's first column, naming the field it is for.
+void addCaption(QGridLayout* grid, int row, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, grid->parentWidget());
+    label->setBuddy(buddy);
+    grid->addWidget(label, row, 0);
+}
+
 } // namespace
 
 QString laserStateText(document::LaserState state)
@@ -69,6 +77,15 @@ LaserDialog::LaserDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("laserDialog"));
     setWindowTitle(tr("Laser output"));
+    createConnectionWidgets();
+    QDialogButtonBox* buttons = layOutDialog();
+    connectConnectionWidgets();
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    showState(document::LaserState::Off);
+}
+
+void LaserDialog::createConnectionWidgets()
+{
     m_servers = new QListWidget(this);
     m_servers->setObjectName(QStringLiteral("serverList"));
     m_servers->setAccessibleName(tr("Lasers found"));
@@ -104,7 +121,10 @@ LaserDialog::LaserDialog(QWidget* parent)
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("laserMessage"));
     m_message->setWordWrap(true);
+}
 
+QDialogButtonBox* LaserDialog::layOutDialog()
+{
     auto* list = new QHBoxLayout;
     list->addWidget(m_servers, 1);
     list->addWidget(m_rescan, 0, Qt::AlignTop);
@@ -137,7 +157,11 @@ LaserDialog::LaserDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(buttons);
+    return buttons;
+}
 
+void LaserDialog::connectConnectionWidgets()
+{
     connect(m_rescan, &QPushButton::clicked, this, &LaserDialog::rescan);
     connect(m_servers, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && item->data(Qt::UserRole).isValid())
@@ -151,8 +175,6 @@ LaserDialog::LaserDialog(QWidget* parent)
     connect(m_content, &QComboBox::activated, this, [this](int index) {
         emit contentChosen(sequence::LaserContent(m_content->itemData(index).toInt()));
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
-    showState(document::LaserState::Off);
 }
 
 QWidget* LaserDialog::createProfileBox()
@@ -161,12 +183,19 @@ QWidget* LaserDialog::createProfileBox()
     box->setObjectName(QStringLiteral("projectorProfile"));
     auto* grid = new QGridLayout(box);
     int row = 0;
-    const auto caption = [&](const QString& text, QWidget* buddy) {
-        auto* label = new QLabel(text, box);
-        label->setBuddy(buddy);
-        grid->addWidget(label, row, 0);
-    };
+    addGeometryRows(grid, row);
+    addCornerRows(grid, row);
+    addLightRows(grid, row);
+    addProfileFileRow(grid, row);
+    connectProfileWidgets();
+    showProfile({});
+    return box;
+}
 
+void LaserDialog::addGeometryRows(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    const auto caption = [&](const QString& text, QWidget* buddy) { addCaption(grid, row, text, buddy); };
     m_flip[0] = new QCheckBox(tr("Flip &X"), box);
     m_flip[0]->setObjectName(QStringLiteral("flipX"));
     m_flip[1] = new QCheckBox(tr("Flip &Y"), box);
@@ -190,7 +219,12 @@ QWidget* LaserDialog::createProfileBox()
     caption(tr("Offs&et:"), m_offset[0]);
     grid->addWidget(m_offset[0], row, 1);
     grid->addWidget(m_offset[1], row++, 2);
+}
 
+void LaserDialog::addCornerRows(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    const auto caption = [&](const QString& text, QWidget* buddy) { addCaption(grid, row, text, buddy); };
     // The corners in the profile's order: (−1, −1), (1, −1), (1, 1), (−1, 1).
     const QString cornerNames[] = {tr("Bottom left"), tr("Bottom right"), tr("Top right"), tr("Top left")};
     static constexpr const char* kCornerNames[] = {"bottomLeft", "bottomRight", "topRight", "topLeft"};
@@ -207,7 +241,12 @@ QWidget* LaserDialog::createProfileBox()
         grid->addWidget(m_corners[std::size_t(2 * c + 1)], row, 2);
         grid->addWidget(new QLabel(cornerNames[c], box), row++, 3);
     }
+}
 
+void LaserDialog::addLightRows(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    const auto caption = [&](const QString& text, QWidget* buddy) { addCaption(grid, row, text, buddy); };
     m_horizon = numberBox(box, "horizon", -1.0, 1.0, 0.01, 4, tr("Horizon"));
     caption(tr("&Horizon:"), m_horizon);
     grid->addWidget(m_horizon, row++, 1);
@@ -227,7 +266,11 @@ QWidget* LaserDialog::createProfileBox()
     m_colorShift->setAccessibleName(tr("Color shift"));
     caption(tr("Color shi&ft:"), m_colorShift);
     grid->addWidget(m_colorShift, row++, 1);
+}
 
+void LaserDialog::addProfileFileRow(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
     auto* load = new QPushButton(tr("&Load profile..."), box);
     load->setObjectName(QStringLiteral("loadProfileButton"));
     auto* save = new QPushButton(tr("Sa&ve profile..."), box);
@@ -236,7 +279,10 @@ QWidget* LaserDialog::createProfileBox()
     grid->addWidget(save, row++, 2);
     connect(load, &QPushButton::clicked, this, &LaserDialog::loadProfileRequested);
     connect(save, &QPushButton::clicked, this, &LaserDialog::saveProfileRequested);
+}
 
+void LaserDialog::connectProfileWidgets()
+{
     for (QCheckBox* flip : m_flip)
         connect(flip, &QCheckBox::toggled, this, &LaserDialog::reportProfile);
     for (QDoubleSpinBox* number : {m_size[0], m_size[1], m_rotation, m_offset[0], m_offset[1], m_horizon,
@@ -245,8 +291,6 @@ QWidget* LaserDialog::createProfileBox()
     for (QDoubleSpinBox* number : m_corners)
         connect(number, &QDoubleSpinBox::valueChanged, this, &LaserDialog::reportProfile);
     connect(m_colorShift, &QSpinBox::valueChanged, this, &LaserDialog::reportProfile);
-    showProfile({});
-    return box;
 }
 
 LaserDialog::~LaserDialog()

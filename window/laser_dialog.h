@@ -17,7 +17,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -71,7 +73,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The dialog's parts: the connection's widgets, the layout around them and the profile box
+    // (giving the dialog's buttons), and what the widgets report.
+    void createConnectionWidgets();
+    QDialogButtonBox* layOutDialog();
+    void connectConnectionWidgets();
     QWidget* createProfileBox();
+    // The profile box's rows, from `row` on, which each moves past its own.
+    void addGeometryRows(QGridLayout* grid, int& row);
+    void addCornerRows(QGridLayout* grid, int& row);
+    void addLightRows(QGridLayout* grid, int& row);
+    void addProfileFileRow(QGridLayout* grid, int& row);
+    void connectProfileWidgets();
     void requestStart();
     void reportProfile();
 

@@ -13,7 +13,6 @@
 
 #include "document/document.h"
 #include "document/laser_view_choice.h"
-#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/recovery.h"
 #include "document/save_task.h"
@@ -25,6 +24,7 @@
 #include "window/parameter_controls.h"
 #include "window/playback_menu.h"
 #include "window/preview_keys.h"
+#include "window/remote_control.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -110,8 +110,8 @@ MainWindow::~MainWindow()
     disconnect(&m_document->undoStack(), nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
     disconnect(m_laserView, nullptr, this, nullptr);
-    delete m_osc;
-    m_osc = nullptr;
+    delete m_remote;
+    m_remote = nullptr;
     m_playback->stop();
     // The copy stays for the next start unless a close settled the design; its lock goes.
     delete m_recovery;
@@ -306,7 +306,7 @@ void MainWindow::shutDown()
     m_playback->stop();
     stopLaserOutput();
     keepProjectorProfile();
-    m_osc->close();
+    m_remote->server().close();
     // A settings file that cannot be written does not keep the window open.
     engine::writeSettingsFile(document::systemPath(m_settingsPath).toStdString(),
                               m_document->design().pointStep, m_document->design().showPoints ? 1 : 0);

@@ -18,12 +18,16 @@
 //                           hands what the user does to the Document, the Playback and the save,
 //                           and shows what they tell in the parts.
 //   EnvelopeEditor (x2)     an envelope's panel with its captions; reports presses.
-//   SurfaceWidget           the preview and the panels: a canvas on a QImage.
+//   SurfaceWidget           the preview and the panels: a canvas on a QImage. The laser view
+//                           reaches the preview as a painter of its frame (laser_view_drawing.h).
 //   PreviewKeys             the preview's keys and wheel, which step through the frames.
 //   ParameterControls       the controls below the panels; report what the user does.
 //   InfoBox                 the frame number and the point count.
-//   LaserDialog             the dialog that starts, arms and fits the live output; Escape
-//                           anywhere darkens and stops it.
+//   LaserControl            the live output as the window runs it: the LaserOutput, its
+//                           LaserDialog (which starts, arms and fits it; Escape anywhere darkens
+//                           and stops it) and the projector profile kept for the next start.
+//   RemoteControl           the OscServer with its dialog, the choice kept for the next start
+//                           and why the server chosen does not listen.
 //   Desktop, OutputFiles    the dialogs and the output files: DesktopPlatform and
 //                           SaveFileOutputs (platform.h), or the tests' own.
 //
@@ -72,9 +76,9 @@ namespace orvanta::window {
 class EnvelopeEditor;
 class InfoBox;
 class PlaybackMenu;
-class LaserDialog;
+class LaserControl;
 class PreviewKeys;
-class RemoteControlDialog;
+class RemoteControl;
 class SurfaceWidget;
 
 // The About text: name, author and contact address, one per line.
@@ -151,7 +155,7 @@ public:
     // Gives the problem, one sentence, when it cannot listen or send there.
     QString startRemoteControl(const QString& listen, const QString& feedback);
     void stopRemoteControl();
-    document::OscServer& remoteControl() { return *m_osc; }
+    document::OscServer& remoteControl();
 
     bool isPlaying() const;
     bool isSaving() const { return m_save.task != nullptr; }
@@ -211,7 +215,6 @@ private:
 
     // the live laser output (main_window_laser.cpp)
     void setUpLaserOutput();
-    void showLaserDialog();
     void loadProjectorProfile();
     void saveProjectorProfile();
     // Writes the profile in use to the config folder, for the next start, when it changed.
@@ -219,7 +222,6 @@ private:
 
     // the remote control (main_window_remote.cpp)
     void setUpRemoteControl();
-    void showRemoteControlDialog();
 
     // files (main_window_files.cpp)
     void setUpFileActions();
@@ -288,13 +290,8 @@ private:
     Closing m_closing;
     Menus m_menus;
     bool m_waitCursor = false;
-    document::LaserOutput* m_laser = nullptr;
-    LaserDialog* m_laserDialog = nullptr;
-    sequence::ProjectorProfile m_keptProfile; // as the config folder keeps it
-    QString m_laserProblem;                   // why the profile last used could not be read
-    document::OscServer* m_osc = nullptr;
-    RemoteControlDialog* m_remoteDialog = nullptr;
-    QString m_remoteProblem; // why the kept or last chosen server does not listen
+    LaserControl* m_laser = nullptr;
+    RemoteControl* m_remote = nullptr;
 };
 
 } // namespace orvanta::window

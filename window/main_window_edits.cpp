@@ -12,6 +12,8 @@
 #include "window/envelope_editor.h"
 #include "window/info_box.h"
 #include "window/main_window.h"
+#include "window/laser_control.h"
+#include "window/laser_view_drawing.h"
 #include "window/surface_widget.h"
 
 namespace orvanta::window {
@@ -29,9 +31,9 @@ void MainWindow::showFrame(std::shared_ptr<const engine::Frame> frame, int numbe
 {
     m_infoBox->showFrameNumber(number);
     if (m_laser && queued)
-        m_laser->queueFrame(frame);
+        m_laser->output().queueFrame(frame);
     else if (m_laser)
-        m_laser->setFrame(frame);
+        m_laser->output().setFrame(frame);
     showOnPreview(std::move(frame));
 }
 
@@ -48,7 +50,8 @@ void MainWindow::showOnPreview(std::shared_ptr<const engine::Frame> frame)
         }
     }
     m_infoBox->showPointCount(frame->pointCount(), deviation);
-    m_preview->showLaserView(std::move(frame), deviation ? model : nullptr);
+    auto painter = laserViewPainter(frame, deviation ? model : nullptr);
+    m_preview->showFrame(std::move(frame), std::move(painter));
 }
 
 void MainWindow::undo()

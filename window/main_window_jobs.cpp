@@ -8,7 +8,6 @@
 
 #include "document/document.h"
 #include "document/laser_view_choice.h"
-#include "document/osc_server.h"
 #include "document/playback.h"
 #include "document/save_task.h"
 #include "document/system_path.h"
@@ -17,6 +16,7 @@
 #include "window/main_window.h"
 #include "window/playback_menu.h"
 #include "window/preview_keys.h"
+#include "window/remote_control.h"
 
 namespace orvanta::window {
 
@@ -133,8 +133,8 @@ void MainWindow::setLockOut(LockOut lockOut)
         m_waitCursor = saving;
     }
     m_controls->setLockOut(lockOut);
-    if (m_osc)
-        m_osc->setLock(lockOut == LockOut::Playback ? document::ControlLock::Playback
+    if (m_remote)
+        m_remote->server().setLock(lockOut == LockOut::Playback ? document::ControlLock::Playback
                        : lockOut == LockOut::Save   ? document::ControlLock::Save
                                                     : document::ControlLock::None);
     updateActions(lockOut);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -14,7 +13,6 @@
 #include <QPainter>
 
 #include "engine/limits.h"
-#include "export/laser_view.h"
 
 namespace orvanta::window {
 
@@ -134,7 +132,7 @@ float SurfaceWidget::clientHeight() const
 void SurfaceWidget::clear()
 {
     m_frame.reset();
-    m_scanModel.reset();
+    m_framePainter = nullptr;
     m_pending.clear();
     m_clearPending = true;
     scheduleRepaint();
@@ -197,12 +195,10 @@ void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame)
     }
 }
 
-void SurfaceWidget::showLaserView(std::shared_ptr<const engine::Frame> frame,
-                                  std::shared_ptr<const sequence::ScanModel> model)
+void SurfaceWidget::showFrame(std::shared_ptr<const engine::Frame> frame, FramePainter painter)
 {
     showFrame(std::move(frame));
-    if (model && !model->scanner().ideal)
-        m_scanModel = std::move(model);
+    m_framePainter = std::move(painter);
 }
 
 const QImage& SurfaceWidget::image()
@@ -721,21 +717,16 @@ void SurfaceWidget::drawShownFrame()
     // into the image, with the pen it was shown with.
     const std::shared_ptr<const engine::Frame> frame = std::move(m_frame);
     m_frame.reset();
-    if (const std::shared_ptr<const sequence::ScanModel> model = std::move(m_scanModel)) {
-        m_scanModel.reset();
-        // Through the surface's own calls, recorded and rasterised next: the path's many short
-        // lines go faster so than drawn one by one while the model steps. The pen stays as it
-        // was set when the frame was shown.
+    if (const FramePainter painter = std::move(m_framePainter)) {
+        m_framePainter = nullptr;
+        // Through the surface's own calls, recorded and rasterised next. The pen stays as it was
+        // set when the frame was shown.
         const engine::Rgb fore = m_fore;
         const int width = m_width;
-        try {
-            sequence::drawLaserView(*frame, *model, *this);
+        if (painter(*this)) {
             m_fore = fore;
             m_width = width;
             return;
-        } catch (const std::exception&) {
-            // A point beyond the file's range has no laser view: nothing was drawn yet, and the
-            // frame is drawn as the preview draws it.
         }
     }
     // At a device pixel ratio above 1, and for a frame whose only line is its closing line (drawn
@@ -877,15 +868,6 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPointF p = event->position() - QPointF(contentsRect().topLeft());
     emit mouseMove(float(std::floor(p.x())), float(std::floor(p.y())));
-}
-
-QImage previewPicture(std::shared_ptr<const engine::Frame> frame, std::shared_ptr<const sequence::ScanModel> laserView)
-{
-    // The window's preview, not shown: the same surface draws the same pixels.
-    SurfaceWidget preview(QSize(engine::limits::kPreviewSize, engine::limits::kPreviewSize), Qt::black,
-                          SurfaceWidget::Border::Sunken);
-    preview.showLaserView(std::move(frame), std::move(laserView));
-    return preview.image();
 }
 
 } // namespace orvanta::window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,6 @@
 
 #include "engine/frame.h"
 #include "engine/surface.h"
-#include "export/scanner_model.h"
 
 namespace orvanta::window {
 
@@ -46,11 +46,15 @@ public:
     void keepImageAsBackground() override;
     void setPointer(engine::Pointer shape) override;
 
+    // Draws a shown frame another way through the surface's own calls; false, having drawn
+    // nothing, to have the frame drawn as usual.
+    using FramePainter = std::function<bool(engine::Surface&)>;
+
     // Clears the surface and draws the frame on it, when the image is next looked at.
     void showFrame(std::shared_ptr<const engine::Frame> frame);
-    // The same with the frame drawn as the model's scanner draws it (sequence::drawLaserView); a
-    // frame the model cannot take, and the ideal scanner, are drawn as showFrame draws them.
-    void showLaserView(std::shared_ptr<const engine::Frame> frame, std::shared_ptr<const sequence::ScanModel> model);
+    // The same with the frame drawn by the painter, run when the image is next looked at; the pen
+    // stays as it was set when the frame was shown. An empty painter draws it as showFrame does.
+    void showFrame(std::shared_ptr<const engine::Frame> frame, FramePainter painter);
 
     // The client image with everything drawn so far.
     const QImage& image();
@@ -126,7 +130,7 @@ private:
     QColor m_backColor;
     std::vector<Op> m_pending;
     std::shared_ptr<const engine::Frame> m_frame; // shown, not drawn yet; drawn before m_pending
-    std::shared_ptr<const sequence::ScanModel> m_scanModel; // the shown frame's laser view, if any
+    FramePainter m_framePainter; // draws the shown frame another way, if any
     engine::Rgb m_frameFore = 0; // the pen the shown frame is drawn with
     int m_frameWidth = 1;
     bool m_clearPending = false;
@@ -140,11 +144,5 @@ private:
     DotShape m_dotShape;
     DotShape m_displayDotShape;
 };
-
-// The preview's picture of the frame, as the window's preview draws it and "Save preview as PNG"
-// writes it, with the model its laser view (none: the preview as it is without); needs a
-// QApplication (the offscreen platform will do).
-QImage previewPicture(std::shared_ptr<const engine::Frame> frame,
-                      std::shared_ptr<const sequence::ScanModel> laserView = nullptr);
 
 } // namespace orvanta::window

@@ -20,6 +20,7 @@
 #include "window/playback_menu.h"
 #include "window/readout_label.h"
 #include "window/scanner_dialog.h"
+#include "window/laser_view_drawing.h"
 #include "window/surface_widget.h"
 
 namespace {

@@ -380,6 +380,53 @@ TEST(SurfaceWidgetLazyDrawing, ShownFramesEqualDrawingEachFrameAtOnce)
     ASSERT_EQ(lazy.image(), eager.image());
 }
 
+// A painter given with a shown frame runs once, when the image is looked at, and not at all for a
+// frame shown over before then; it draws in place of the frame with the pen as showing the frame
+// left it, which it leaves as it was. One that gives up draws the frame as showFrame does.
+TEST(SurfaceWidgetLazyDrawing, ShownFramePainterRunsWhenLookedAtOrFallsBack)
+{
+    engine::FrameParameters p;
+    p.showPoints = true;
+    p.previewColor = engine::kYellow;
+    const auto computed = engine::computeFrame(p, 40.0f, 12.0f, 3, {200.0f, 90.0f});
+    ASSERT_TRUE(computed.has_value());
+    const auto frame = std::make_shared<const engine::Frame>(*computed);
+    const QSize size(261, 261);
+    SurfaceWidget plain(size, Qt::black, SurfaceWidget::Border::Sunken);
+    plain.showFrame(frame);
+
+    for (const bool draws : {true, false}) {
+        SCOPED_TRACE(draws);
+        SurfaceWidget painted(size, Qt::black, SurfaceWidget::Border::Sunken);
+        SurfaceWidget line(size, Qt::black, SurfaceWidget::Border::Sunken);
+        int runs = 0;
+        const auto painter = [&](engine::Surface& surface) {
+            ++runs;
+            if (!draws)
+                return false;
+            surface.setDrawWidth(3);
+            surface.setForeColor(engine::kGreen);
+            surface.line(10.0f, 10.0f, 200.0f, 120.0f);
+            return true;
+        };
+        painted.showFrame(frame, painter);
+        painted.showFrame(frame, painter);
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(painted.foreColor(), plain.foreColor());
+        EXPECT_EQ(painted.drawWidth(), plain.drawWidth());
+        const QImage image = painted.image();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(painted.foreColor(), plain.foreColor());
+        EXPECT_EQ(painted.drawWidth(), plain.drawWidth());
+        line.setDrawWidth(3);
+        line.setForeColor(engine::kGreen);
+        line.line(10.0f, 10.0f, 200.0f, 120.0f);
+        EXPECT_EQ(image, draws ? line.image() : plain.image());
+        (void)painted.image();
+        EXPECT_EQ(runs, 1);
+    }
+}
+
 // A shown frame is drawn in one pass over its points; drawFrame on another surface goes through
 // one operation per dot and line, recorded and rasterised as any drawing is. Both give the same
 // pixels for frames of both algorithms (the Integer one with its closing line), with and without

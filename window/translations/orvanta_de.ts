@@ -689,6 +689,13 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
     </message>
 </context>
 <context>
+    <name>orvanta::window::LaserControl</name>
+    <message>
+        <source>The projector profile is not used: %1</source>
+        <translation>Das Projektorprofil wird nicht verwendet: %1</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::window::LaserDialog</name>
     <message>
         <source>Laser output</source>
@@ -1038,20 +1045,8 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
         <translation>&amp;Fernsteuerung...</translation>
     </message>
     <message>
-        <source>Cannot listen: %1</source>
-        <translation>Empfang nicht möglich: %1</translation>
-    </message>
-    <message>
-        <source>Cannot send feedback: %1</source>
-        <translation>Rückmeldung nicht möglich: %1</translation>
-    </message>
-    <message>
         <source> (changed on disk)</source>
         <translation> (auf dem Datenträger geändert)</translation>
-    </message>
-    <message>
-        <source>The projector profile is not used: %1</source>
-        <translation>Das Projektorprofil wird nicht verwendet: %1</translation>
     </message>
     <message>
         <source>Cannot open the design &quot;%1&quot;: the file is no longer there. It has been taken off the recent designs.</source>
@@ -1245,6 +1240,17 @@ Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::window::RemoteControl</name>
+    <message>
+        <source>Cannot listen: %1</source>
+        <translation>Empfang nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Cannot send feedback: %1</source>
+        <translation>Rückmeldung nicht möglich: %1</translation>
     </message>
 </context>
 <context>

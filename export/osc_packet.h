@@ -13,7 +13,7 @@
 //   terminator, padding that is not zero, an argument cut short, an unknown type tag, or bytes
 //   left over after the last argument make it malformed, and it is dropped.
 // - A message that ends right after its address has no arguments (the type tag string is
-//   optional for old senders, as the specification recommends accepting).
+//   optional for old senders, and OSC 1.0 asks receivers to take such messages).
 // - Inside a bundle, each element stands alone: a malformed message or nested bundle whose size
 //   field is sound is dropped by itself and the other elements still count.
 // - When a bundle's own framing is broken (an element size that is negative, not a multiple of

@@ -370,33 +370,47 @@ void BM_KeyToFrameOnScreen(benchmark::State& state)
 }
 BENCHMARK(BM_KeyToFrameOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
-void BM_PressToPreviewOnScreen(benchmark::State& state)
+// Times each press (a function of the row to press at that returns when the press was made) to
+// the new heavy frame painted on the preview, alternating rows at the first column so that each
+// press is a new frame of about 9,400 points; the 90th percentile goes in the counter named.
+template <class Press>
+void timePressesToPreview(benchmark::State& state, Window& w, Press press, const char* p90Counter)
 {
-    Window w;
-    w.window.document().applyDesign(heavyDesign());
     SurfaceWidget& preview = w.preview();
-    auto* panel = w.window.findChild<SurfaceWidget*>(QStringLiteral("amplitudePanel"));
     QTest::qWait(50);
     int row = 0;
     std::vector<double> times;
     for (auto _ : state) {
         QTest::qWait(20);
         const int before = preview.paintCount();
-        const auto started = std::chrono::steady_clock::now();
-        // Alternating rows at the first column: each press a new frame of about 9,400 points.
-        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(2, 50 + (++row % 2)));
+        const auto pressed = press(50 + (++row % 2));
         if (!painted(preview, before)) {
             state.SkipWithError("the preview did not paint");
             return;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
         times.push_back(seconds);
         state.SetIterationTime(seconds);
     }
     std::sort(times.begin(), times.end());
     state.counters["points"] = w.window.document().frameOnShow()->pointCount();
     if (!times.empty())
-        state.counters["press_to_preview_p90_ms"] = times[(times.size() * 9 + 9) / 10 - 1] * 1000;
+        state.counters[p90Counter] = times[(times.size() * 9 + 9) / 10 - 1] * 1000;
+}
+
+void BM_PressToPreviewOnScreen(benchmark::State& state)
+{
+    Window w;
+    w.window.document().applyDesign(heavyDesign());
+    auto* panel = w.window.findChild<SurfaceWidget*>(QStringLiteral("amplitudePanel"));
+    timePressesToPreview(
+        state, w,
+        [panel](int row) {
+            const auto started = std::chrono::steady_clock::now();
+            QTest::mouseClick(panel, Qt::LeftButton, {}, panel->contentsRect().topLeft() + QPoint(2, row));
+            return started;
+        },
+        "press_to_preview_p90_ms");
 }
 BENCHMARK(BM_PressToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -560,27 +574,7 @@ void BM_OscToPreviewOnScreen(benchmark::State& state)
         return;
     }
     OscController controller(w.window.remoteControl().port());
-    SurfaceWidget& preview = w.preview();
-    QTest::qWait(50);
-    int row = 0;
-    std::vector<double> times;
-    for (auto _ : state) {
-        QTest::qWait(20);
-        const int before = preview.paintCount();
-        // Alternating rows at the first column: each press a new frame of about 9,400 points.
-        const auto sent = controller.press(50 + (++row % 2));
-        if (!painted(preview, before)) {
-            state.SkipWithError("the preview did not paint");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-        times.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    std::sort(times.begin(), times.end());
-    state.counters["points"] = w.window.document().frameOnShow()->pointCount();
-    if (!times.empty())
-        state.counters["osc_to_preview_p90_ms"] = times[(times.size() * 9 + 9) / 10 - 1] * 1000;
+    timePressesToPreview(state, w, [&controller](int row) { return controller.press(row); }, "osc_to_preview_p90_ms");
 }
 BENCHMARK(BM_OscToPreviewOnScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 

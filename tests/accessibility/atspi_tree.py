@@ -63,6 +63,24 @@ def start_display(work):
     sys.exit("Xvfb did not start")
 
 
+def start_accessibility_bus(env):
+    """Starts the accessibility bus and returns once its registry answers: a program that starts
+    before them never appears on the bus. On a loaded machine (a sanitizer build on two cores) both
+    take their time."""
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ready = time.time() + 30
+    while True:
+        try:
+            pyatspi.Registry.getDesktop(0).childCount
+            return bus
+        except Exception:
+            if time.time() > ready:
+                bus.kill()
+                raise
+            time.sleep(0.5)
+
+
 def walk(node, found, depth=0, nodes=None):
     if node is None or depth > 40:
         return
@@ -144,22 +162,9 @@ def main():
                    QT_ACCESSIBILITY="1", HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"),
                    XDG_RUNTIME_DIR=work, LC_ALL="C.UTF-8", LANGUAGE="")
         os.environ.update(env)
-        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bus = start_accessibility_bus(env)
         app = None
         try:
-            # The accessibility bus and its registry first: a program that starts before them
-            # never appears on the bus. On a loaded machine (a sanitizer build on two cores) both
-            # take their time.
-            ready = time.time() + 30
-            while True:
-                try:
-                    pyatspi.Registry.getDesktop(0).childCount
-                    break
-                except Exception:
-                    if time.time() > ready:
-                        raise
-                    time.sleep(0.5)
             app = subprocess.Popen([program], cwd=work, env=env)
             started = time.time()
             restarted = False

@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, sys.argv[2])
 import pyatspi  # noqa: E402
-from atspi_tree import start_display  # noqa: E402
+from atspi_tree import start_accessibility_bus, start_display  # noqa: E402
 
 DESIGN = {"format": "orvanta-design", "version": 1,
           "amplitude": [[2, 30], [300, 80], [492, 52]], "complexity": [[2, 101], [492, 52]],
@@ -104,20 +104,9 @@ def main():
             json.dump(DESIGN, f)
         with open(design, "rb") as f:
             saved = f.read()
-        bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bus = start_accessibility_bus(env)
         app = None
         try:
-            ready = time.time() + 30
-            while True:
-                try:
-                    pyatspi.Registry.getDesktop(0).childCount
-                    break
-                except Exception:
-                    if time.time() > ready:
-                        raise
-                    time.sleep(0.5)
-
             app = subprocess.Popen([program, design], cwd=work, env=env)
             field = find("text", "Frame count", within=90)
             wait_for(lambda: text_of(field) == "300", 30, "the design's frame count")
